@@ -1,0 +1,45 @@
+// Conversions of numbers, dates, durations and texts that give the result trees of the
+// reader library their exact formats.
+#ifndef UTIL_TEXT_CONVERT_H
+#define UTIL_TEXT_CONVERT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <plist/plist.h>
+
+// Seconds between 1970-01-01 and 2001-01-01, both 00:00:00 UTC.
+constexpr int64_t kEpoch2001Offset = 978307200;
+
+// Local time of a Unix moment as "YYYY-MM-DD hh:mm:ss"; empty when it cannot be converted.
+std::string UnixTimeText(int64_t unixSeconds);
+// Local time of a moment counted in seconds from 2001-01-01 00:00:00 UTC.
+std::string Epoch2001Text(int64_t seconds2001);
+// The current local time, with the day padded by a blank ("2013-09- 1 ...").
+std::string NowText();
+// "hh:mm:ss" of a count of seconds; hours are not limited to two digits.
+std::string DurationText(uint32_t seconds);
+
+// The leading decimal integer of a column text, as atoi reads it, saturated to 32 bits;
+// 0 for null or a non-number.
+int32_t TextToInt32(const char* text);
+// The same, read as 64 bits (dates and sizes).
+int64_t TextToInt64(const char* text);
+
+// The text, or the empty string for null.
+std::string TextOrEmpty(const char* text);
+// Inserts a string node under the key; a null text inserts the empty string.
+void InsertText(plist_t dict, const char* key, const char* text);
+void InsertText(plist_t dict, const char* key, const std::string& text);
+// True when every character is an ASCII digit or `other` (true for the empty text).
+bool IsDigitsOr(const char* text, char other);
+// Cuts the text at any delimiter (empty tokens vanish) and joins the tokens with the
+// joiner (nothing when null); false when the result is empty.
+bool SplitJoin(const char* text, const char* delimiters, const char* joiner, std::string* out);
+// The character of the low four bits: 0-9, A-F.
+char UpperHexDigit(unsigned value);
+// UTF-8 of UTF-16 units, each unit converted on its own.
+std::string Utf16ToUtf8(const uint16_t* units, size_t count);
+
+#endif

@@ -1,0 +1,161 @@
+// Reading of the address book database.
+#include "kind/contact/contact.h"
+
+#include <cstring>
+
+#include "util/text_convert.h"
+
+namespace {
+
+const char kSourcePath[] = "Library/AddressBook/AddressBook.sqlitedb";
+const char kPersonStatement[] =
+    "select rowid as record_id, (ifnull(First,'')||' '|| ifnull(Middle,'')|| ' ' || "
+    "ifnull(Last,'')) as name,Organization,Department,Note,Birthday,JobTitle,Nickname,"
+    "CreationDate from ABPerson";
+const char kValueStatement[] =
+    "select  m.record_id, l.value as type,m.value from ABMultiValue m left join "
+    "ABMultiValueLabel l on l.rowid=m.label;";
+
+const char kLabelOpen[] = "_$!<";
+const char kLabelClose[] = ">!$_";
+
+// "_$!<Mobile>!$_" gives "Mobile"; a custom label stays as it is.
+std::string LabelText(const char* stored) {
+    if (stored == nullptr || *stored == '\0') {
+        return std::string();
+    }
+    const char* open = std::strstr(stored, kLabelOpen);
+    if (open == nullptr) {
+        return stored;
+    }
+    const char* start = open + std::strlen(kLabelOpen);
+    const char* close = std::strstr(start, kLabelClose);
+    return close == nullptr ? std::string(start) : std::string(start, close);
+}
+
+// Phone numbers stored as digit groups with dashes are kept as the digits alone.
+std::string ValueText(const char* stored) {
+    if (stored == nullptr || *stored == '\0') {
+        return std::string();
+    }
+    if (IsDigitsOr(stored, '-')) {
+        std::string digits;
+        SplitJoin(stored, "-", nullptr, &digits);
+        return digits;
+    }
+    return stored;
+}
+
+const char* Column(int columns, char** values, int index) {
+    return index < columns ? values[index] : nullptr;
+}
+
+}  // namespace
+
+Contact::~Contact() {
+    for (auto& entry : persons) {
+        SafeDelete(entry.second);
+    }
+}
+
+void Contact::ReadDatabase(Mbdb* source) {
+    manifest = source;
+    const std::string file = FindBackedUpFile(source, kSourcePath);
+    if (file.empty()) {
+        return;
+    }
+    BackupDatabase db;
+    if (!db.Open(file)) {
+        return;
+    }
+    const bool personsRead = db.Run(kPersonStatement, [this](int columns, char** values, char**) {
+        auto* person = new Person();
+        person->id = TextToInt32(Column(columns, values, 0));
+        SplitJoin(Column(columns, values, 1), " ", " ", &person->name);
+        person->organization = TextOrEmpty(Column(columns, values, 2));
+        person->department = TextOrEmpty(Column(columns, values, 3));
+        person->note = TextOrEmpty(Column(columns, values, 4));
+        person->birthday = TextOrEmpty(Column(columns, values, 5));
+        person->jobTitle = TextOrEmpty(Column(columns, values, 6));
+        person->nickName = TextOrEmpty(Column(columns, values, 7));
+        const char* created = Column(columns, values, 8);
+        if (created != nullptr && *created != '\0') {
+            person->creationDate = Epoch2001Text(TextToInt64(created));
+        }
+        Person*& slot = persons[person->id];
+        SafeDelete(slot);  // a repeated id keeps the later row
+        slot = person;
+    });
+    if (!personsRead) {
+        return;
+    }
+    db.Run(kValueStatement, [this](int columns, char** values, char**) {
+        auto found = persons.find(TextToInt32(Column(columns, values, 0)));
+        if (found == persons.end()) {
+            return;
+        }
+        GuardedAccess(found->second)
+            ->values.push_back(
+                {LabelText(Column(columns, values, 1)), ValueText(Column(columns, values, 2))});
+    });
+}
+
+plist_t Contact::Query(Mbdb* source, int32_t) {
+    if (persons.empty()) {
+        ReadDatabase(source);
+    }
+    plist_t array = plist_new_array();
+    for (const auto& entry : persons) {
+        const Person* person = GuardedAccess(entry.second);
+        plist_t dict = plist_new_dict();
+        plist_dict_set_item(dict, "id",
+                            plist_new_uint(static_cast<uint64_t>(static_cast<int64_t>(person->id))));
+        InsertText(dict, "name", person->name);
+        InsertText(dict, "organization", person->organization);
+        InsertText(dict, "department", person->department);
+        InsertText(dict, "note", person->note);
+        InsertText(dict, "birthday", person->birthday);
+        InsertText(dict, "jobTitle", person->jobTitle);
+        InsertText(dict, "nickName", person->nickName);
+        InsertText(dict, "creationDate", person->creationDate);
+        // A dictionary keeps one value per key, so the full list of pairs travels in "values".
+        plist_t properties = plist_new_dict();
+        plist_t pairs = plist_new_array();
+        for (const Person::LabeledValue& value : person->values) {
+            InsertText(properties, value.label.c_str(), value.value);
+            plist_t pair = plist_new_dict();
+            InsertText(pair, "label", value.label);
+            InsertText(pair, "value", value.value);
+            plist_array_append_item(pairs, pair);
+        }
+        plist_dict_set_item(dict, "properties", properties);
+        plist_dict_set_item(dict, "values", pairs);
+        plist_array_append_item(array, dict);
+    }
+    return array;
+}
+
+const char* Contact::FindNameByValue(Mbdb* source, const char* text) {
+    if (text == nullptr) {
+        return nullptr;
+    }
+    if (persons.empty()) {
+        ReadDatabase(source);
+    }
+    if (*text == '\0') {
+        return nullptr;
+    }
+    if (nameByValue.empty()) {
+        // Persons in ascending id order, each value in order: the first holder wins.
+        for (const auto& entry : persons) {
+            const Person* person = GuardedAccess(entry.second);
+            for (const Person::LabeledValue& value : person->values) {
+                if (!value.value.empty()) {
+                    nameByValue.emplace(value.value, person->name.c_str());
+                }
+            }
+        }
+    }
+    auto found = nameByValue.find(text);
+    return found == nameByValue.end() ? nullptr : found->second;
+}

@@ -1,0 +1,51 @@
+// The address book: persons with their labelled contact values, and the lookup that puts
+// a name to a phone number or address for the call history and the messages.
+#ifndef KIND_CONTACT_CONTACT_H
+#define KIND_CONTACT_CONTACT_H
+
+#include <map>
+#include <unordered_map>
+#include <string>
+#include <vector>
+
+#include "kind/kind.h"
+
+class Person : public TavBase {
+public:
+    struct LabeledValue {
+        std::string label;
+        std::string value;
+    };
+
+    int32_t id = 0;
+    std::string name;
+    std::string organization;
+    std::string department;
+    std::string note;
+    std::string birthday;
+    std::string jobTitle;
+    std::string nickName;
+    std::string creationDate;
+    std::vector<LabeledValue> values;
+};
+
+class Contact : public Kind {
+public:
+    ~Contact() override;
+
+    // Every person in ascending id order; an empty array when there is none, never null.
+    plist_t Query(Mbdb* manifest, int32_t flag) override;
+    // The name of the first person (by id) holding a value equal to `text`; null when
+    // nothing matches. The text stays valid while the kind lives.
+    const char* FindNameByValue(Mbdb* manifest, const char* text);
+
+private:
+    void ReadDatabase(Mbdb* source);
+
+    std::map<int32_t, Person*> persons;
+    Mbdb* manifest = nullptr;
+    // Value to the name of the first person holding it, built on the first lookup.
+    std::unordered_map<std::string, const char*> nameByValue;
+};
+
+#endif

@@ -1,0 +1,152 @@
+// Shared pieces of the kinds: file lookup, the database row loop, the property-list loader.
+#include "kind/kind.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tav_tool.h"
+
+std::string FindBackedUpFile(const Mbdb* manifest, const std::string& relativePath) {
+    if (manifest == nullptr) {
+        return std::string();
+    }
+    const Mbdb::MBFileRecord* record = GuardedAccess(manifest)->FindFirstByPath(relativePath);
+    return record == nullptr ? std::string() : manifest->BackedUpFilePath(*record);
+}
+
+std::string DatabaseUri(const std::string& path) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                           c == '~' || c == '/';
+        if (plain) {
+            uri.push_back(static_cast<char>(c));
+        } else {
+            uri.push_back('%');
+            uri.push_back(kDigits[c >> 4]);
+            uri.push_back(kDigits[c & 0xF]);
+        }
+    }
+    uri += "?immutable=1";
+    return uri;
+}
+
+BackupDatabase::~BackupDatabase() {
+    if (db_ != nullptr) {
+        sqlite3_close(db_);
+    }
+}
+
+bool BackupDatabase::Open(const std::string& path) {
+    if (db_ != nullptr || path.empty() || !TAVIsFileExists(path.c_str())) {
+        return false;
+    }
+    const std::string uri = DatabaseUri(path);
+    sqlite3* db = nullptr;
+    const int rc =
+        sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    db_ = db;
+    return true;
+}
+
+namespace {
+
+int VisitRow(void* context, int columns, char** values, char** names) {
+    const auto* onRow = static_cast<const BackupDatabase::RowCallback*>(context);
+    try {
+        (*onRow)(columns, values, names);
+    } catch (...) {
+        // A row that cannot be taken is skipped; the others are still visited.
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool BackupDatabase::Run(const char* sql, const RowCallback& onRow) {
+    if (db_ == nullptr) {
+        return false;
+    }
+    char* error = nullptr;
+    const int rc =
+        sqlite3_exec(db_, sql, &VisitRow, const_cast<RowCallback*>(&onRow), &error);
+    if (error != nullptr) {
+        sqlite3_free(error);
+    }
+    return rc == SQLITE_OK;
+}
+
+bool BackupDatabase::HasTable(const char* name) {
+    if (db_ == nullptr) {
+        return false;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_,
+                           "select 1 from sqlite_master where type in ('table','view') and "
+                           "name = ?1 collate nocase",
+                           -1, &statement, nullptr) != SQLITE_OK) {
+        return false;
+    }
+    sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC);
+    const bool found = sqlite3_step(statement) == SQLITE_ROW;
+    sqlite3_finalize(statement);
+    return found;
+}
+
+bool IsBinaryPlist(const std::string& path) {
+    FILE* stream = TAVfopen(path.c_str(), "rb");
+    if (stream == nullptr) {
+        return false;
+    }
+    char head[8];
+    const size_t got = std::fread(head, 1, sizeof head, stream);
+    std::fclose(stream);
+    return got == sizeof head && std::memcmp(head, "bplist00", 8) == 0;
+}
+
+plist_t LoadPlistFile(const std::string& path) {
+    const uint64_t size = TAVGetFileSize(path.c_str());
+    if (size == 0 || size > UINT32_MAX) {
+        return nullptr;
+    }
+    std::vector<char> bytes(static_cast<size_t>(size) + 1, 0);
+    FILE* stream = TAVfopen(path.c_str(), "rb");
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    const size_t got = std::fread(bytes.data(), 1, static_cast<size_t>(size), stream);
+    std::fclose(stream);
+    if (got == 0) {
+        return nullptr;
+    }
+    plist_t tree = nullptr;  // the parsers leave a non-null start value in place
+    if (IsBinaryPlist(path)) {
+        plist_from_bin(bytes.data(), static_cast<uint32_t>(got), &tree);
+    } else {
+        plist_from_xml(bytes.data(), static_cast<uint32_t>(got), &tree);
+    }
+    return tree;
+}
+
+std::string DictString(plist_t dict, const char* key) {
+    if (dict == nullptr || plist_get_node_type(dict) != PLIST_DICT) {
+        return std::string();
+    }
+    plist_t node = plist_dict_get_item(dict, key);
+    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) {
+        return std::string();
+    }
+    char* value = nullptr;
+    plist_get_string_val(node, &value);
+    std::string text = value == nullptr ? std::string() : value;
+    std::free(value);
+    return text;
+}

@@ -1,0 +1,77 @@
+// The kind framework: the abstract extractor and the pieces every kind shares to find a
+// backed-up file through the manifest, read an SQLite database or a property list from it,
+// and never change the backup while doing so.
+#ifndef KIND_KIND_H
+#define KIND_KIND_H
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <plist/plist.h>
+#include <sqlite3.h>
+
+#include "mbdb/mbdb.h"
+#include "util/tav_base.h"
+
+// The abstract extractor of one kind of data.
+class Kind : public TavBase {
+public:
+    // The kind's result tree for the backup of `manifest`, owned by the caller; or null.
+    virtual plist_t Query(Mbdb* manifest, int32_t flag) = 0;
+};
+
+// Full path of the first backed-up file (in manifest order) whose path equals
+// `relativePath`; empty when the backup has none.
+std::string FindBackedUpFile(const Mbdb* manifest, const std::string& relativePath);
+
+// A read-only, immutable connection to a database inside a backup. Nothing is ever
+// created beside the file (no journal, no -wal, no -shm), even in a read-only folder.
+class BackupDatabase {
+public:
+    // One row: the column count, the column texts (null for SQL NULL) and their names.
+    using RowCallback = std::function<void(int columns, char** values, char** names)>;
+
+    BackupDatabase() = default;
+    ~BackupDatabase();
+    BackupDatabase(const BackupDatabase&) = delete;
+    BackupDatabase& operator=(const BackupDatabase&) = delete;
+
+    // Opens the file; false when it is missing or cannot be opened.
+    bool Open(const std::string& path);
+    bool IsOpen() const { return db_ != nullptr; }
+    // Runs the statement, visiting every row; false when it failed (rows delivered before the
+    // failure have been visited).
+    bool Run(const char* sql, const RowCallback& onRow);
+    // True when the database has a table or view of that name.
+    bool HasTable(const char* name);
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// "file:" URI of a path with every byte outside the unreserved set percent-encoded, so
+// that no character of a folder name can add URI parameters.
+std::string DatabaseUri(const std::string& path);
+
+// Owner of a libplist tree.
+struct PlistDeleter {
+    void operator()(plist_t node) const {
+        if (node != nullptr) {
+            plist_free(node);
+        }
+    }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+// True when the file starts with "bplist00".
+bool IsBinaryPlist(const std::string& path);
+// The tree of a binary or XML property-list file; null when it is empty, missing or cannot
+// be parsed.
+plist_t LoadPlistFile(const std::string& path);
+
+// The string value of a dictionary entry; empty when missing or not a string.
+std::string DictString(plist_t dict, const char* key);
+
+#endif

@@ -1,0 +1,148 @@
+// Number, date, duration and text conversions shared by every kind.
+#include "util/text_convert.h"
+
+#include <cerrno>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "tav_tool.h"
+
+namespace {
+
+std::string FormatLocal(const struct tm& t, bool padDayWithBlank) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer,
+                  padDayWithBlank ? "%.4d-%.2d-%2d %.2d:%.2d:%.2d" : "%.4d-%.2d-%.2d %.2d:%.2d:%.2d",
+                  t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return buffer;
+}
+
+// strtoll with atoi's reading, saturating instead of overflowing.
+long long LeadingInteger(const char* text) {
+    if (text == nullptr) {
+        return 0;
+    }
+    errno = 0;
+    char* end = nullptr;
+    long long value = std::strtoll(text, &end, 10);
+    return end == text ? 0 : value;  // strtoll saturates at LLONG_MIN/LLONG_MAX
+}
+
+}  // namespace
+
+std::string UnixTimeText(int64_t unixSeconds) {
+    if (unixSeconds < static_cast<int64_t>(LLONG_MIN / 2) ||
+        unixSeconds > static_cast<int64_t>(LLONG_MAX / 2)) {
+        return std::string();
+    }
+    time_t t = static_cast<time_t>(unixSeconds);
+    struct tm local;
+    if (localtime_r(&t, &local) == nullptr) {
+        return std::string();
+    }
+    return FormatLocal(local, false);
+}
+
+std::string Epoch2001Text(int64_t seconds2001) {
+    // Device dates count from the reference date in UTC, not from local midnight.
+    if (seconds2001 > INT64_MAX - kEpoch2001Offset) {
+        return std::string();
+    }
+    return UnixTimeText(seconds2001 + kEpoch2001Offset);
+}
+
+std::string NowText() {
+    time_t now = std::time(nullptr);
+    struct tm local;
+    if (localtime_r(&now, &local) == nullptr) {
+        return std::string();
+    }
+    return FormatLocal(local, true);
+}
+
+std::string DurationText(uint32_t seconds) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2u:%.2u:%.2u", seconds / 3600, (seconds % 3600) / 60,
+                  seconds % 60);
+    return buffer;
+}
+
+int32_t TextToInt32(const char* text) {
+    long long value = LeadingInteger(text);
+    if (value > INT32_MAX) {
+        return INT32_MAX;
+    }
+    if (value < INT32_MIN) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(value);
+}
+
+int64_t TextToInt64(const char* text) { return static_cast<int64_t>(LeadingInteger(text)); }
+
+std::string TextOrEmpty(const char* text) { return text == nullptr ? std::string() : text; }
+
+void InsertText(plist_t dict, const char* key, const char* text) {
+    plist_dict_set_item(dict, key, plist_new_string(text == nullptr ? "" : text));
+}
+
+void InsertText(plist_t dict, const char* key, const std::string& text) {
+    plist_dict_set_item(dict, key, plist_new_string(text.c_str()));
+}
+
+bool IsDigitsOr(const char* text, char other) {
+    if (text == nullptr) {
+        return true;
+    }
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (!(*p >= '0' && *p <= '9') && *p != other) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SplitJoin(const char* text, const char* delimiters, const char* joiner, std::string* out) {
+    out->clear();
+    if (text == nullptr) {
+        return false;
+    }
+    std::string token;
+    bool first = true;
+    auto flush = [&]() {
+        if (token.empty()) {
+            return;
+        }
+        if (!first && joiner != nullptr) {
+            out->append(joiner);
+        }
+        out->append(token);
+        token.clear();
+        first = false;
+    };
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (std::strchr(delimiters, *p) != nullptr) {
+            flush();
+        } else {
+            token.push_back(*p);
+        }
+    }
+    flush();
+    return !out->empty();
+}
+
+char UpperHexDigit(unsigned value) { return "0123456789ABCDEF"[value & 0xF]; }
+
+std::string Utf16ToUtf8(const uint16_t* units, size_t count) {
+    std::string result;
+    for (size_t i = 0; i < count; ++i) {
+        char buffer[4] = {0, 0, 0, 0};
+        TAVOneUnicode2UTF8(&units[i], 2, buffer);
+        result.append(buffer);
+    }
+    return result;
+}

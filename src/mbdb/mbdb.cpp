@@ -1,0 +1,223 @@
+// Reading of Manifest.mbdb: a 6-byte header, then entries up to the end of the file.
+#include "mbdb/mbdb.h"
+
+#include <gcrypt.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "tav_tool.h"
+#include "util/big_endian_bit_converter.h"
+#include "util/text_convert.h"
+
+namespace {
+
+constexpr unsigned char kHeader[6] = {'m', 'b', 'd', 'b', 5, 0};
+constexpr size_t kFixedBlockSize = 40;
+
+void InitGcrypt() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // A library must not finish the initialisation that its host may already have done.
+        if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
+            gcry_check_version(nullptr);
+            gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+            gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+        }
+    });
+}
+
+// Walks the manifest bytes; every read checks the length first.
+class Cursor {
+public:
+    Cursor(const unsigned char* data, size_t size) : data_(data), size_(size) {}
+
+    bool AtEnd() const { return pos_ >= size_; }
+
+    bool ReadString(std::string* out) {
+        out->clear();
+        if (size_ - pos_ < 2) {
+            pos_ = size_;
+            return false;
+        }
+        const unsigned high = data_[pos_];
+        const unsigned low = data_[pos_ + 1];
+        pos_ += 2;
+        if (high == 0xFF && low == 0xFF) {
+            return true;
+        }
+        const size_t length = (high << 8) | low;
+        if (size_ - pos_ < length) {
+            pos_ = size_;
+            return false;
+        }
+        out->assign(reinterpret_cast<const char*>(data_ + pos_), length);
+        pos_ += length;
+        return true;
+    }
+
+    // A string that stays text when every byte is printable ASCII, else becomes upper hex.
+    bool ReadStringOrHex(std::string* out) {
+        if (!ReadString(out)) {
+            return false;
+        }
+        bool printable = true;
+        for (unsigned char c : *out) {
+            if (c < 0x20 || c > 0x7F) {
+                printable = false;
+                break;
+            }
+        }
+        if (!printable) {
+            std::string hex;
+            hex.reserve(out->size() * 2);
+            for (unsigned char c : *out) {
+                hex.push_back(UpperHexDigit(c >> 4));
+                hex.push_back(UpperHexDigit(c));
+            }
+            out->swap(hex);
+        }
+        return true;
+    }
+
+    const unsigned char* Take(size_t count) {
+        if (size_ - pos_ < count) {
+            pos_ = size_;
+            return nullptr;
+        }
+        const unsigned char* start = data_ + pos_;
+        pos_ += count;
+        return start;
+    }
+
+private:
+    const unsigned char* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+void ToUtc(uint64_t seconds, struct tm* out) {
+    time_t t = static_cast<time_t>(seconds);
+    if (gmtime_r(&t, out) == nullptr) {
+        std::memset(out, 0, sizeof *out);
+    }
+}
+
+}  // namespace
+
+std::string BackupFileName(const std::string& domain, const std::string& path) {
+    InitGcrypt();
+    std::string text;
+    text.reserve(domain.size() + 1 + path.size());
+    text.append(domain).append("-").append(path);
+    const unsigned length = gcry_md_get_algo_dlen(GCRY_MD_SHA1);
+    unsigned char digest[64];
+    gcry_md_hash_buffer(GCRY_MD_SHA1, digest, text.data(), text.size());
+    static const char kDigits[] = "0123456789abcdef";
+    std::string name;
+    name.reserve(length * 2);
+    for (unsigned i = 0; i < length; ++i) {
+        name.push_back(kDigits[digest[i] >> 4]);
+        name.push_back(kDigits[digest[i] & 0xF]);
+    }
+    return name;
+}
+
+Mbdb::MBFileRecord::MBFileRecord() {
+    std::memset(&mtime, 0, sizeof mtime);
+    std::memset(&atime, 0, sizeof atime);
+    std::memset(&ctime, 0, sizeof ctime);
+}
+
+Mbdb::MBFileRecord::~MBFileRecord() { delete[] properties; }
+
+Mbdb::Mbdb() = default;
+
+Mbdb::~Mbdb() {
+    for (MBFileRecord*& record : records) {
+        SafeDelete(record);
+    }
+}
+
+bool Mbdb::Parse(const std::string& folder) {
+    folderPath += folder;
+    const std::string file = folder + "Manifest.mbdb";
+    FILE* stream = TAVfopen(file.c_str(), "rb");
+    if (stream == nullptr) {
+        return false;
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> closer(stream, &std::fclose);
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[1 << 16];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    return ParseBytes(bytes.data(), bytes.size());
+}
+
+bool Mbdb::ParseBytes(const unsigned char* data, size_t size) {
+    if (size < sizeof kHeader || std::memcmp(data, kHeader, sizeof kHeader) != 0) {
+        return false;
+    }
+    Cursor cursor(data + sizeof kHeader, size - sizeof kHeader);
+    while (!cursor.AtEnd()) {
+        std::unique_ptr<MBFileRecord> record(new MBFileRecord());
+        if (!cursor.ReadString(&record->domain) || !cursor.ReadString(&record->path) ||
+            !cursor.ReadString(&record->linkTarget) || !cursor.ReadStringOrHex(&record->dataHash) ||
+            !cursor.ReadStringOrHex(&record->encryptionKey)) {
+            break;
+        }
+        const unsigned char* fixed = cursor.Take(kFixedBlockSize);
+        if (fixed == nullptr) {
+            break;
+        }
+        record->mode = static_cast<uint16_t>(ReadBigEndian(fixed, 0, 2));
+        record->inodeHigh = static_cast<uint32_t>(ReadBigEndian(fixed, 2, 4));
+        record->inodeLow = static_cast<uint32_t>(ReadBigEndian(fixed, 6, 4));
+        record->uid = static_cast<uint32_t>(ReadBigEndian(fixed, 10, 4));
+        record->gid = static_cast<uint32_t>(ReadBigEndian(fixed, 14, 4));
+        ToUtc(ReadBigEndian(fixed, 18, 4), &record->mtime);
+        ToUtc(ReadBigEndian(fixed, 22, 4), &record->atime);
+        ToUtc(ReadBigEndian(fixed, 26, 4), &record->ctime);
+        record->size = static_cast<uint32_t>(ReadBigEndian(fixed, 30, 8) & 0xFFFFFFFFu);
+        record->flags = fixed[38];
+        record->propertyCount = fixed[39];
+        if (record->propertyCount != 0) {
+            record->properties = new MBFileRecord::Property[record->propertyCount];
+            bool complete = true;
+            for (unsigned i = 0; i < record->propertyCount && complete; ++i) {
+                complete = cursor.ReadString(&record->properties[i].name) &&
+                           cursor.ReadStringOrHex(&record->properties[i].value);
+            }
+            if (!complete) {
+                break;
+            }
+        }
+        record->hashName = BackupFileName(record->domain, record->path);
+        MBFileRecord* kept = record.release();
+        records.push_back(kept);
+        pathIndex[kept->path] = kept;
+    }
+    return true;
+}
+
+const Mbdb::MBFileRecord* Mbdb::FindFirstByPath(const std::string& path) const {
+    for (const MBFileRecord* record : records) {
+        if (GuardedAccess(record)->path == path) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+const Mbdb::MBFileRecord* Mbdb::FindByIndex(const std::string& path) const {
+    auto found = pathIndex.find(path);
+    return found == pathIndex.end() ? nullptr : GuardedAccess(found->second);
+}
+
+std::string Mbdb::BackedUpFilePath(const MBFileRecord& record) const {
+    return folderPath + record.hashName;
+}
