@@ -1,0 +1,41 @@
+# harvest: the windowed program. Three parts, so that tests can drive each without the
+# program around it:
+#   harvest_lib    - domain, common utilities, application shell (src/domain, src/common,
+#                    src/app except the application object)
+#   harvest_window - the skinned windows (src/window/**)
+#   harvest        - the executable: the application object (src/app/main_app.cpp)
+include(${wxWidgets_USE_FILE})
+
+file(GLOB HARVEST_LIB_SOURCES CONFIGURE_DEPENDS
+     ${CMAKE_CURRENT_SOURCE_DIR}/domain/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/common/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/app/*.cpp)
+list(FILTER HARVEST_LIB_SOURCES EXCLUDE REGEX ".*/app/main_app\\.cpp$")
+add_library(harvest_lib STATIC ${HARVEST_LIB_SOURCES})
+target_include_directories(harvest_lib PUBLIC ${PROJECT_SOURCE_DIR}/include
+                                              ${CMAKE_CURRENT_SOURCE_DIR}
+                                              ${RAPIDJSON_INCLUDE_DIR})
+target_link_libraries(harvest_lib PUBLIC backupcore TAV_Tool PkgConfig::PLIST EXPAT::EXPAT
+                                         ${wxWidgets_LIBRARIES} Threads::Threads)
+target_compile_definitions(harvest_lib PUBLIC HARVEST_VERSION="${PROJECT_VERSION}")
+
+file(GLOB_RECURSE HARVEST_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/window/*.cpp)
+if(HARVEST_WINDOW_SOURCES)
+  add_library(harvest_window STATIC ${HARVEST_WINDOW_SOURCES})
+  target_link_libraries(harvest_window PUBLIC harvest_lib)
+else()
+  add_library(harvest_window INTERFACE)
+  target_link_libraries(harvest_window INTERFACE harvest_lib)
+endif()
+
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/app/main_app.cpp)
+  add_executable(harvest ${CMAKE_CURRENT_SOURCE_DIR}/app/main_app.cpp)
+  target_link_libraries(harvest PRIVATE harvest_window harvest_lib)
+  install(TARGETS harvest RUNTIME DESTINATION bin)
+endif()
+
+# The files that ship beside the program are laid out in the build tree as after
+# installation: build/option.cfg, build/template.html, build/Themes, build/Language.
+if(EXISTS ${PROJECT_SOURCE_DIR}/data/data.cmake)
+  include(${PROJECT_SOURCE_DIR}/data/data.cmake)
+endif()
