@@ -23,6 +23,7 @@ foreach(kind domain window e2e)
     target_compile_definitions(${test_name} PRIVATE REALDATA_DIR="${REALDATA_DIR}"
                                                     HARVEST_BUILD_DIR="${CMAKE_BINARY_DIR}"
                                                     HARVEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    gtest_discover_tests(${test_name} PROPERTIES LABELS "${labels}" DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${test_name} PROPERTIES LABELS "${labels}" DISCOVERY_TIMEOUT 60
+                         DISCOVERY_MODE PRE_TEST)
   endforeach()
 endforeach()
