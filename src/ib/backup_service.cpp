@@ -213,6 +213,8 @@ DataRecoveryService* CreateDataRecoveryService(void) {
     return service;
 }
 
-void FreeiDeviceBackupService(DataRecoveryService* service) { std::free(service); }
+void FreeiDeviceBackupService(DataRecoveryService* service) {
+    std::free(service);
+}
 
 }  // extern "C"

@@ -21,8 +21,8 @@ std::string DatabaseUri(const std::string& path) {
     std::string uri = "file:";
     for (unsigned char c : path) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                           c == '~' || c == '/';
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                           c == '/';
         if (plain) {
             uri.push_back(static_cast<char>(c));
         } else {
@@ -76,8 +76,7 @@ bool BackupDatabase::Run(const char* sql, const RowCallback& onRow) {
         return false;
     }
     char* error = nullptr;
-    const int rc =
-        sqlite3_exec(db_, sql, &VisitRow, const_cast<RowCallback*>(&onRow), &error);
+    const int rc = sqlite3_exec(db_, sql, &VisitRow, const_cast<RowCallback*>(&onRow), &error);
     if (error != nullptr) {
         sqlite3_free(error);
     }
