@@ -124,7 +124,9 @@ struct EdgeCase {
     std::string expected;
 };
 
-void PrintTo(const EdgeCase& edge, std::ostream* out) { *out << edge.name; }
+void PrintTo(const EdgeCase& edge, std::ostream* out) {
+    *out << edge.name;
+}
 
 class SmsEdge : public testing::TestWithParam<EdgeCase> {};
 
