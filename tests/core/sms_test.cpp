@@ -165,14 +165,14 @@ INSTANTIATE_TEST_SUITE_P(
                  [] {
                      MessagesScript s;
                      const int64_t a = s.AddHandle("+15550001", "5550001");
-                     const int64_t b = s.AddHandle("+15550002", "5550002");
+                     const int64_t b = s.AddHandle("+15550002", "");  // empty: the id counts
                      const int64_t chat = s.AddChat("chat1", {a, b});
                      s.AddMessage(chat, 0, "own first", 0, true);
                      s.AddMessage(chat, b, "from b", 0, false);
                      s.AddMessage(chat, a, "from a", 0, false);
                      return s.Script();
                  },
-                 "[{id:1,phone:\"5550002\",another:\"\",message:[" +
+                 "[{id:1,phone:\"+15550002\",another:\"\",message:[" +
                      Message("", "", "own first", "2001-01-01 00:00:00", 1) + "," +
                      Message("us", "SMS", "from b", "2001-01-01 00:00:00", 0) + "," +
                      Message("us", "SMS", "from a", "2001-01-01 00:00:00", 0) + "]}]"},

@@ -9,7 +9,6 @@
 
 #include "kind/kind.h"
 
-class BackupDatabase;
 class Contact;
 
 struct ChatMessage {
