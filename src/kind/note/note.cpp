@@ -1,4 +1,6 @@
 // Notes (not read yet).
 #include "kind/note/note.h"
 
-plist_t Note::Query(Mbdb*, int32_t) { return nullptr; }
+plist_t Note::Query(Mbdb*, int32_t) {
+    return nullptr;
+}

@@ -5,7 +5,7 @@
 #include "kind/kind.h"
 
 class Recording : public Kind {
-public:
+  public:
     plist_t Query(Mbdb* manifest, int32_t flag) override;
 };
 

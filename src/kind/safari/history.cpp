@@ -1,4 +1,6 @@
 // Safari bookmarks and history (not read yet).
 #include "kind/safari/history.h"
 
-plist_t History::Query(Mbdb*, int32_t) { return nullptr; }
+plist_t History::Query(Mbdb*, int32_t) {
+    return nullptr;
+}

@@ -7,12 +7,12 @@
 class Contact;
 
 class Sms : public Kind {
-public:
+  public:
     plist_t Query(Mbdb* manifest, int32_t flag) override;
     // The address book that puts names to the numbers of the threads (not owned).
     void SetContactKind(Contact* contacts) { contactKind = contacts; }
 
-private:
+  private:
     Contact* contactKind = nullptr;
 };
 
