@@ -323,6 +323,33 @@ TEST_F(TranslatedTitlesTest, TitlesAreTranslatedWhenTheTaskIsMade) {
     EXPECT_NE(page.find("<title>Notes</title>"), std::string::npos) << "the page title stays";
 }
 
+// Every catalog laid out in the build tree translates every column title of every page.
+TEST(ShippedCatalogs, TranslateEveryColumnTitle) {
+    const std::string catalogs = HARVEST_BUILD_DIR "/Language";
+    ASSERT_TRUE(fs::is_directory(catalogs));
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString::FromUTF8(catalogs));
+    int languages = 0;
+    for (const auto& entry : fs::directory_iterator(catalogs)) {
+        const std::string code = entry.path().filename().string();
+        if (code == "en") {
+            continue;  // the keys are the English texts
+        }
+        auto* translations = new wxTranslations;
+        wxTranslations::Set(translations);
+        translations->SetLanguage(code);
+        ASSERT_TRUE(translations->AddCatalog("language")) << code;
+        for (uint32_t kind = 0; kind < kKindCount; ++kind) {
+            for (const std::string& title : DomainExport::ColumnTitles(kind)) {
+                EXPECT_NE(translations->GetTranslatedString(title, "language"), nullptr)
+                    << code << ": " << title;
+            }
+        }
+        ++languages;
+    }
+    wxTranslations::Set(nullptr);
+    EXPECT_EQ(languages, 6);
+}
+
 // Media copies.
 struct NameCase {
     const char* name;
