@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
+#include <wx/filefn.h>
 #include <wx/image.h>
 
 #include "backup_builder.h"
@@ -14,6 +15,7 @@
 #include "common/task_thread.h"
 #include "device_schemas.h"
 #include "domain/domain_ib.h"
+#include "sms_fixture.h"
 #include "test_support.h"
 
 using fixture::BackupBuilder;
@@ -157,6 +159,56 @@ TEST_F(DomainIBTest, ScanWorkerQueuesElevenListsInOrder) {
     for (uint32_t code : {kKindMessages, kKindNotes, kKindVoiceMemos, kKindPhotos}) {
         EXPECT_TRUE(lists[code]->Empty()) << "kind " << code;
     }
+}
+
+TEST_F(DomainIBTest, ScanWorkerReadsMessagesAttachmentsAndNotes) {
+    ScopedTimeZone utc("UTC");
+    TempDir home;
+    ScopedDataHome dataHome(home.Path());
+    BackupBuilder backup(dataHome.BackupRoot(), "phone");
+    fixture::AddMessagesDatabase(backup);
+    fixture::AddMessagesAddressBook(backup);
+    fixture::AddSampleAttachmentFiles(backup);
+    fixture::AddNotesDatabase(backup);
+    backup.Write();
+    std::vector<std::unique_ptr<Device>> devices = DomainIB::ListDevices();
+    ASSERT_EQ(devices.size(), 1u);
+
+    EventCollector screen;
+    StartTask(new TaskThread(new TaskData{devices[0].get(), &screen, nullptr, nullptr},
+                             DomainIB::LoadAllKinds));
+    ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 11; }));
+    std::vector<std::shared_ptr<RecordList>> lists(kKindCount);
+    for (const auto& event : screen.events) {
+        lists[event->GetId()] = TakePayload<RecordList>(*event);
+    }
+
+    const RecordList& threads = *lists[kKindMessages];
+    ASSERT_EQ(threads.Size(), 4u);
+    const Sms* anna = threads.Get<Sms>(0);
+    EXPECT_EQ(anna->phone, "4155550101");
+    EXPECT_EQ(anna->another, "Anna Berg");
+    ASSERT_EQ(anna->messages.size(), 3u);
+    EXPECT_EQ(anna->messages[0]->text, "Are we still on for lunch?");
+    EXPECT_EQ(anna->messages[0]->date, "2013-05-11 21:20:00");
+    EXPECT_EQ(anna->messages[0]->type, 0u);
+    EXPECT_EQ(anna->messages[1]->type, 1u);
+    EXPECT_EQ(anna->messages[0]->service, "SMS");
+    EXPECT_TRUE(threads.Get<Sms>(3)->messages.empty()) << "a thread without messages";
+
+    const RecordList& attachments = *lists[kKindAttachments];
+    ASSERT_EQ(attachments.Size(), 2u);
+    for (size_t i = 0; i < attachments.Size(); ++i) {
+        const Photo* photo = attachments.Get<Photo>(i);
+        EXPECT_TRUE(photo->fileName.StartsWith("IMG_")) << photo->fileName;
+        EXPECT_TRUE(wxFileExists(photo->path)) << photo->path;
+        EXPECT_NE(photo->sizeText, "0.0 B");
+    }
+
+    const RecordList& notes = *lists[kKindNotes];
+    ASSERT_EQ(notes.Size(), 2u);
+    EXPECT_EQ(notes.Get<Note>(0)->title, "Shopping");
+    EXPECT_EQ(notes.Get<Note>(1)->title, "Ideas");
 }
 
 TEST_F(DomainIBTest, ScanWorkerOfAnEmptyBackupStillSendsElevenEvents) {
