@@ -47,7 +47,7 @@ bool MainFrameIDeviceBackup::Create(wxWindowID id, const wxString& /*title*/) {
 
     Centre(wxBOTH);
     SetRoundShape(size.GetWidth(), size.GetHeight());
-    SetClientSize(size);
+    Fit();
     return true;
 }
 
