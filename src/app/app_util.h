@@ -1,0 +1,53 @@
+// The program's fixed names and the folders and files it reads and writes. Paths use "/"
+// as separator and carry no trailing "/".
+#ifndef APP_APP_UTIL_H
+#define APP_APP_UTIL_H
+
+#include <wx/string.h>
+
+// "Velmora": the maker, heading of the toolbar and name of the user data folder's parent.
+wxString GetMakerName();
+// "Velmora+Backup+Harvest": the product name, words joined by "+".
+wxString GetProductName();
+// The product name with every "+" replaced by a space: "Velmora Backup Harvest".
+wxString GetApplicationTitle();
+// The program's version, "2.1.17".
+wxString GetVersion();
+// The four-digit year in which the program was built.
+wxString GetBuildYear();
+
+// The path cut before its last "/" (the whole path when it holds none).
+wxString CutAtLastSlash(const wxString& path);
+
+// Folders of the installation. Static operations only.
+class AppUtil {
+  public:
+    virtual ~AppUtil() = default;
+
+    // The folder that holds the running program (from the system, so that a program
+    // started through PATH or a link still finds its folder).
+    static wxString GetExecutableFolder();
+    // The parent of the executable folder: the folder with option.cfg, Themes and Language.
+    static wxString GetInstallFolder();
+};
+
+// The user's documents folder (the XDG documents folder, else the home folder); empty
+// when neither can be had.
+wxString GetDocumentsFolder();
+// documents folder + "/" + maker + " files/" + application title; both levels are created
+// (mode 0777 before the umask) each time it is asked for.
+wxString GetUserDataFolder();
+// user data folder + "/language.txt".
+wxString GetLanguageFilePath();
+// installation folder + "/option.cfg".
+wxString GetOptionFilePath();
+// installation folder + "/Themes/face.xml".
+wxString GetSkinFilePath();
+// installation folder + "/Themes/default.zip".
+wxString GetThemeFilePath();
+// installation folder + "/Language", the folder of the message catalogs.
+wxString GetLanguageFolder();
+// installation folder + "/template.html", the page template of the export.
+wxString GetTemplateFilePath();
+
+#endif

@@ -1,0 +1,26 @@
+// Text conversions shared by the program's windows and workers.
+#ifndef COMMON_STRING_UTIL_H
+#define COMMON_STRING_UTIL_H
+
+#include <cstdint>
+#include <string>
+
+#include <wx/string.h>
+
+// Static operations only; safe on any thread.
+class StringUtil {
+  public:
+    virtual ~StringUtil() = default;
+
+    // The wide string of a UTF-8 text; null gives the empty string. Bytes that are not
+    // UTF-8 become U+FFFD each, so the rest of the text survives.
+    static wxString FromUtf8(const char* text);
+    static wxString FromUtf8(const std::string& text);
+    // The UTF-8 bytes of a wide string.
+    static std::string ToUtf8(const wxString& text);
+    // The leading decimal integer of a text, read as atoi does (leading blanks, optional
+    // sign, digits; no digits give 0), saturated to 32 bits; null gives 0.
+    static int32_t ToInt(const char* text);
+};
+
+#endif

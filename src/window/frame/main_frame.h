@@ -1,0 +1,26 @@
+// The general top-level frame of the program: its icon, and the end of the process when
+// it is closed.
+#ifndef WINDOW_FRAME_MAIN_FRAME_H
+#define WINDOW_FRAME_MAIN_FRAME_H
+
+#include <wx/frame.h>
+
+class MainFrame : public wxFrame {
+  public:
+    MainFrame() = default;
+
+    // Create(id, title, size) with the library's default size.
+    virtual bool Create(wxWindowID id, const wxString& title);
+    // Creates the shaped top-level frame with the program's icon; false when the window
+    // cannot be made.
+    virtual bool Create(wxWindowID id, const wxString& title, const wxSize& size);
+    // Ends the process at once with status 0: closing the main frame is the end of the run,
+    // running workers included.
+    virtual void OnClose(wxCloseEvent& event);
+
+  private:
+    wxDECLARE_DYNAMIC_CLASS(MainFrame);
+    wxDECLARE_EVENT_TABLE();
+};
+
+#endif
