@@ -24,6 +24,11 @@ target_include_directories(harvest_lib ${HARVEST_LIB_SCOPE} ${PROJECT_SOURCE_DIR
 target_link_libraries(harvest_lib ${HARVEST_LIB_SCOPE} backupcore TAV_Tool PkgConfig::PLIST
                                   EXPAT::EXPAT ${wxWidgets_LIBRARIES} Threads::Threads)
 target_compile_definitions(harvest_lib ${HARVEST_LIB_SCOPE} HARVEST_VERSION="${PROJECT_VERSION}")
+# wxWidgets' include folders and definitions travel with the library, so that the tests
+# (another directory) compile against the same configuration.
+target_include_directories(harvest_lib SYSTEM ${HARVEST_LIB_SCOPE} ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(harvest_lib ${HARVEST_LIB_SCOPE} ${wxWidgets_DEFINITIONS})
+target_compile_options(harvest_lib ${HARVEST_LIB_SCOPE} ${wxWidgets_CXX_FLAGS})
 
 file(GLOB_RECURSE HARVEST_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/window/*.cpp)
 if(HARVEST_WINDOW_SOURCES)

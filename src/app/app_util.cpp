@@ -11,6 +11,9 @@
 #define HARVEST_VERSION "2.1.17"
 #endif
 
+const wchar_t* const kRightsNoticePrefix = L"Copyright © ";
+const wchar_t* const kRightsNoticeClosing = L". All rights reserved.";
+
 wxString GetMakerName() {
     return "Velmora";
 }

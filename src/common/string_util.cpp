@@ -73,12 +73,9 @@ wxString StringUtil::FromUtf8(const std::string& text) {
     if (text.empty()) {
         return wxString();
     }
-    wxString converted = wxString::FromUTF8(text.data(), text.size());
-    if (converted.empty()) {
-        // The strict conversion gives nothing at all for a single bad byte.
-        converted = DecodeLenient(text.data(), text.size());
-    }
-    return converted;
+    // Not wxString::FromUTF8: it gives nothing at all for a single bad byte, and lets
+    // encoded surrogates through, which no later conversion back to UTF-8 accepts.
+    return DecodeLenient(text.data(), text.size());
 }
 
 std::string StringUtil::ToUtf8(const wxString& text) {

@@ -71,6 +71,10 @@ bool IsBinaryPlist(const std::string& path);
 // be parsed.
 plist_t LoadPlistFile(const std::string& path);
 
+// The text of a string node, up to its first NUL byte; false for a node that is not a string.
+// (The library's own string accessor aborts on a string holding a NUL byte, which a hostile
+// binary property list can carry; use this one for every node read from a backup.)
+bool PlistStringValue(plist_t node, std::string* out);
 // The string value of a dictionary entry; empty when missing or not a string.
 std::string DictString(plist_t dict, const char* key);
 
