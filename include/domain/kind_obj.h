@@ -1,0 +1,167 @@
+// The records through which the program holds what it shows and recovers: one Device per
+// backup and one record per item of each kind, filled from the reader's result trees.
+// Texts are wide strings; dates, durations and sizes are already formatted. The records
+// know nothing of the screens.
+//
+// backupcore.h declares classes of the reader under some of these names (CallHistory,
+// Contact, ...) for the opaque members of BackupRecord; the program never follows those
+// members, so the names stand for the program's records here.
+#ifndef DOMAIN_KIND_OBJ_H
+#define DOMAIN_KIND_OBJ_H
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/string.h>
+
+#include "backupcore.h"
+#include "util/tav_base.h"
+
+// An owning sequence of the records of one kind, in the order of the result tree.
+class RecordList : public TavBase {
+  public:
+    RecordList() = default;
+    RecordList(const RecordList&) = delete;
+    RecordList& operator=(const RecordList&) = delete;
+
+    // Appends a new record of type T and returns it; the list owns it.
+    template <typename T>
+    T* AppendNew() {
+        records_.push_back(std::make_unique<T>());
+        return static_cast<T*>(records_.back().get());
+    }
+    void Append(std::unique_ptr<TavBase> record) { records_.push_back(std::move(record)); }
+
+    size_t Size() const { return records_.size(); }
+    bool Empty() const { return records_.empty(); }
+    // The record at `index`; null when the index is out of range.
+    TavBase* At(size_t index) const {
+        return index < records_.size() ? GuardedAccess(records_[index].get()) : nullptr;
+    }
+    // The record at `index` as a T; null when out of range or of another type.
+    template <typename T>
+    T* Get(size_t index) const {
+        return dynamic_cast<T*>(At(index));
+    }
+
+  private:
+    std::vector<std::unique_ptr<TavBase>> records_;
+};
+
+// One backup.
+class Device : public TavBase {
+  public:
+    wxString deviceName;
+    wxString lastBackupDate;
+    wxString serialNumber;
+    int32_t isEncrypted = 0;
+    // The reader's record, handed back for every query; owned by the reader.
+    BackupRecord* backup = nullptr;
+    // The record list of each kind, indexed by KindCode; null until that kind is loaded.
+    std::array<std::shared_ptr<RecordList>, kKindCount> lists;
+};
+
+// One call (list 0).
+class CallHistory : public TavBase {
+  public:
+    wxString name;
+    wxString address;
+    wxString date;
+    wxString type;  // "Incoming", "Outgoing" or "Unknown"
+    wxString duration;
+};
+
+// One labelled value of a contact: a phone number, an e-mail address and the like.
+struct LabeledValue {
+    wxString label;
+    wxString value;
+};
+
+// One person of the address book (list 1).
+class Contact : public TavBase {
+  public:
+    wxString name;
+    wxString organization;
+    wxString department;
+    wxString note;
+    wxString birthday;
+    wxString jobTitle;
+    wxString nickName;
+    wxString creationDate;
+    // Every value with a non-empty label, in the order of the address book; repeated labels
+    // all stay.
+    std::vector<LabeledValue> properties;
+};
+
+// One message of a conversation.
+class Message : public TavBase {
+  public:
+    wxString country;
+    wxString service;
+    wxString text;
+    wxString date;
+    uint64_t type = 0;  // not 0 for a message sent from the device, 0 for a received one
+};
+
+// One conversation (list 2).
+class Sms : public TavBase {
+  public:
+    wxString phone;
+    wxString another;  // the contact name of the other party; empty when none
+    std::vector<std::unique_ptr<Message>> messages;
+};
+
+// One note (list 4).
+class Note : public TavBase {
+  public:
+    wxString createDate;
+    wxString title;
+    wxString body;
+};
+
+// One Safari bookmark or history entry (list 5).
+class SafariHistory : public TavBase {
+  public:
+    wxString title;
+    wxString type;  // "bookmark" or "history"
+    wxString url;
+};
+
+// One calendar item (list 6) or reminder (list 7).
+class Calendar : public TavBase {
+  public:
+    wxString title;
+    wxString location;
+    wxString description;
+    wxString url;
+    wxString startDate;
+    wxString endDate;
+    wxString area;
+    wxString allDay;  // "YES" or "NO"
+    wxString status;  // "Completed" or "Uncompleted"
+};
+
+// One voice memo (list 8).
+class VoiceMemos : public TavBase {
+  public:
+    wxString name;
+    wxString duration;  // hh:mm:ss
+    wxString date;
+    wxString path;  // the backed-up file; empty when the backup holds none
+    wxString sizeText;
+};
+
+// One media file: message attachment (list 3), camera roll (9) or photo library (10).
+class Photo : public TavBase {
+  public:
+    wxString fileName;
+    wxString path;
+    wxString sizeText;
+    // Made on the window thread from the thumbnail worker's images; null until then.
+    std::unique_ptr<wxBitmap> thumbnail;
+};
+
+#endif
