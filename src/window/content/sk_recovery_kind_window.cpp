@@ -48,35 +48,31 @@ int CountInLabel(const wxString& label) {
 
 wxIMPLEMENT_DYNAMIC_CLASS(SkRecoveryKindWindow, wxControl);
 
-wxBEGIN_EVENT_TABLE(SkRecoveryKindWindow, wxControl) EVT_PAINT(SkRecoveryKindWindow::OnPaint)
-    EVT_BUTTON(SkRecoveryKindWindow::kBackButtonId,
-               SkRecoveryKindWindow::OnBack) EVT_BUTTON(SkRecoveryKindWindow::kRecoverButtonId,
-                                                        SkRecoveryKindWindow::OnRecover)
-        EVT_THREAD(kKindCallHistory, SkRecoveryKindWindow::OnKindLoaded) EVT_THREAD(
-            kKindContacts,
-            SkRecoveryKindWindow::OnKindLoaded) EVT_THREAD(kKindMessages,
-                                                           SkRecoveryKindWindow::OnKindLoaded)
-            EVT_THREAD(kKindAttachments, SkRecoveryKindWindow::OnKindLoaded) EVT_THREAD(
-                kKindNotes,
-                SkRecoveryKindWindow::OnKindLoaded) EVT_THREAD(kKindSafari,
-                                                               SkRecoveryKindWindow::OnKindLoaded)
-                EVT_THREAD(kKindCalendar, SkRecoveryKindWindow::OnKindLoaded)
-                    EVT_THREAD(kKindReminders, SkRecoveryKindWindow::OnKindLoaded)
-                        EVT_THREAD(kKindVoiceMemos, SkRecoveryKindWindow::OnKindLoaded) EVT_THREAD(
-                            kKindCameraRoll, SkRecoveryKindWindow::OnKindLoaded)
-                            EVT_THREAD(kKindPhotos, SkRecoveryKindWindow::OnKindLoaded) EVT_THREAD(
-                                kEventThumbnailBatch, SkRecoveryKindWindow::OnThumbnailsReady)
-                                EVT_THREAD(kEventThumbnailsDone,
-                                           SkRecoveryKindWindow::OnThumbnailsDone)
-                                    EVT_THREAD(kEventExportDone, SkRecoveryKindWindow::OnExportDone)
-                                        EVT_TREE_SEL_CHANGED(SkRecoveryKindWindow::kTreeId,
-                                                             SkRecoveryKindWindow::OnKindSelected)
-                                            EVT_CHECKBOX(SkRecoveryKindWindow::kCheckAllId,
-                                                         SkRecoveryKindWindow::OnCheckAll)
-                                                wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(SkRecoveryKindWindow, wxControl)
+    EVT_PAINT(SkRecoveryKindWindow::OnPaint)
+    EVT_BUTTON(SkRecoveryKindWindow::kBackButtonId, SkRecoveryKindWindow::OnBack)
+    EVT_BUTTON(SkRecoveryKindWindow::kRecoverButtonId, SkRecoveryKindWindow::OnRecover)
+    EVT_THREAD(kKindCallHistory, SkRecoveryKindWindow::OnKindLoaded)
+    EVT_THREAD(kKindContacts, SkRecoveryKindWindow::OnKindLoaded)
+    EVT_THREAD(kKindMessages, SkRecoveryKindWindow::OnKindLoaded)
+    EVT_THREAD(kKindAttachments, SkRecoveryKindWindow::OnKindLoaded)
+    EVT_THREAD(kKindNotes, SkRecoveryKindWindow::OnKindLoaded)
+    EVT_THREAD(kKindSafari, SkRecoveryKindWindow::OnKindLoaded)
+    EVT_THREAD(kKindCalendar, SkRecoveryKindWindow::OnKindLoaded)
+    EVT_THREAD(kKindReminders, SkRecoveryKindWindow::OnKindLoaded)
+    EVT_THREAD(kKindVoiceMemos, SkRecoveryKindWindow::OnKindLoaded)
+    EVT_THREAD(kKindCameraRoll, SkRecoveryKindWindow::OnKindLoaded)
+    EVT_THREAD(kKindPhotos, SkRecoveryKindWindow::OnKindLoaded)
+    EVT_THREAD(kEventThumbnailBatch, SkRecoveryKindWindow::OnThumbnailsReady)
+    EVT_THREAD(kEventThumbnailsDone, SkRecoveryKindWindow::OnThumbnailsDone)
+    EVT_THREAD(kEventExportDone, SkRecoveryKindWindow::OnExportDone)
+    EVT_TREE_SEL_CHANGED(SkRecoveryKindWindow::kTreeId, SkRecoveryKindWindow::OnKindSelected)
+    EVT_CHECKBOX(SkRecoveryKindWindow::kCheckAllId, SkRecoveryKindWindow::OnCheckAll)
+wxEND_EVENT_TABLE()
+    // clang-format on
 
-                                                    SkRecoveryKindWindow::SkRecoveryKindWindow() =
-                                                        default;
+    SkRecoveryKindWindow::SkRecoveryKindWindow() = default;
 
 SkRecoveryKindWindow::~SkRecoveryKindWindow() {
     delete background_;

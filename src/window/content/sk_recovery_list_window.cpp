@@ -31,11 +31,14 @@ wxPoint Position(const SkinEntry* entry) {
 
 wxIMPLEMENT_DYNAMIC_CLASS(SkRecoveryListWindow, wxControl);
 
-wxBEGIN_EVENT_TABLE(SkRecoveryListWindow, wxControl) EVT_PAINT(SkRecoveryListWindow::OnPaint)
+// clang-format off
+wxBEGIN_EVENT_TABLE(SkRecoveryListWindow, wxControl)
+    EVT_PAINT(SkRecoveryListWindow::OnPaint)
     EVT_BUTTON(SkRecoveryListWindow::kScanButtonId, SkRecoveryListWindow::OnStartScan)
-        wxEND_EVENT_TABLE()
+wxEND_EVENT_TABLE()
+    // clang-format on
 
-            SkRecoveryListWindow::SkRecoveryListWindow() = default;
+    SkRecoveryListWindow::SkRecoveryListWindow() = default;
 
 SkRecoveryListWindow::~SkRecoveryListWindow() {
     delete background_;
