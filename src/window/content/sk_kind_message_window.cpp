@@ -47,10 +47,10 @@ wxIMPLEMENT_DYNAMIC_CLASS(SkKindMessageWindow, wxWindow);
 // clang-format off
 wxBEGIN_EVENT_TABLE(SkKindMessageWindow, wxScrolledCanvas)
     EVT_PAINT(SkKindMessageWindow::OnPaint)
-wxEND_EVENT_TABLE()
-    // clang-format on
+wxEND_EVENT_TABLE();
+// clang-format on
 
-    SkKindMessageWindow::SkKindMessageWindow() = default;
+SkKindMessageWindow::SkKindMessageWindow() = default;
 
 SkKindMessageWindow::SkKindMessageWindow(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                          const wxSize& size) {

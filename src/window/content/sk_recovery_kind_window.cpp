@@ -69,10 +69,10 @@ wxBEGIN_EVENT_TABLE(SkRecoveryKindWindow, wxControl)
     EVT_THREAD(kEventExportDone, SkRecoveryKindWindow::OnExportDone)
     EVT_TREE_SEL_CHANGED(SkRecoveryKindWindow::kTreeId, SkRecoveryKindWindow::OnKindSelected)
     EVT_CHECKBOX(SkRecoveryKindWindow::kCheckAllId, SkRecoveryKindWindow::OnCheckAll)
-wxEND_EVENT_TABLE()
-    // clang-format on
+wxEND_EVENT_TABLE();
+// clang-format on
 
-    SkRecoveryKindWindow::SkRecoveryKindWindow() = default;
+SkRecoveryKindWindow::SkRecoveryKindWindow() = default;
 
 SkRecoveryKindWindow::~SkRecoveryKindWindow() {
     delete background_;

@@ -35,10 +35,10 @@ wxIMPLEMENT_DYNAMIC_CLASS(SkRecoveryListWindow, wxControl);
 wxBEGIN_EVENT_TABLE(SkRecoveryListWindow, wxControl)
     EVT_PAINT(SkRecoveryListWindow::OnPaint)
     EVT_BUTTON(SkRecoveryListWindow::kScanButtonId, SkRecoveryListWindow::OnStartScan)
-wxEND_EVENT_TABLE()
-    // clang-format on
+wxEND_EVENT_TABLE();
+// clang-format on
 
-    SkRecoveryListWindow::SkRecoveryListWindow() = default;
+SkRecoveryListWindow::SkRecoveryListWindow() = default;
 
 SkRecoveryListWindow::~SkRecoveryListWindow() {
     delete background_;
