@@ -73,7 +73,8 @@ bool SkKindMessageWindow::Create(wxWindow* parent, wxWindowID id, const wxPoint&
         return false;
     }
     SetScrollRate(1, 1);
-    SetVirtualSize(kVirtualWidth, 800);
+    scroll_height_ = 800;
+    SetVirtualSize(kVirtualWidth, scroll_height_);
     SetBackgroundColour(*wxWHITE);
     ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_DEFAULT);
 
@@ -156,7 +157,8 @@ void SkKindMessageWindow::ShowThread(const Sms* thread) {
         }
     }
     const int bubbleCount = static_cast<int>(bubbles_.size());
-    SetVirtualSize(kVirtualWidth, contentHeight + gap_ * (bubbleCount + 1) + kRoomBelow);
+    scroll_height_ = contentHeight + gap_ * (bubbleCount + 1) + kRoomBelow;
+    SetVirtualSize(kVirtualWidth, scroll_height_);
     Scroll(0, 0);
     Refresh();
 }

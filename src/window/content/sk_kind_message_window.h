@@ -62,6 +62,9 @@ class SkKindMessageWindow : public wxScrolledCanvas {
     const std::vector<std::unique_ptr<MessageShow>>& GetBubbles() const { return bubbles_; }
     // The width to which message texts are broken: the line breaker's inner width.
     int GetLineWidth() const;
+    // The height of the scrolled area as the last layout set it (the window reports at
+    // least its own height as virtual size).
+    int GetScrollHeight() const { return scroll_height_; }
 
   protected:
     void OnPaint(wxPaintEvent& event);
@@ -74,6 +77,7 @@ class SkKindMessageWindow : public wxScrolledCanvas {
     int bubble_x_ = 0;
     int next_y_ = 0;
     int gap_ = 20;
+    int scroll_height_ = 800;
     wxBitmap* incoming_bottom_ = nullptr;
     wxBitmap* incoming_center_ = nullptr;
     wxBitmap* incoming_top_ = nullptr;

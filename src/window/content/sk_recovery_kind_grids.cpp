@@ -76,7 +76,9 @@ void SkRecoveryKindWindow::CreateThumbnailGrid(PelGrid* grid) {
 
 void SkRecoveryKindWindow::SetColumns(uint32_t kind) {
     const std::vector<ListColumn> columns = ListColumns(kind, grid_width_);
-    for (size_t col = 0; col < columns.size(); ++col) {
+    // Right to left: the native column header repaints from a changed column to its right
+    // edge, and GTK complains about that rectangle when the column starts beyond the edge.
+    for (size_t col = columns.size(); col-- > 0;) {
         list_grid_->SetColumn(static_cast<int>(col), wxGetTranslation(columns[col].title),
                               columns[col].width);
     }
@@ -85,7 +87,9 @@ void SkRecoveryKindWindow::SetColumns(uint32_t kind) {
 void SkRecoveryKindWindow::FillList(uint32_t kind) {
     list_grid_->DeleteAllRows();
     const size_t columnCount = ListColumns(kind, grid_width_).size();
-    list_grid_->HideColumnsFrom(static_cast<int>(columnCount));
+    // Every column goes to width 0 first (left to right, so that no column starts beyond
+    // the header's edge), then the kind's columns get theirs.
+    list_grid_->HideColumnsFrom(0);
     SetColumns(kind);
     if (kind == kKindMessages) {
         list_grid_->SetSize(kThreadListWidth, grid_height_);

@@ -17,16 +17,25 @@ void SkRecoveryKindWindow::OnRecover(wxCommandEvent& /*event*/) {
         ShowScreenMessage(_("No item selected!"));
         return;
     }
-    wxDirDialog dialog(this, _("Select a output folder"), wxEmptyString, 0, wxDefaultPosition,
-                       wxDefaultSize, wxDirDialogNameStr);
-    if (dialog.ShowModal() != wxID_OK) {
+    wxString folder;
+    if (!AskOutputFolder(&folder)) {
         return;
     }
-    ExportTask* task = DomainExport::NewTask(this, current_records_, dialog.GetPath(),
-                                             current_kind_, std::move(indices));
+    ExportTask* task =
+        DomainExport::NewTask(this, current_records_, folder, current_kind_, std::move(indices));
     BeginBusy();
     back_button_->Disable();
     StartTask(new TaskThread(task, &DomainExport::Run));
+}
+
+bool SkRecoveryKindWindow::AskOutputFolder(wxString* folder) {
+    wxDirDialog dialog(this, _("Select a output folder"), wxEmptyString, 0, wxDefaultPosition,
+                       wxDefaultSize, wxDirDialogNameStr);
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
+    }
+    *folder = dialog.GetPath();
+    return true;
 }
 
 void SkRecoveryKindWindow::OnExportDone(wxThreadEvent& event) {
@@ -35,7 +44,9 @@ void SkRecoveryKindWindow::OnExportDone(wxThreadEvent& event) {
     // The run has ended (the gauge and Back show it); items it could not write are told
     // once, so that a partly failed recovery does not pass for a whole one.
     if (result && result->failed > 0) {
-        ShowScreenMessage(
-            wxString::Format(_("%d of the checked items could not be recovered."), result->failed));
+        ShowScreenMessage(wxString::Format(
+            wxPLURAL("%d checked item could not be written to the output folder.",
+                     "%d checked items could not be written to the output folder.", result->failed),
+            result->failed));
     }
 }

@@ -104,6 +104,8 @@ class SkRecoveryKindWindow : public wxControl, public OrbObserver, public OrbSub
     // The recovery run.
     void OnRecover(wxCommandEvent& event);
     void OnExportDone(wxThreadEvent& event);
+    // Asks the user for the output folder with the folder dialog; false when cancelled.
+    virtual bool AskOutputFolder(wxString* folder);
 
   private:
     // The kind of a tree item; -1 for none.
