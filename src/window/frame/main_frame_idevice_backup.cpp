@@ -9,7 +9,9 @@
 
 #include "app/app_util.h"
 #include "app/language.h"
+#include "common/events.h"
 #include "common/image_util.h"
+#include "domain/domain_ib.h"
 
 namespace {
 
@@ -22,9 +24,16 @@ using BackgroundPanel = wxCustomBackgroundWindow<wxPanel>;
 
 wxIMPLEMENT_DYNAMIC_CLASS(MainFrameIDeviceBackup, MainFrame);
 
-MainFrameIDeviceBackup::MainFrameIDeviceBackup() = default;
+wxBEGIN_EVENT_TABLE(MainFrameIDeviceBackup, MainFrame)
+    EVT_COMMAND(wxID_ANY, EVT_LANGUAGE_CHANGED, MainFrameIDeviceBackup::OnLanguageChanged)
+        wxEND_EVENT_TABLE()
+
+            MainFrameIDeviceBackup::MainFrameIDeviceBackup() {
+    DomainIB::CreateService();
+}
 
 MainFrameIDeviceBackup::~MainFrameIDeviceBackup() {
+    DomainIB::FreeService();
     delete locale_;
 }
 
@@ -55,6 +64,12 @@ void MainFrameIDeviceBackup::SetLanguage(int number) {
     delete locale_;
     locale_ = nullptr;
     locale_ = CreateLocale(number);
+}
+
+void MainFrameIDeviceBackup::OnLanguageChanged(wxCommandEvent& event) {
+    // Stored first, so the choice survives even if installing it goes wrong.
+    WriteLanguage(event.GetInt());
+    SetLanguage(event.GetInt());
 }
 
 void MainFrameIDeviceBackup::SetRoundShape(int width, int height) {

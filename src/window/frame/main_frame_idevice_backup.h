@@ -1,5 +1,5 @@
-// The application's main frame: the skin background cut to a rounded shape, with the
-// interface language it installs.
+// The application's main frame: the skin background cut to a rounded shape, the interface
+// language it installs, and the program's backup service, which lives as long as it.
 #ifndef WINDOW_FRAME_MAIN_FRAME_IDEVICE_BACKUP_H
 #define WINDOW_FRAME_MAIN_FRAME_IDEVICE_BACKUP_H
 
@@ -22,12 +22,15 @@ class MainFrameIDeviceBackup : public MainFrame {
     void SetLanguage(int number);
     // Cuts the frame to a rectangle of the size with rounded corners.
     void SetRoundShape(int width, int height);
+    // Stores the chosen language (the event's integer) and installs it.
+    void OnLanguageChanged(wxCommandEvent& event);
 
   private:
     wxPanel* background_ = nullptr;
     wxLocale* locale_ = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS(MainFrameIDeviceBackup);
+    wxDECLARE_EVENT_TABLE();
 };
 
 #endif
