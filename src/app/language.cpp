@@ -1,6 +1,7 @@
 // The interface language.
 #include "app/language.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -87,5 +88,8 @@ wxLocale* CreateLocale(int number, const wxString& catalogFolder) {
         wxLocale::AddCatalogLookupPathPrefix(catalogFolder);
         locale->AddCatalog("language");
     }
+    // Numbers stay in the C form whatever the language: size texts read "1.5 KB", and the
+    // readers of property lists and options in this process parse "1.5" as one and a half.
+    setlocale(LC_NUMERIC, "C");
     return locale;
 }

@@ -40,7 +40,7 @@ void WriteLanguage(const wxString& path, int number);
 
 // A new locale for the language of the number, with the program's catalog "language"
 // from the catalog folder and the library's own texts. Owned by the caller. The system
-// may lack the locale; the catalogs are installed all the same.
+// may lack the locale; the catalogs are installed all the same. Numbers keep the C form.
 wxLocale* CreateLocale(int number);
 // The same with the catalog folder given.
 wxLocale* CreateLocale(int number, const wxString& catalogFolder);

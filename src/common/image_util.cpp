@@ -23,6 +23,8 @@ wxBitmap ImageUtil::GetSkinBitmap(const wxString& entry, wxBitmapType type) {
 
 wxBitmap* ImageUtil::LoadArchiveBitmap(const wxString& archivePath, const wxString& entry,
                                        wxBitmapType type) {
+    // A missing or damaged picture is a null result, not a message on the screen.
+    wxLogNull noLog;
     // The archive handler (added at start) serves the "#zip:" part of the location.
     const wxString location = wxFileSystem::FileNameToURL(archivePath) + "#zip:" + entry;
     wxFileSystem fileSystem;
@@ -31,12 +33,8 @@ wxBitmap* ImageUtil::LoadArchiveBitmap(const wxString& archivePath, const wxStri
         return nullptr;
     }
     wxImage image;
-    {
-        // A damaged picture is a missing picture, not a dialog.
-        wxLogNull noLog;
-        if (!image.LoadFile(*file->GetStream(), type)) {
-            return nullptr;
-        }
+    if (!image.LoadFile(*file->GetStream(), type)) {
+        return nullptr;
     }
     std::unique_ptr<wxBitmap> bitmap(new wxBitmap(image));
     if (!bitmap->IsOk()) {
@@ -81,6 +79,9 @@ wxImage ImageUtil::LoadArchiveImage(const wxString& archivePath, const wxString&
 }
 
 wxBitmap ImageUtil::CropBitmap(const wxBitmap& source, int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0 || !source.IsOk()) {
+        return wxNullBitmap;
+    }
     wxBitmap piece(width, height, wxBITMAP_SCREEN_DEPTH);
     wxMemoryDC target(piece);
     wxMemoryDC from;

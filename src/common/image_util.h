@@ -30,7 +30,8 @@ class ImageUtil {
                                     wxBitmapType type = wxBITMAP_TYPE_PNG);
 
     // The piece of `source` with its top-left corner at (x, y) and the given size. Parts of
-    // the rectangle outside the source stay as a new bitmap starts.
+    // the rectangle outside the source stay as a new bitmap starts. An empty rectangle or an
+    // invalid source gives the invalid bitmap.
     static wxBitmap CropBitmap(const wxBitmap& source, int x, int y, int width, int height);
     // The same as a new bitmap owned by the caller.
     static wxBitmap* NewCroppedBitmap(const wxBitmap& source, int x, int y, int width, int height);

@@ -104,6 +104,9 @@ TEST(CropBitmap, GivesThePieceOfTheRectangle) {
     ASSERT_EQ(copy->GetSize(), wxSize(20, 20));
     // The part inside the source is copied; the rest is whatever a new bitmap holds.
     EXPECT_EQ(copy->ConvertToImage().GetRed(5, 5), 95);
+    // A missing skin entry gives an empty rectangle: no piece, and no assertion.
+    EXPECT_FALSE(ImageUtil::CropBitmap(source, 0, 0, 0, 30).IsOk());
+    EXPECT_FALSE(ImageUtil::CropBitmap(wxNullBitmap, 0, 0, 10, 10).IsOk());
 }
 
 TEST(MaskToAlpha, MakesExactlyTheMaskColourTransparent) {

@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "backup_builder.h"
+#include "app/language.h"
 #include "common/image_util.h"
 
 // After wx: Xlib defines macros (None, Status, Bool) that wx headers use as names.
@@ -224,6 +226,12 @@ TEST(Startup, InstalledProgramFindsItsFolderThroughALink) {
         EXPECT_TRUE(Exists(prefix + "/Language/" + code + "/language.mo")) << code;
     }
     ASSERT_TRUE(Exists(prefix + "/bin/harvest"));
+    {
+        // The installed catalogs are found by the lookup the program uses.
+        std::unique_ptr<wxLocale> locale(
+            CreateLocale(89, wxString::FromUTF8(prefix + "/Language")));
+        EXPECT_EQ(wxGetTranslation("Start Scan"), "Scan starten");
+    }
 
     // A stored language is kept as it is.
     const std::string home = dir.Path() + "home";

@@ -45,26 +45,32 @@ void MainFrame::OnClose(wxCloseEvent& /*event*/) {
     _exit(0);
 }
 
-void MainFrame::OnUpdateResult(wxCommandEvent& event) {
-    const wxString published = event.GetString();
+wxString MainFrame::UpdateMessage(const wxString& published, bool* offerDownload) {
+    *offerDownload = false;
     const wxString title = GetApplicationTitle();
     if (published.empty()) {
-        wxMessageBox(_("Update failed!Please check if the network is available."), title,
-                     wxOK | wxCENTRE);
-        return;
+        return _("Update failed!Please check if the network is available.");
     }
     if (DomainOption::CompareVersions(GetVersion(), published) < 0) {
-        wxMessageDialog question(this,
-                                 _("A new version of ") + title + "(" + published +
-                                     _(") is available. Click Yes to open download page."),
-                                 title, wxYES_NO | wxCENTRE);
-        question.SetTitle(title);
-        const wxString home = ProgramHomePage();
-        if (question.ShowModal() == wxID_YES && !home.empty()) {
-            wxLaunchDefaultBrowser(home);
-        }
+        *offerDownload = true;
+        return _("A new version of ") + title + "(" + published +
+               _(") is available. Click Yes to open download page.");
+    }
+    return _("This version of ") + title + "(" + GetVersion() + _(") is the latest version.");
+}
+
+void MainFrame::OnUpdateResult(wxCommandEvent& event) {
+    bool offerDownload = false;
+    const wxString message = UpdateMessage(event.GetString(), &offerDownload);
+    const wxString title = GetApplicationTitle();
+    if (!offerDownload) {
+        wxMessageBox(message, title, wxOK | wxCENTRE, nullptr);
         return;
     }
-    wxMessageBox(_("This version of ") + title + "(" + GetVersion() + _(") is the latest version."),
-                 title, wxOK | wxCENTRE);
+    wxMessageDialog question(this, message, title, wxYES_NO | wxCENTRE);
+    question.SetTitle(title);
+    const wxString home = ProgramHomePage();
+    if (question.ShowModal() == wxID_YES && !home.empty()) {
+        wxLaunchDefaultBrowser(home);
+    }
 }

@@ -22,6 +22,10 @@ class MainFrame : public wxFrame {
     // when a newer version exists.
     void OnUpdateResult(wxCommandEvent& event);
 
+    // The translated message for a published version (empty: the check failed); sets
+    // `offerDownload` when the published version is newer than this one.
+    static wxString UpdateMessage(const wxString& published, bool* offerDownload);
+
   private:
     wxDECLARE_DYNAMIC_CLASS(MainFrame);
     wxDECLARE_EVENT_TABLE();

@@ -1,0 +1,468 @@
+// The export: each text kind's page rows and JSON, the page writer, the completion event
+// with its count of items not written, and media copies with clashing and hostile names.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/intl.h>
+#include <wx/translation.h>
+
+#include "backup_builder.h"
+#include "common/events.h"
+#include "domain/domain_export.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using fixture::ReadFile;
+using fixture::TempDir;
+using fixture::WriteFile;
+using testing_support::EventCollector;
+using testing_support::PumpUntil;
+
+namespace {
+
+const char kTemplate[] =
+    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title></title></head>\n"
+    "<body><script>var data = [];\nshow(data);</script></body></html>\n";
+
+wxString W(const char* utf8) {
+    return wxString::FromUTF8(utf8);
+}
+
+// The JSON of the page's data line.
+std::string DataOf(const std::string& page) {
+    const std::string start = "var data = ";
+    const size_t from = page.find(start);
+    const size_t to = page.find(";\nshow(data)");
+    if (from == std::string::npos || to == std::string::npos) {
+        return "(no data line)";
+    }
+    return page.substr(from + start.size(), to - from - start.size());
+}
+
+class ExportTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        templatePath_ = folder_.Path() + "template.html";
+        WriteFile(templatePath_, kTemplate);
+        output_ = folder_.Path() + "out";
+        fs::create_directory(output_);
+    }
+
+    ExportTask Task(uint32_t kind, const RecordList& records, std::vector<int32_t> indices) {
+        ExportTask task;
+        task.records = &records;
+        task.outputFolder = W(output_.c_str());
+        task.kind = kind;
+        task.indices = std::move(indices);
+        task.templatePath = templatePath_;
+        return task;
+    }
+
+    std::string Page(const char* name) { return ReadFile(output_ + "/" + name); }
+
+    TempDir folder_;
+    std::string templatePath_;
+    std::string output_;
+};
+
+TEST_F(ExportTest, CallHistoryPage) {
+    RecordList calls;
+    for (const char* name : {"Ben", "Анна"}) {
+        CallHistory* call = calls.AppendNew<CallHistory>();
+        call->name = W(name);
+        call->address = "5550100";
+        call->date = "2013-05-31 11:33:20";
+        call->type = "Incoming";
+        call->duration = "00:01:15";
+    }
+    EXPECT_EQ(DomainExport::Export(Task(kKindCallHistory, calls, {0, 1})).failed, 0);
+    const std::string page = Page("Call History.html");
+    EXPECT_EQ(DataOf(page),
+              "[[\"Name\",\"Phone Number\",\"Date Time\",\"Duration\"],"
+              "[\"Ben\",\"5550100\",\"2013-05-31 11:33:20\",\"00:01:15\"],"
+              "[\"Анна\",\"5550100\",\"2013-05-31 11:33:20\",\"00:01:15\"]]");
+    EXPECT_NE(page.find("<title>Call History</title>"), std::string::npos);
+    EXPECT_EQ(page.find("<title></title>"), std::string::npos);
+}
+
+TEST_F(ExportTest, ContactsAreNumberedByCheckedPosition) {
+    RecordList contacts;
+    for (int i = 1; i <= 7; ++i) {
+        Contact* contact = contacts.AppendNew<Contact>();
+        contact->name = wxString::Format("Person %d", i);
+    }
+    Contact* third = contacts.Get<Contact>(2);
+    third->name = W("Анна Петрова");
+    third->organization = "Velmora";
+    third->department = "Dept";
+    third->note = "n";
+    third->birthday = "1990-01-01";
+    third->jobTitle = "Chef";
+    third->nickName = "Ann";
+    third->creationDate = "2013-01-01 00:00:00";
+    third->properties = {{"Mobile", "5551234"}, {"Mobile", "5559876"}};
+
+    EXPECT_EQ(DomainExport::Export(Task(kKindContacts, contacts, {2, 6})).failed, 0);
+    EXPECT_EQ(DataOf(Page("Contacts.html")),
+              "[[\"ID\",\"Name\",\"Organization\",\"Department\",\"Note\",\"Birthday\","
+              "\"Job Title\",\"Nick Name\",\"Create Date\",\"Type\",\"Value\"],"
+              "[\"1\",\"Анна Петрова\",\"Velmora\",\"Dept\",\"n\",\"1990-01-01\",\"Chef\","
+              "\"Ann\",\"2013-01-01 00:00:00\",\"-\",\"-\"],"
+              "[\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"Mobile\",\"5551234\"],"
+              "[\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"Mobile\",\"5559876\"],"
+              "[\"2\",\"Person 7\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"-\",\"-\"]]");
+}
+
+TEST_F(ExportTest, MessagesPage) {
+    RecordList threads;
+    Sms* talk = threads.AppendNew<Sms>();
+    talk->phone = "5550100";
+    talk->another = "Ben";
+    for (uint64_t type : {1u, 0u}) {
+        auto message = std::make_unique<Message>();
+        message->date = type ? "2013-05-31 11:33:20" : "2013-05-31 11:34:00";
+        message->text = type ? W("Привет") : W("hi");
+        message->type = type;
+        talk->messages.push_back(std::move(message));
+    }
+    Sms* silent = threads.AppendNew<Sms>();
+    silent->phone = "5550111";
+
+    EXPECT_EQ(DomainExport::Export(Task(kKindMessages, threads, {0, 1})).failed, 0);
+    EXPECT_EQ(DataOf(Page("Messages.html")),
+              "[[\"ID\",\"Name\",\"Phone Number\",\"Message\",\"Date Time\",\"Type\",\"Text\"],"
+              "[\"1\",\"Ben\",\"5550100\",\"->\",\"-\",\"-\",\"-\"],"
+              "[\"\",\"\",\"\",\"->\",\"2013-05-31 11:33:20\",\"Sent\",\"Привет\"],"
+              "[\"\",\"\",\"\",\"->\",\"2013-05-31 11:34:00\",\"Received\",\"hi\"],"
+              "[\"2\",\"\",\"5550111\",\"->\",\"-\",\"-\",\"-\"]]");
+}
+
+TEST_F(ExportTest, NotesEscapeTheirTexts) {
+    RecordList notes;
+    Note* note = notes.AppendNew<Note>();
+    note->createDate = "d";
+    note->title = W("Заметка");
+    note->body = W("say \"hi\"\\ \tnow\nand/or \x01 </script><img src=x onerror=alert(1)>");
+    Note* empty = notes.AppendNew<Note>();
+    (void)empty;
+
+    EXPECT_EQ(DomainExport::Export(Task(kKindNotes, notes, {0, 1})).failed, 0);
+    const std::string page = Page("Notes.html");
+    EXPECT_EQ(DataOf(page),
+              "[[\"Date Time\",\"Title\",\"Contents\"],"
+              "[\"d\",\"Заметка\",\"say \\\"hi\\\"\\\\ \\tnow\\nand/or \\u0001 "
+              "\\u003c/script>\\u003cimg src=x onerror=alert(1)>\"],"
+              "[\"\",\"\",\"\"]]");
+    EXPECT_EQ(page.find("</script><img"), std::string::npos);
+    EXPECT_NE(page.find("<title>Notes</title>"), std::string::npos);
+}
+
+TEST_F(ExportTest, SafariCalendarAndRemindersPages) {
+    RecordList safari;
+    SafariHistory* item = safari.AppendNew<SafariHistory>();
+    item->title = "Example";
+    item->type = "bookmark";
+    item->url = "https://example.org/a?b=1&c=2";
+    RecordList calendar;
+    Calendar* event = calendar.AppendNew<Calendar>();
+    event->title = "Dentist";
+    event->location = "Main St";
+    event->description = "check-up";
+    event->url = "u";
+    event->startDate = "s";
+    event->endDate = "e";
+    event->area = "Europe/Berlin";
+    event->allDay = "NO";
+    event->status = "Completed";
+
+    EXPECT_EQ(DomainExport::Export(Task(kKindSafari, safari, {0})).failed, 0);
+    EXPECT_EQ(DomainExport::Export(Task(kKindCalendar, calendar, {0})).failed, 0);
+    EXPECT_EQ(DomainExport::Export(Task(kKindReminders, calendar, {0})).failed, 0);
+    EXPECT_EQ(DataOf(Page("Safari.html")),
+              "[[\"Title\",\"Type\",\"Url\"],"
+              "[\"Example\",\"bookmark\",\"https://example.org/a?b=1&c=2\"]]");
+    EXPECT_EQ(DataOf(Page("Calendar.html")),
+              "[[\"Title\",\"Location\",\"Description\",\"Url\",\"Start Date Time\","
+              "\"End Date Time\",\"Area\",\"All Day\"],"
+              "[\"Dentist\",\"Main St\",\"check-up\",\"u\",\"s\",\"e\",\"Europe/Berlin\","
+              "\"NO\"]]");
+    EXPECT_EQ(DataOf(Page("Reminders.html")),
+              "[[\"Title\",\"Location\",\"Description\",\"Status\",\"Start Date Time\","
+              "\"Area\"],[\"Dentist\",\"Main St\",\"check-up\",\"Completed\",\"s\","
+              "\"Europe/Berlin\"]]");
+    EXPECT_NE(Page("Reminders.html").find("<title>Reminders</title>"), std::string::npos);
+}
+
+TEST_F(ExportTest, TemplateOutsideTheMarkersIsCopiedUnchanged) {
+    RecordList notes;
+    notes.AppendNew<Note>()->title = "t";
+    ASSERT_EQ(DomainExport::Export(Task(kKindNotes, notes, {0})).failed, 0);
+    std::string page = Page("Notes.html");
+    const std::string json = DataOf(page);
+    page.replace(page.find(json), json.size(), "[]");
+    page.replace(page.find("<title>Notes</title>"), 20, "<title></title>");
+    EXPECT_EQ(page, kTemplate);
+}
+
+TEST_F(ExportTest, SecondExportReplacesThePage) {
+    RecordList notes;
+    notes.AppendNew<Note>()->title = "first";
+    notes.AppendNew<Note>()->title = "second";
+    ASSERT_EQ(DomainExport::Export(Task(kKindNotes, notes, {0})).failed, 0);
+    ASSERT_EQ(DomainExport::Export(Task(kKindNotes, notes, {1})).failed, 0);
+    EXPECT_EQ(DataOf(Page("Notes.html")),
+              "[[\"Date Time\",\"Title\",\"Contents\"],[\"\",\"second\",\"\"]]");
+    EXPECT_EQ(std::distance(fs::directory_iterator(output_), fs::directory_iterator()), 1);
+}
+
+TEST_F(ExportTest, PagesThatCannotBeWrittenCountEveryItem) {
+    RecordList notes;
+    notes.AppendNew<Note>()->title = "kept";
+    notes.AppendNew<Note>()->title = "new";
+    ASSERT_EQ(DomainExport::Export(Task(kKindNotes, notes, {0})).failed, 0);
+    const std::string earlier = Page("Notes.html");
+
+    ExportTask missingTemplate = Task(kKindNotes, notes, {0, 1});
+    missingTemplate.templatePath = folder_.Path() + "missing.html";
+    EXPECT_EQ(DomainExport::Export(missingTemplate).failed, 2);
+    EXPECT_EQ(Page("Notes.html"), earlier) << "a missing template leaves the page alone";
+
+    WriteFile(folder_.Path() + "plain.html", "<html><title></title></html>");
+    ExportTask noDataLine = Task(kKindNotes, notes, {1});
+    noDataLine.templatePath = folder_.Path() + "plain.html";
+    EXPECT_EQ(DomainExport::Export(noDataLine).failed, 1);
+    EXPECT_EQ(Page("Notes.html"), earlier);
+
+    ExportTask noFolder = Task(kKindNotes, notes, {0, 1});
+    noFolder.outputFolder = W((output_ + "/missing").c_str());
+    EXPECT_EQ(DomainExport::Export(noFolder).failed, 2);
+
+    // A position outside the list is not written; the others are.
+    EXPECT_EQ(DomainExport::Export(Task(kKindNotes, notes, {1, 5, -1})).failed, 2);
+    EXPECT_EQ(DataOf(Page("Notes.html")),
+              "[[\"Date Time\",\"Title\",\"Contents\"],[\"\",\"new\",\"\"]]");
+}
+
+TEST_F(ExportTest, RunQueuesTheCompletionEventAndWritesNothingForNoItems) {
+    RecordList notes;
+    notes.AppendNew<Note>();
+    EventCollector screen;
+    for (uint32_t kind : {uint32_t{kKindNotes}, uint32_t{kKindPhotos}, uint32_t{42}}) {
+        ExportTask* task = new ExportTask(Task(kind, notes, {}));
+        task->window = &screen;
+        DomainExport::Run(task);
+    }
+    ExportTask* failing = new ExportTask(Task(kKindVoiceMemos, notes, {0}));
+    failing->window = &screen;
+    DomainExport::Run(failing);
+    ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 4; }));
+    EXPECT_EQ(screen.Ids(), (std::vector<int>{14, 14, 14, 14}));
+    std::vector<int> failed;
+    for (const auto& event : screen.events) {
+        std::shared_ptr<ExportResult> result = TakePayload<ExportResult>(*event);
+        ASSERT_NE(result, nullptr);
+        failed.push_back(result->failed);
+    }
+    EXPECT_EQ(failed, (std::vector<int>{0, 0, 0, 1}));
+    EXPECT_TRUE(fs::is_empty(output_));
+}
+
+TEST(ExportTable, AddRowAndJsonOfAnEmptyTable) {
+    ExportTable table;
+    EXPECT_EQ(DomainExport::TableToJson(table), "[]");
+    DomainExport::AddRow(table, {});
+    EXPECT_TRUE(table.empty());
+    DomainExport::AddRow(table, {"a", ""});
+    EXPECT_EQ(DomainExport::TableToJson(table), "[[\"a\",\"\"]]");
+    DomainExport::AddRow(table, {std::string("n\0ul\x1f\b\f\r", 8)});
+    EXPECT_EQ(DomainExport::TableToJson(table), "[[\"a\",\"\"],[\"n\\u0000ul\\u001F\\b\\f\\r\"]]");
+}
+
+// A catalog with German titles, compiled by msgfmt into a temporary lookup folder.
+class TranslatedTitlesTest : public ExportTest {
+  protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        const std::string catalogs = folder_.Path() + "Language";
+        fs::create_directories(catalogs + "/de");
+        WriteFile(catalogs + "/de/language.po",
+                  "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                  "msgid \"Date Time\"\nmsgstr \"Datum und Zeit\"\n\n"
+                  "msgid \"Title\"\nmsgstr \"Titel\"\n\nmsgid \"Contents\"\nmsgstr \"Inhalt\"\n");
+        const std::string command =
+            "msgfmt -o '" + catalogs + "/de/language.mo' '" + catalogs + "/de/language.po'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString::FromUTF8(catalogs));
+        auto* translations = new wxTranslations;
+        wxTranslations::Set(translations);
+        translations->SetLanguage("de");
+        ASSERT_TRUE(translations->AddCatalog("language"));
+    }
+    void TearDown() override { wxTranslations::Set(nullptr); }
+};
+
+TEST_F(TranslatedTitlesTest, TitlesAreTranslatedWhenTheTaskIsMade) {
+    RecordList notes;
+    notes.AppendNew<Note>()->title = "t";
+    std::unique_ptr<ExportTask> task(
+        DomainExport::NewTask(nullptr, &notes, W(output_.c_str()), kKindNotes, {0}));
+    EXPECT_EQ(task->columnTitles, (std::vector<std::string>{"Datum und Zeit", "Titel", "Inhalt"}));
+    // A language change after the task was made does not reach the running export.
+    wxTranslations::Set(nullptr);
+    task->templatePath = templatePath_;
+    ASSERT_EQ(DomainExport::Export(*task).failed, 0);
+    const std::string page = Page("Notes.html");
+    EXPECT_EQ(DataOf(page), "[[\"Datum und Zeit\",\"Titel\",\"Inhalt\"],[\"\",\"t\",\"\"]]");
+    EXPECT_NE(page.find("<title>Notes</title>"), std::string::npos) << "the page title stays";
+}
+
+// Every catalog laid out in the build tree translates every column title of every page.
+TEST(ShippedCatalogs, TranslateEveryColumnTitle) {
+    const std::string catalogs = HARVEST_BUILD_DIR "/Language";
+    ASSERT_TRUE(fs::is_directory(catalogs));
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString::FromUTF8(catalogs));
+    int languages = 0;
+    for (const auto& entry : fs::directory_iterator(catalogs)) {
+        const std::string code = entry.path().filename().string();
+        if (code == "en") {
+            continue;  // the keys are the English texts
+        }
+        auto* translations = new wxTranslations;
+        wxTranslations::Set(translations);
+        translations->SetLanguage(code);
+        ASSERT_TRUE(translations->AddCatalog("language")) << code;
+        for (uint32_t kind = 0; kind < kKindCount; ++kind) {
+            for (const std::string& title : DomainExport::ColumnTitles(kind)) {
+                EXPECT_NE(translations->GetTranslatedString(title, "language"), nullptr)
+                    << code << ": " << title;
+            }
+        }
+        ++languages;
+    }
+    wxTranslations::Set(nullptr);
+    EXPECT_EQ(languages, 6);
+}
+
+// Media copies.
+struct NameCase {
+    const char* name;
+    const char* input;
+    const char* safe;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SafeFileNameTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(SafeFileNameTest, StaysInsideItsFolder) {
+    EXPECT_EQ(DomainExport::SafeFileName(W(GetParam().input)), GetParam().safe);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SafeFileNameTest,
+    testing::Values(NameCase{"plain", "IMG_0001.JPG", "IMG_0001.JPG"},
+                    NameCase{"cyrillic", "Запись 1.m4a", "Запись 1.m4a"},
+                    NameCase{"parent_path", "../../evil.jpg", ".._.._evil.jpg"},
+                    NameCase{"absolute", "/etc/passwd", "_etc_passwd"},
+                    NameCase{"backslashes", "..\\..\\x.png", ".._.._x.png"},
+                    NameCase{"control_characters",
+                             "a\nb\x01\x7f"
+                             "c",
+                             "a_b__c"},
+                    NameCase{"dot", ".", "Untitled"}, NameCase{"dot_dot", "..", "Untitled"},
+                    NameCase{"empty", "", "Untitled"},
+                    NameCase{"hidden_stays", ".hidden", ".hidden"}),
+    [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
+
+TEST_F(ExportTest, MediaCopiesNeverReplaceAFile) {
+    const std::string sources = folder_.Path() + "backup/";
+    fs::create_directory(sources);
+    RecordList photos;
+    const std::vector<std::pair<const char*, const char*>> items = {
+        {"IMG_1.JPG", "one"},      {"IMG_1.JPG", "two"}, {"IMG_1.JPG", "three"},
+        {"../escape.jpg", "four"}, {"", "five"},         {"noext", "six"},
+        {"noext", "seven"},        {"kept.png", "eight"}};
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::string source = sources + std::to_string(i);
+        WriteFile(source, items[i].second);
+        Photo* photo = photos.AppendNew<Photo>();
+        photo->fileName = W(items[i].first);
+        photo->path = W(source.c_str());
+    }
+    Photo* missing = photos.AppendNew<Photo>();
+    missing->fileName = "missing.jpg";
+    missing->path = W((sources + "nothing").c_str());
+    WriteFile(output_ + "/kept.png", "the user's own file");
+    // A link named like a copy must not lead the copy out of the folder.
+    const std::string outside = folder_.Path() + "outside.txt";
+    WriteFile(outside, "outside");
+    ASSERT_EQ(symlink(outside.c_str(), (output_ + "/link.jpg").c_str()), 0);
+    Photo* linked = photos.AppendNew<Photo>();
+    linked->fileName = "link.jpg";
+    linked->path = W((sources + "0").c_str());
+
+    std::vector<int32_t> all;
+    for (size_t i = 0; i < photos.Size(); ++i) {
+        all.push_back(static_cast<int32_t>(i));
+    }
+    EXPECT_EQ(DomainExport::Export(Task(kKindCameraRoll, photos, all)).failed, 1);
+
+    EXPECT_EQ(Page("IMG_1.JPG"), "one");
+    EXPECT_EQ(Page("IMG_1 (2).JPG"), "two");
+    EXPECT_EQ(Page("IMG_1 (3).JPG"), "three");
+    EXPECT_EQ(Page(".._escape.jpg"), "four");
+    EXPECT_EQ(Page("Untitled"), "five");
+    EXPECT_EQ(Page("noext"), "six");
+    EXPECT_EQ(Page("noext (2)"), "seven");
+    EXPECT_EQ(Page("kept.png"), "the user's own file");
+    EXPECT_EQ(Page("kept (2).png"), "eight");
+    EXPECT_EQ(Page("link (2).jpg"), "one");
+    EXPECT_EQ(ReadFile(outside), "outside");
+    EXPECT_FALSE(fs::exists(folder_.Path() + "escape.jpg"));
+    // Nothing but the output folder and what the test made beside it.
+    std::vector<std::string> top;
+    for (const auto& entry : fs::directory_iterator(folder_.Path())) {
+        top.push_back(entry.path().filename().string());
+    }
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{"backup", "out", "outside.txt", "template.html"}));
+}
+
+TEST_F(ExportTest, VoiceMemosAreCopiedUnderTheirNames) {
+    const std::string source = folder_.Path() + "memo";
+    WriteFile(source, "m4a bytes");
+    RecordList memos;
+    VoiceMemos* memo = memos.AppendNew<VoiceMemos>();
+    memo->name = W("Запись 1.m4a");
+    memo->path = W(source.c_str());
+    VoiceMemos* fileless = memos.AppendNew<VoiceMemos>();
+    fileless->name = "Lost.m4a";  // a memo whose file the backup does not hold
+    EXPECT_EQ(DomainExport::Export(Task(kKindVoiceMemos, memos, {0, 1})).failed, 1);
+    EXPECT_EQ(Page("Запись 1.m4a"), "m4a bytes");
+    EXPECT_FALSE(fs::exists(output_ + "/Lost.m4a"));
+}
+
+TEST_F(ExportTest, CopyFileKeepsAnExistingTarget) {
+    const std::string source = folder_.Path() + "source";
+    std::string big(200000, 'x');
+    big[123456] = 'y';
+    WriteFile(source, big);
+    EXPECT_EQ(DomainExport::CopyFile(source, output_ + "/copy"), 0);
+    EXPECT_EQ(Page("copy"), big);
+    WriteFile(output_ + "/other", "other");
+    EXPECT_EQ(DomainExport::CopyFile(source, output_ + "/other"), -1);
+    EXPECT_EQ(Page("other"), "other");
+    EXPECT_EQ(DomainExport::CopyFile(folder_.Path() + "none", output_ + "/none"), -1);
+    EXPECT_FALSE(fs::exists(output_ + "/none"));
+}
+
+}  // namespace

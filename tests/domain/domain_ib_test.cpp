@@ -1,0 +1,518 @@
+// The backup service binding against backups written by the fixture builder and read by
+// the real backupcore: the device list, the scan worker's eleven events, the conversion of
+// every kind's tree, and the thumbnail worker's batches.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+#include <wx/filefn.h>
+#include <wx/image.h>
+
+#include "backup_builder.h"
+#include "common/events.h"
+#include "common/task_thread.h"
+#include "device_schemas.h"
+#include "domain/domain_ib.h"
+#include "sms_fixture.h"
+#include "test_support.h"
+
+using fixture::BackupBuilder;
+using fixture::ScopedDataHome;
+using fixture::ScopedTimeZone;
+using fixture::TempDir;
+using testing_support::EventCollector;
+using testing_support::PumpUntil;
+
+namespace {
+
+class DomainIBTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { DomainIB::CreateService(); }
+    static void TearDownTestSuite() { DomainIB::FreeService(); }
+};
+
+plist_t FromXml(const std::string& body) {
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">" + body + "</plist>";
+    plist_t tree = nullptr;
+    plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &tree);
+    EXPECT_NE(tree, nullptr) << body;
+    return tree;
+}
+
+std::shared_ptr<RecordList> Convert(uint32_t code, const std::string& body) {
+    plist_t tree = FromXml(body);
+    std::shared_ptr<RecordList> list = DomainIB::ConvertTree(code, tree);
+    plist_free(tree);
+    return list;
+}
+
+TEST_F(DomainIBTest, ListDevicesMakesOneDevicePerBackupInOrder) {
+    ScopedTimeZone utc("UTC");
+    TempDir home;
+    ScopedDataHome dataHome(home.Path());
+    BackupBuilder first(dataHome.BackupRoot(), "a1");
+    first.DeviceName("Телефон Анны").SerialNumber("F2LX1234").LastBackupDate(1370000000);
+    first.Encrypted(true);
+    first.Write();
+    BackupBuilder second(dataHome.BackupRoot(), "b2");
+    second.SerialNumber("C39Y").Write();  // no "Device Name"
+
+    std::vector<std::unique_ptr<Device>> devices = DomainIB::ListDevices();
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0]->deviceName, wxString::FromUTF8("Телефон Анны"));
+    EXPECT_EQ(devices[0]->serialNumber, "F2LX1234");
+    EXPECT_EQ(devices[0]->lastBackupDate, "2013-05-31 11:33:20");
+    EXPECT_EQ(devices[0]->isEncrypted, 1);
+    EXPECT_NE(devices[0]->backup, nullptr);
+    EXPECT_TRUE(devices[1]->deviceName.empty());
+    EXPECT_EQ(devices[1]->serialNumber, "C39Y");
+    EXPECT_EQ(devices[1]->isEncrypted, 0);
+    for (const auto& device : devices) {
+        for (const auto& list : device->lists) {
+            EXPECT_EQ(list, nullptr) << "no kind is loaded yet";
+        }
+    }
+}
+
+TEST_F(DomainIBTest, ListDevicesWithoutBackupsIsEmpty) {
+    TempDir home;
+    ScopedDataHome dataHome(home.Path());
+    EXPECT_TRUE(DomainIB::ListDevices().empty());
+}
+
+// A backup with a call log and an address book, nothing else.
+void WriteCallsAndContacts(BackupBuilder& backup) {
+    backup.DeviceName("Phone");
+    backup.AddDatabase("HomeDomain", "Library/CallHistory/call_history.db",
+                       std::string(fixture::kCallHistorySchema) +
+                           "INSERT INTO call (address, date, duration, flags, name) VALUES "
+                           "('5550100', 1370000000, 75, 4, 'Ben'),"
+                           "('5551234', 1370000100, 5, 5, NULL);");
+    backup.AddDatabase(
+        "HomeDomain", "Library/AddressBook/AddressBook.sqlitedb",
+        std::string(fixture::kAddressBookSchema) +
+            "INSERT INTO ABPerson (ROWID, First, Last, Organization) VALUES "
+            "(1, 'Анна', 'Петрова', 'Velmora'), (2, 'Solo', NULL, NULL);"
+            "INSERT INTO ABMultiValueLabel (rowid, value) VALUES (1, '_$!<Mobile>!$_'),"
+            "(2, 'work mail');"
+            "INSERT INTO ABMultiValue (record_id, property, label, value) VALUES "
+            "(1, 3, 1, '555-1234'), (1, 3, 1, '555-9876'), (1, 3, NULL, 'no label'),"
+            "(1, 4, 2, 'anna@example.org');");
+    backup.Write();
+}
+
+TEST_F(DomainIBTest, ScanWorkerQueuesElevenListsInOrder) {
+    ScopedTimeZone utc("UTC");
+    TempDir home;
+    ScopedDataHome dataHome(home.Path());
+    BackupBuilder backup(dataHome.BackupRoot(), "phone");
+    WriteCallsAndContacts(backup);
+    std::vector<std::unique_ptr<Device>> devices = DomainIB::ListDevices();
+    ASSERT_EQ(devices.size(), 1u);
+
+    EventCollector screen;
+    auto* task = new TaskData;
+    task->device = devices[0].get();
+    task->target = &screen;
+    StartTask(new TaskThread(task, DomainIB::LoadAllKinds));
+    ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 11; }));
+
+    EXPECT_EQ(screen.Ids(), (std::vector<int>{0, 4, 5, 6, 7, 1, 2, 3, 8, 9, 10}));
+    std::vector<std::shared_ptr<RecordList>> lists(kKindCount);
+    for (const auto& event : screen.events) {
+        lists[event->GetId()] = TakePayload<RecordList>(*event);
+        ASSERT_NE(lists[event->GetId()], nullptr) << "kind " << event->GetId();
+    }
+
+    const RecordList& calls = *lists[kKindCallHistory];
+    ASSERT_EQ(calls.Size(), 2u);
+    const CallHistory* call = calls.Get<CallHistory>(0);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->name, "Ben");
+    EXPECT_EQ(call->address, "5550100");
+    EXPECT_EQ(call->date, "2013-05-31 11:33:20");
+    EXPECT_EQ(call->type, "Incoming");
+    EXPECT_EQ(call->duration, "00:01:15");
+    EXPECT_EQ(calls.Get<CallHistory>(1)->name, wxString::FromUTF8("Анна Петрова"));
+    EXPECT_EQ(calls.Get<CallHistory>(1)->type, "Outgoing");
+
+    const RecordList& contacts = *lists[kKindContacts];
+    ASSERT_EQ(contacts.Size(), 2u);
+    const Contact* anna = contacts.Get<Contact>(0);
+    ASSERT_NE(anna, nullptr);
+    EXPECT_EQ(anna->name, wxString::FromUTF8("Анна Петрова"));
+    EXPECT_EQ(anna->organization, "Velmora");
+    // Both mobile numbers stay; the value without a label is left out.
+    ASSERT_EQ(anna->properties.size(), 3u);
+    EXPECT_EQ(anna->properties[0].label, "Mobile");
+    EXPECT_EQ(anna->properties[0].value, "5551234");
+    EXPECT_EQ(anna->properties[1].label, "Mobile");
+    EXPECT_EQ(anna->properties[1].value, "5559876");
+    EXPECT_EQ(anna->properties[2].label, "work mail");
+    EXPECT_EQ(anna->properties[2].value, "anna@example.org");
+    EXPECT_TRUE(contacts.Get<Contact>(1)->properties.empty());
+
+    // Kinds the backup does not hold still arrive, as empty lists.
+    for (uint32_t code : {kKindMessages, kKindNotes, kKindVoiceMemos, kKindPhotos}) {
+        EXPECT_TRUE(lists[code]->Empty()) << "kind " << code;
+    }
+}
+
+TEST_F(DomainIBTest, ScanWorkerReadsMessagesAttachmentsAndNotes) {
+    ScopedTimeZone utc("UTC");
+    TempDir home;
+    ScopedDataHome dataHome(home.Path());
+    BackupBuilder backup(dataHome.BackupRoot(), "phone");
+    fixture::AddMessagesDatabase(backup);
+    fixture::AddMessagesAddressBook(backup);
+    fixture::AddSampleAttachmentFiles(backup);
+    fixture::AddNotesDatabase(backup);
+    backup.Write();
+    std::vector<std::unique_ptr<Device>> devices = DomainIB::ListDevices();
+    ASSERT_EQ(devices.size(), 1u);
+
+    EventCollector screen;
+    StartTask(new TaskThread(new TaskData{devices[0].get(), &screen, nullptr, nullptr},
+                             DomainIB::LoadAllKinds));
+    ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 11; }));
+    std::vector<std::shared_ptr<RecordList>> lists(kKindCount);
+    for (const auto& event : screen.events) {
+        lists[event->GetId()] = TakePayload<RecordList>(*event);
+    }
+
+    const RecordList& threads = *lists[kKindMessages];
+    ASSERT_EQ(threads.Size(), 4u);
+    const Sms* anna = threads.Get<Sms>(0);
+    EXPECT_EQ(anna->phone, "4155550101");
+    EXPECT_EQ(anna->another, "Anna Berg");
+    ASSERT_EQ(anna->messages.size(), 3u);
+    EXPECT_EQ(anna->messages[0]->text, "Are we still on for lunch?");
+    EXPECT_EQ(anna->messages[0]->date, "2013-05-11 21:20:00");
+    EXPECT_EQ(anna->messages[0]->type, 0u);
+    EXPECT_EQ(anna->messages[1]->type, 1u);
+    EXPECT_EQ(anna->messages[0]->service, "SMS");
+    EXPECT_TRUE(threads.Get<Sms>(3)->messages.empty()) << "a thread without messages";
+
+    const RecordList& attachments = *lists[kKindAttachments];
+    ASSERT_EQ(attachments.Size(), 2u);
+    for (size_t i = 0; i < attachments.Size(); ++i) {
+        const Photo* photo = attachments.Get<Photo>(i);
+        EXPECT_TRUE(photo->fileName.StartsWith("IMG_")) << photo->fileName;
+        EXPECT_TRUE(wxFileExists(photo->path)) << photo->path;
+        EXPECT_NE(photo->sizeText, "0.0 B");
+    }
+
+    const RecordList& notes = *lists[kKindNotes];
+    ASSERT_EQ(notes.Size(), 2u);
+    EXPECT_EQ(notes.Get<Note>(0)->title, "Shopping");
+    EXPECT_EQ(notes.Get<Note>(1)->title, "Ideas");
+}
+
+TEST_F(DomainIBTest, ScanWorkerOfAnEmptyBackupStillSendsElevenEvents) {
+    TempDir home;
+    ScopedDataHome dataHome(home.Path());
+    BackupBuilder(dataHome.BackupRoot(), "empty").Write();
+    std::vector<std::unique_ptr<Device>> devices = DomainIB::ListDevices();
+    ASSERT_EQ(devices.size(), 1u);
+
+    EventCollector screen;
+    DomainIB::LoadAllKinds(new TaskData{devices[0].get(), &screen, nullptr, nullptr});
+    ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 11; }));
+    for (const auto& event : screen.events) {
+        std::shared_ptr<RecordList> list = TakePayload<RecordList>(*event);
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->Empty());
+    }
+}
+
+// Conversion of each kind's tree into records.
+TEST(ConvertTree, Calls) {
+    auto list = Convert(kKindCallHistory,
+                        "<array><dict><key>name</key><string>Ben</string>"
+                        "<key>address</key><string>+7 900</string><key>date</key>"
+                        "<string>2013-05-31 11:33:20</string><key>type</key><string>Unknown"
+                        "</string><key>duration</key><string>00:00:05</string>"
+                        "<key>country_code</key><string>250</string></dict></array>");
+    ASSERT_EQ(list->Size(), 1u);
+    const CallHistory* call = list->Get<CallHistory>(0);
+    EXPECT_EQ(call->address, "+7 900");
+    EXPECT_EQ(call->type, "Unknown");
+    EXPECT_EQ(call->duration, "00:00:05");
+}
+
+TEST(ConvertTree, ContactsTakeEveryLabelledPairInOrder) {
+    auto list = Convert(kKindContacts,
+                        "<array><dict><key>name</key><string>Ann</string>"
+                        "<key>jobTitle</key><string>Chef</string>"
+                        "<key>nickName</key><string>A</string>"
+                        "<key>creationDate</key><string>2013-01-01 00:00:00</string>"
+                        "<key>properties</key><dict><key>mobile</key><string>2</string></dict>"
+                        "<key>values</key><array>"
+                        "<dict><key>label</key><string>mobile</string><key>value</key>"
+                        "<string>1</string></dict>"
+                        "<dict><key>label</key><string></string><key>value</key>"
+                        "<string>x</string></dict>"
+                        "<dict><key>label</key><string>mobile</string><key>value</key>"
+                        "<string>2</string></dict></array></dict>"
+                        "<dict><key>name</key><string>Bo</string></dict></array>");
+    ASSERT_EQ(list->Size(), 2u);
+    const Contact* ann = list->Get<Contact>(0);
+    EXPECT_EQ(ann->jobTitle, "Chef");
+    EXPECT_EQ(ann->nickName, "A");
+    EXPECT_EQ(ann->creationDate, "2013-01-01 00:00:00");
+    ASSERT_EQ(ann->properties.size(), 2u);
+    EXPECT_EQ(ann->properties[0].value, "1");
+    EXPECT_EQ(ann->properties[1].value, "2");
+    EXPECT_TRUE(list->Get<Contact>(1)->properties.empty());
+}
+
+TEST(ConvertTree, ContactsWithoutValuesFallBackToProperties) {
+    auto list = Convert(kKindContacts,
+                        "<array><dict><key>name</key><string>Ann</string>"
+                        "<key>properties</key><dict><key>home</key><string>1</string>"
+                        "<key></key><string>dropped</string><key>work</key><string>2</string>"
+                        "</dict></dict></array>");
+    const Contact* ann = list->Get<Contact>(0);
+    ASSERT_EQ(ann->properties.size(), 2u);
+    EXPECT_EQ(ann->properties[0].label, "home");
+    EXPECT_EQ(ann->properties[1].label, "work");
+}
+
+TEST(ConvertTree, MessagesWithAndWithoutMessages) {
+    auto list = Convert(kKindMessages,
+                        "<array><dict><key>id</key><integer>1</integer>"
+                        "<key>phone</key><string>5550100</string>"
+                        "<key>another</key><string>Ben</string><key>message</key><array>"
+                        "<dict><key>country</key><string>ru</string><key>service</key>"
+                        "<string>SMS</string><key>text</key><string>Привет</string>"
+                        "<key>date</key><string>2013-05-31 11:33:20</string>"
+                        "<key>type</key><integer>1</integer></dict>"
+                        "<dict><key>text</key><string>hi</string>"
+                        "<key>type</key><integer>0</integer></dict></array></dict>"
+                        "<dict><key>phone</key><string>5550111</string></dict></array>");
+    ASSERT_EQ(list->Size(), 2u);
+    const Sms* thread = list->Get<Sms>(0);
+    EXPECT_EQ(thread->another, "Ben");
+    ASSERT_EQ(thread->messages.size(), 2u);
+    EXPECT_EQ(thread->messages[0]->country, "ru");
+    EXPECT_EQ(thread->messages[0]->service, "SMS");
+    EXPECT_EQ(thread->messages[0]->text, wxString::FromUTF8("Привет"));
+    EXPECT_EQ(thread->messages[0]->date, "2013-05-31 11:33:20");
+    EXPECT_EQ(thread->messages[0]->type, 1u);
+    EXPECT_EQ(thread->messages[1]->type, 0u);
+    EXPECT_TRUE(list->Get<Sms>(1)->another.empty());
+    EXPECT_TRUE(list->Get<Sms>(1)->messages.empty());
+}
+
+TEST(ConvertTree, NotesSafariCalendarAndReminders) {
+    auto notes = Convert(kKindNotes,
+                         "<array><dict><key>create_date</key><string>d</string>"
+                         "<key>modify_date</key><string>m</string><key>title</key>"
+                         "<string>t</string><key>body</key><string>b</string></dict></array>");
+    EXPECT_EQ(notes->Get<Note>(0)->createDate, "d");
+    EXPECT_EQ(notes->Get<Note>(0)->title, "t");
+    EXPECT_EQ(notes->Get<Note>(0)->body, "b");
+
+    auto safari = Convert(kKindSafari,
+                          "<array><dict><key>url</key><string>https://example.org/</string>"
+                          "<key>type</key><string>history</string><key>title</key>"
+                          "<string>Example</string><key>visitCount</key><integer>3</integer>"
+                          "</dict></array>");
+    EXPECT_EQ(safari->Get<SafariHistory>(0)->url, "https://example.org/");
+    EXPECT_EQ(safari->Get<SafariHistory>(0)->type, "history");
+    EXPECT_EQ(safari->Get<SafariHistory>(0)->title, "Example");
+
+    const std::string item =
+        "<array><dict><key>title</key><string>Dentist</string><key>type</key>"
+        "<integer>1</integer><key>location</key><string>Main St</string>"
+        "<key>description</key><string>check-up</string><key>url</key><string>u</string>"
+        "<key>start_date</key><string>s</string><key>end_date</key><string>e</string>"
+        "<key>area</key><string>Europe/Berlin</string><key>all_day</key><string>NO</string>"
+        "<key>status</key><string>Completed</string></dict></array>";
+    for (uint32_t code : {kKindCalendar, kKindReminders}) {
+        auto list = Convert(code, item);
+        const Calendar* entry = list->Get<Calendar>(0);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->title, "Dentist");
+        EXPECT_EQ(entry->location, "Main St");
+        EXPECT_EQ(entry->description, "check-up");
+        EXPECT_EQ(entry->url, "u");
+        EXPECT_EQ(entry->startDate, "s");
+        EXPECT_EQ(entry->endDate, "e");
+        EXPECT_EQ(entry->area, "Europe/Berlin");
+        EXPECT_EQ(entry->allDay, "NO");
+        EXPECT_EQ(entry->status, "Completed");
+    }
+}
+
+TEST(ConvertTree, MediaKindsCarryTheirSizeText) {
+    auto memos = Convert(kKindVoiceMemos,
+                         "<array><dict><key>date</key><string>d</string><key>duration</key>"
+                         "<string>00:00:42</string><key>name</key><string>Memo.m4a</string>"
+                         "<key>path</key><string>/b/ab12</string><key>size</key>"
+                         "<integer>1536</integer></dict></array>");
+    const VoiceMemos* memo = memos->Get<VoiceMemos>(0);
+    EXPECT_EQ(memo->name, "Memo.m4a");
+    EXPECT_EQ(memo->duration, "00:00:42");
+    EXPECT_EQ(memo->path, "/b/ab12");
+    EXPECT_EQ(memo->sizeText, "1.5 KB");
+
+    for (uint32_t code : {kKindAttachments, kKindCameraRoll, kKindPhotos}) {
+        auto photos = Convert(code,
+                              "<array><dict><key>file_name</key><string>IMG_1.JPG</string>"
+                              "<key>path</key><string>/b/cd34</string><key>size</key>"
+                              "<integer>1048576</integer><key>type</key><integer>0</integer>"
+                              "</dict></array>");
+        const Photo* photo = photos->Get<Photo>(0);
+        ASSERT_NE(photo, nullptr) << "kind " << code;
+        EXPECT_EQ(photo->fileName, "IMG_1.JPG");
+        EXPECT_EQ(photo->path, "/b/cd34");
+        EXPECT_EQ(photo->sizeText, "1.0 MB");
+        EXPECT_EQ(photo->thumbnail, nullptr);
+    }
+}
+
+TEST(ConvertTree, UnexpectedNodesGiveEmptyFields) {
+    auto list = Convert(kKindMessages,
+                        "<array><string>not a dict</string>"
+                        "<dict><key>phone</key><integer>5</integer><key>another</key>"
+                        "<true/><key>message</key><string>x</string></dict></array>");
+    ASSERT_EQ(list->Size(), 1u);
+    EXPECT_TRUE(list->Get<Sms>(0)->phone.empty());
+    EXPECT_TRUE(list->Get<Sms>(0)->another.empty());
+    EXPECT_TRUE(list->Get<Sms>(0)->messages.empty());
+
+    auto memos = Convert(kKindVoiceMemos,
+                         "<array><dict><key>size</key><string>12</string>"
+                         "</dict></array>");
+    EXPECT_EQ(memos->Get<VoiceMemos>(0)->sizeText, "0.0 B");
+
+    EXPECT_TRUE(DomainIB::ConvertTree(kKindNotes, nullptr)->Empty());
+    plist_t notArray = FromXml("<dict><key>title</key><string>t</string></dict>");
+    EXPECT_TRUE(DomainIB::ConvertTree(kKindNotes, notArray)->Empty());
+    plist_free(notArray);
+    auto unknown = Convert(11, "<array><dict/></array>");
+    EXPECT_TRUE(unknown->Empty());
+}
+
+struct SizeCase {
+    const char* name;
+    int width;
+    int height;
+    int thumbWidth;
+    int thumbHeight;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ThumbnailSizeTest : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(ThumbnailSizeTest, FitsOneHundredSquare) {
+    const SizeCase& c = GetParam();
+    EXPECT_EQ(DomainIB::ThumbnailSize(c.width, c.height), wxSize(c.thumbWidth, c.thumbHeight));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ThumbnailSizeTest,
+                         testing::Values(SizeCase{"landscape", 3264, 2448, 100, 75},
+                                         SizeCase{"portrait", 1000, 2000, 50, 100},
+                                         SizeCase{"square", 640, 640, 100, 100},
+                                         SizeCase{"small", 20, 10, 100, 50},
+                                         SizeCase{"hairline_tall", 1, 10000, 1, 100},
+                                         SizeCase{"hairline_wide", 10000, 1, 100, 1}),
+                         [](const testing::TestParamInfo<SizeCase>& info) {
+                             return info.param.name;
+                         });
+
+// Photos whose files are a portrait picture, a square picture and a file that is no picture.
+class ThumbnailWorkerTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        portrait_ = folder_.Path() + "portrait.png";
+        square_ = folder_.Path() + "square.png";
+        broken_ = folder_.Path() + "broken.jpg";
+        ASSERT_TRUE(wxImage(1000, 2000).SaveFile(portrait_, wxBITMAP_TYPE_PNG));
+        ASSERT_TRUE(wxImage(300, 300).SaveFile(square_, wxBITMAP_TYPE_PNG));
+        fixture::WriteFile(broken_, "not a picture");
+    }
+
+    TempDir folder_;
+    std::string portrait_;
+    std::string square_;
+    std::string broken_;
+};
+
+TEST_F(ThumbnailWorkerTest, FortyFivePhotosGiveThreeBatchesThenTheEnd) {
+    RecordList photos;
+    const std::string paths[] = {portrait_, square_, broken_};
+    for (int i = 0; i < 45; ++i) {
+        photos.AppendNew<Photo>()->path = wxString::FromUTF8(paths[i % 3]);
+    }
+    EventCollector screen;
+    auto* grid = reinterpret_cast<wxWindow*>(0x1234);
+    StartTask(
+        new TaskThread(new TaskData{nullptr, &screen, grid, &photos}, DomainIB::LoadThumbnails));
+    ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 4; }));
+
+    EXPECT_EQ(screen.Ids(), (std::vector<int>{12, 12, 12, 13}));
+    const char* texts[] = {"0:19", "20:39", "40:44"};
+    int position = 0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(screen.events[i]->GetString(), texts[i]);
+        std::shared_ptr<ThumbnailBatch> batch = TakePayload<ThumbnailBatch>(*screen.events[i]);
+        ASSERT_NE(batch, nullptr);
+        EXPECT_EQ(batch->photos, &photos);
+        EXPECT_EQ(batch->grid, grid);
+        EXPECT_EQ(batch->first, position);
+        ASSERT_EQ(static_cast<int>(batch->images.size()), batch->last - batch->first + 1);
+        for (const wxImage& image : batch->images) {
+            switch (position++ % 3) {
+                case 0:
+                    ASSERT_TRUE(image.IsOk());
+                    EXPECT_EQ(image.GetSize(), wxSize(50, 100));
+                    break;
+                case 1:
+                    ASSERT_TRUE(image.IsOk());
+                    EXPECT_EQ(image.GetSize(), wxSize(100, 100));
+                    break;
+                default:
+                    EXPECT_FALSE(image.IsOk()) << "an unreadable file gets no image";
+            }
+        }
+    }
+    EXPECT_EQ(position, 45);
+    EXPECT_TRUE(screen.events[3]->GetString().empty());
+    for (size_t i = 0; i < photos.Size(); ++i) {
+        EXPECT_EQ(photos.Get<Photo>(i)->thumbnail, nullptr) << "the worker makes no bitmap";
+    }
+}
+
+TEST_F(ThumbnailWorkerTest, BatchBoundaries) {
+    struct Case {
+        int photos;
+        std::vector<std::string> texts;
+    };
+    for (const Case& c :
+         {Case{0, {}}, Case{1, {"0:0"}}, Case{20, {"0:19"}}, Case{21, {"0:19", "20:20"}}}) {
+        RecordList photos;
+        for (int i = 0; i < c.photos; ++i) {
+            photos.AppendNew<Photo>()->path = wxString::FromUTF8(broken_);
+        }
+        EventCollector screen;
+        DomainIB::LoadThumbnails(new TaskData{nullptr, &screen, nullptr, &photos});
+        ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == c.texts.size() + 1; }));
+        std::vector<std::string> texts;
+        for (size_t i = 0; i + 1 < screen.events.size(); ++i) {
+            EXPECT_EQ(screen.events[i]->GetId(), kEventThumbnailBatch);
+            texts.push_back(screen.events[i]->GetString().ToStdString());
+        }
+        EXPECT_EQ(texts, c.texts) << c.photos << " photos";
+        EXPECT_EQ(screen.events.back()->GetId(), kEventThumbnailsDone);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// The options file and the update check, the latter against a small HTTP server that the
+// test runs on 127.0.0.1.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/mstream.h>
+
+#include "app/app_util.h"
+#include "backup_builder.h"
+#include "common/events.h"
+#include "domain/domain_option.h"
+#include "test_support.h"
+
+using fixture::TempDir;
+using testing_support::PumpUntil;
+
+namespace {
+
+// Answers every request with one fixed response and remembers the request lines.
+class HttpServer {
+  public:
+    explicit HttpServer(std::string response) : response_(std::move(response)) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener_, 4) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "the test server cannot listen";
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~HttpServer() {
+        shutdown(listener_, SHUT_RDWR);  // wakes the blocked accept
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        close(listener_);
+    }
+
+    // "http://127.0.0.1:PORT" + path.
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    std::vector<std::string> RequestLines() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return requestLines_;
+    }
+
+  private:
+    void Serve() {
+        for (;;) {
+            const int connection = accept(listener_, nullptr, nullptr);
+            if (connection < 0) {
+                return;
+            }
+            std::string request;
+            char block[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t got = read(connection, block, sizeof block);
+                if (got <= 0) {
+                    break;
+                }
+                request.append(block, static_cast<size_t>(got));
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                requestLines_.push_back(request.substr(0, request.find("\r\n")));
+            }
+            size_t sent = 0;
+            while (sent < response_.size()) {
+                const ssize_t put =
+                    write(connection, response_.data() + sent, response_.size() - sent);
+                if (put <= 0) {
+                    break;
+                }
+                sent += static_cast<size_t>(put);
+            }
+            close(connection);
+        }
+    }
+
+    std::string response_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::string> requestLines_;
+};
+
+std::string Ok(const std::string& body) {
+    return "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Collects the EVT_UPDATE_RESULT events queued to it.
+class UpdateReceiver : public wxEvtHandler {
+  public:
+    UpdateReceiver() {
+        Bind(EVT_UPDATE_RESULT, [this](wxCommandEvent& event) {
+            ids.push_back(event.GetId());
+            results.push_back(event.GetString().ToStdString(wxConvUTF8));
+        });
+    }
+    std::vector<int> ids;
+    std::vector<std::string> results;
+};
+
+// An options file whose fifth value is `base`.
+std::string WriteOptions(const TempDir& folder, const std::string& base) {
+    const std::string path = folder.Path() + "option.cfg";
+    fixture::WriteFile(path, "<option><address><a>help</a><b/><c>support</c><d/><e>" + base +
+                                 "</e><f>home</f><g/></address></option>");
+    return path;
+}
+
+TEST(DomainOptionFile, SevenValuesByPosition) {
+    TempDir folder;
+    const std::string path = folder.Path() + "option.cfg";
+    fixture::WriteFile(path,
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n <list>\n"
+                       "  <v1>A</v1>\n  <v2>B</v2>\n  <v3>C</v3>\n  <v4>D</v4>\n"
+                       "  <v5>E</v5>\n  <v6>F</v6>\n  <v7>G</v7>\n </list>\n</r>\n");
+    DomainOption option(wxString::FromUTF8(path));
+    EXPECT_TRUE(option.Load());
+    EXPECT_EQ(option.GetHelpPage(), "A");
+    EXPECT_EQ(option.GetSupportPage(), "C");
+    EXPECT_EQ(option.GetUpdateAddress(), "E-update.xml");
+    EXPECT_EQ(option.GetHomePage(), "F");
+}
+
+TEST(DomainOptionFile, FourValuesLoadWhatIsThere) {
+    TempDir folder;
+    const std::string path = folder.Path() + "option.cfg";
+    fixture::WriteFile(path, "<r><list><a>A</a><b>B</b><c>C</c><d>D</d></list></r>");
+    DomainOption option(wxString::FromUTF8(path));
+    EXPECT_FALSE(option.Load());
+    EXPECT_EQ(option.GetHelpPage(), "A");
+    EXPECT_EQ(option.GetSupportPage(), "C");
+    EXPECT_TRUE(option.GetUpdateAddress().empty());
+    EXPECT_TRUE(option.GetHomePage().empty());
+}
+
+TEST(DomainOptionFile, MissingOrDamagedFileLeavesEverythingEmpty) {
+    TempDir folder;
+    const std::string damaged = folder.Path() + "damaged.cfg";
+    fixture::WriteFile(damaged, "<r><list><a>A</a></list>");
+    for (const std::string& path : {folder.Path() + "missing.cfg", damaged}) {
+        DomainOption option(wxString::FromUTF8(path));
+        EXPECT_FALSE(option.Open()) << path;
+        EXPECT_FALSE(option.Load()) << path;
+        EXPECT_TRUE(option.GetHelpPage().empty());
+        EXPECT_TRUE(option.GetUpdateAddress().empty());
+    }
+}
+
+TEST(DomainOptionFile, ShippedFileHoldsSevenAddresses) {
+    DomainOption option(HARVEST_SOURCE_DIR "/data/option.cfg");
+    ASSERT_TRUE(option.Load());
+    for (const wxString& address : {option.GetHelpPage(), option.GetSupportPage(),
+                                    option.GetHomePage(), option.GetUpdateAddress()}) {
+        EXPECT_TRUE(address.StartsWith("https://")) << address;
+    }
+    EXPECT_TRUE(option.GetUpdateAddress().EndsWith("-update.xml"));
+}
+
+struct UpdateCase {
+    const char* name;
+    std::string response;
+    std::string expected;
+};
+
+void PrintTo(const UpdateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kTitle = "Velmora Backup Harvest";
+
+class UpdateCheckTest : public testing::TestWithParam<UpdateCase> {};
+
+TEST_P(UpdateCheckTest, ReportsTheVersionFromTheServer) {
+    HttpServer server(GetParam().response);
+    TempDir folder;
+    DomainOption option(wxString::FromUTF8(WriteOptions(folder, server.Url("/update/harvest"))));
+    ASSERT_TRUE(option.Load());
+    UpdateReceiver frame;
+    option.CheckForUpdate(&frame);
+    ASSERT_TRUE(PumpUntil([&] { return frame.results.size() == 1; }));
+    EXPECT_EQ(frame.results[0], GetParam().expected);
+    EXPECT_EQ(frame.ids[0], 0);
+    ASSERT_EQ(server.RequestLines().size(), 1u);
+    EXPECT_EQ(server.RequestLines()[0].rfind("GET /update/harvest-update.xml ", 0), 0u)
+        << server.RequestLines()[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpdateCheckTest,
+    testing::Values(
+        UpdateCase{"last_of_two_entries",
+                   Ok("<products><product name=\"" + kTitle +
+                      "\" version=\"2.1.18\"/><product name=\"Other\" version=\"9.9\"/>"
+                      "<product name=\"" +
+                      kTitle + "\" version=\"2.1.20\"/></products>"),
+                   "2.1.20"},
+        UpdateCase{"attribute_names_ignored",
+                   Ok("<x><y p=\"1\" q=\"" + kTitle + "\" r=\"3.0.0\" s=\"4\"/></x>"), "3.0.0"},
+        UpdateCase{"title_as_last_attribute", Ok("<x><y v=\"3.0.0\" t=\"" + kTitle + "\"/></x>"),
+                   ""},
+        UpdateCase{"other_letter_case", Ok("<x><y t=\"velmora backup harvest\" v=\"3.0.0\"/></x>"),
+                   ""},
+        UpdateCase{"malformed_xml", Ok("<x><y t=\"" + kTitle + "\" v=\"3.0.0\"></x>"), ""},
+        UpdateCase{"not_found",
+                   "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", ""}),
+    [](const testing::TestParamInfo<UpdateCase>& info) { return info.param.name; });
+
+TEST(UpdateCheck, UnreachableServerReportsAnEmptyVersion) {
+    std::string url;
+    {
+        HttpServer closed(Ok(""));
+        url = closed.Url("/update/harvest");
+    }  // the port is closed again
+    TempDir folder;
+    DomainOption option(wxString::FromUTF8(WriteOptions(folder, url)));
+    ASSERT_TRUE(option.Load());
+    UpdateReceiver frame;
+    option.CheckForUpdate(&frame);
+    ASSERT_TRUE(PumpUntil([&] { return frame.results.size() == 1; }));
+    EXPECT_EQ(frame.results[0], "");
+}
+
+TEST(UpdateCheck, AddressThatIsNoUrlSendsNothing) {
+    TempDir folder;
+    DomainOption empty(wxString::FromUTF8(folder.Path() + "missing.cfg"));
+    empty.Load();
+    UpdateReceiver frame;
+    empty.CheckForUpdate(&frame);
+    DomainOption malformed(wxString::FromUTF8(WriteOptions(folder, "::not a url")));
+    ASSERT_TRUE(malformed.Load());
+    malformed.CheckForUpdate(&frame);
+    EXPECT_FALSE(PumpUntil([&] { return !frame.results.empty(); }, 0.2));
+}
+
+TEST(UpdateCheck, ReadLatestVersionOfAStream) {
+    const std::string xml =
+        "<p><e a=\"" + GetApplicationTitle().ToStdString() + "\" b=\"2.1.18\"/></p>";
+    wxMemoryInputStream stream(xml.data(), xml.size());
+    EXPECT_EQ(DomainOption::ReadLatestVersion(stream), "2.1.18");
+    wxMemoryInputStream empty("", 0);
+    EXPECT_EQ(DomainOption::ReadLatestVersion(empty), "");
+}
+
+struct VersionCase {
+    const char* name;
+    const char* a;
+    const char* b;
+    int order;  // -1, 0 or 1
+};
+
+void PrintTo(const VersionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CompareVersionsTest : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(CompareVersionsTest, ComparesDottedPartsAsNumbers) {
+    const VersionCase& c = GetParam();
+    const int order = DomainOption::CompareVersions(c.a, c.b);
+    EXPECT_EQ((order > 0) - (order < 0), c.order) << c.a << " vs " << c.b;
+    const int reverse = DomainOption::CompareVersions(c.b, c.a);
+    EXPECT_EQ((reverse > 0) - (reverse < 0), -c.order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompareVersionsTest,
+    testing::Values(VersionCase{"shorter_number_is_older", "2.1.9", "2.1.17", -1},
+                    VersionCase{"equal", "2.1.17", "2.1.17", 0},
+                    VersionCase{"newer_patch", "2.1.20", "2.1.17", 1},
+                    VersionCase{"newer_major", "10.0", "9.9.9", 1},
+                    VersionCase{"missing_part_is_zero", "2.1", "2.1.0", 0},
+                    VersionCase{"extra_part_is_newer", "2.1.17.1", "2.1.17", 1},
+                    VersionCase{"leading_zeros", "2.01.017", "2.1.17", 0},
+                    VersionCase{"long_numbers", "2.1.100000000000000000001",
+                                "2.1.99999999999999999999", 1},
+                    VersionCase{"surrounding_blanks", " 2.1.17 ", "2.1.17", 0}),
+    [](const testing::TestParamInfo<VersionCase>& info) { return info.param.name; });
+
+}  // namespace
