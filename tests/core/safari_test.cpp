@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <regex>
 
 #include "backup_builder.h"
 #include "backupcore.h"
@@ -44,9 +43,15 @@ std::string EntriesOfType(plist_t tree, const char* type) {
 
 // The text of a result with the query time of every bookmark replaced by "NOW".
 std::string WithoutQueryTime(plist_t tree) {
-    static const std::regex now(R"("lastVisitedDate":"\d{4}-\d{2}-[ \d]\d \d{2}:\d{2}:\d{2}",)"
-                                R"("visitCount":u1\})");
-    return std::regex_replace(PlistText(tree), now, "\"lastVisitedDate\":NOW,\"visitCount\":u1}");
+    PlistPtr copy(plist_copy(tree));
+    for (uint32_t i = 0; i < plist_array_get_size(copy.get()); ++i) {
+        plist_t entry = plist_array_get_item(copy.get(), i);
+        if (DictString(entry, "type") == "bookmark" &&
+            fixture::HasNowTextForm(DictString(entry, "lastVisitedDate"))) {
+            InsertText(entry, "lastVisitedDate", "NOW");
+        }
+    }
+    return PlistText(copy.get());
 }
 
 class SafariTest : public ::testing::Test {
@@ -73,15 +78,16 @@ TEST_F(SafariTest, BookmarksWithAUrlBecomeEntriesStampedWithTheQueryTime) {
     PlistPtr tree(kind_.Query(manifest.get(), 0));
     const std::string after = NowText();
 
-    EXPECT_EQ(WithoutQueryTime(tree.get()),
-              "[{\"url\":\"http://www.apple.com/\",\"type\":\"bookmark\",\"title\":\"Apple\","
-              "\"lastVisitedDate\":NOW,\"visitCount\":u1},"
-              "{\"url\":\"http://example.org/a?b=c&d=\\\"e\\\"\",\"type\":\"bookmark\","
-              "\"title\":\"\",\"lastVisitedDate\":NOW,\"visitCount\":u1},"
-              "{\"url\":\"null\",\"type\":\"bookmark\",\"title\":\"Lower null\","
-              "\"lastVisitedDate\":NOW,\"visitCount\":u1},"
-              "{\"url\":\"https://de.wikipedia.org/\",\"type\":\"bookmark\",\"title\":"
-              "\"Wikipedia – Die freie Enzyklopädie\",\"lastVisitedDate\":NOW,\"visitCount\":u1}]");
+    EXPECT_EQ(
+        WithoutQueryTime(tree.get()),
+        "[{\"url\":\"http://www.apple.com/\",\"type\":\"bookmark\",\"title\":\"Apple\","
+        "\"lastVisitedDate\":\"NOW\",\"visitCount\":u1},"
+        "{\"url\":\"http://example.org/a?b=c&d=\\\"e\\\"\",\"type\":\"bookmark\","
+        "\"title\":\"\",\"lastVisitedDate\":\"NOW\",\"visitCount\":u1},"
+        "{\"url\":\"null\",\"type\":\"bookmark\",\"title\":\"Lower null\","
+        "\"lastVisitedDate\":\"NOW\",\"visitCount\":u1},"
+        "{\"url\":\"https://de.wikipedia.org/\",\"type\":\"bookmark\",\"title\":"
+        "\"Wikipedia – Die freie Enzyklopädie\",\"lastVisitedDate\":\"NOW\",\"visitCount\":u1}]");
     const std::string first = DictString(plist_array_get_item(tree.get(), 0), "lastVisitedDate");
     EXPECT_LE(before, first);
     EXPECT_LE(first, after);
@@ -466,7 +472,7 @@ TEST(SafariService, CodeFiveAnswersAnArrayAndLeavesTheBackupAlone) {
         PlistPtr tree(service->QueryKind(list->next, kKindSafari));
         EXPECT_EQ(WithoutQueryTime(tree.get()),
                   "[{\"url\":\"http://www.apple.com/\",\"type\":\"bookmark\",\"title\":"
-                  "\"Apple\",\"lastVisitedDate\":NOW,\"visitCount\":u1},"
+                  "\"Apple\",\"lastVisitedDate\":\"NOW\",\"visitCount\":u1},"
                   "{\"url\":\"http://h/\",\"type\":\"history\"}]");
     }
     service->FreeBackupList(list);
