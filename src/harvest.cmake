@@ -11,13 +11,19 @@ file(GLOB HARVEST_LIB_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_CURRENT_SOURCE_DIR}/common/*.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/app/*.cpp)
 list(FILTER HARVEST_LIB_SOURCES EXCLUDE REGEX ".*/app/main_app\\.cpp$")
-add_library(harvest_lib STATIC ${HARVEST_LIB_SOURCES})
-target_include_directories(harvest_lib PUBLIC ${PROJECT_SOURCE_DIR}/include
-                                              ${CMAKE_CURRENT_SOURCE_DIR}
-                                              ${RAPIDJSON_INCLUDE_DIR})
-target_link_libraries(harvest_lib PUBLIC backupcore TAV_Tool PkgConfig::PLIST EXPAT::EXPAT
-                                         ${wxWidgets_LIBRARIES} Threads::Threads)
-target_compile_definitions(harvest_lib PUBLIC HARVEST_VERSION="${PROJECT_VERSION}")
+if(HARVEST_LIB_SOURCES)
+  add_library(harvest_lib STATIC ${HARVEST_LIB_SOURCES})
+  set(HARVEST_LIB_SCOPE PUBLIC)
+else()
+  add_library(harvest_lib INTERFACE)
+  set(HARVEST_LIB_SCOPE INTERFACE)
+endif()
+target_include_directories(harvest_lib ${HARVEST_LIB_SCOPE} ${PROJECT_SOURCE_DIR}/include
+                                                            ${CMAKE_CURRENT_SOURCE_DIR}
+                                                            ${RAPIDJSON_INCLUDE_DIR})
+target_link_libraries(harvest_lib ${HARVEST_LIB_SCOPE} backupcore TAV_Tool PkgConfig::PLIST
+                                  EXPAT::EXPAT ${wxWidgets_LIBRARIES} Threads::Threads)
+target_compile_definitions(harvest_lib ${HARVEST_LIB_SCOPE} HARVEST_VERSION="${PROJECT_VERSION}")
 
 file(GLOB_RECURSE HARVEST_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/window/*.cpp)
 if(HARVEST_WINDOW_SOURCES)

@@ -4,7 +4,7 @@
 foreach(kind domain window e2e)
   file(GLOB PROGRAM_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${kind}/*_test.cpp)
   if(kind STREQUAL "domain")
-    set(labels "unit;program")
+    set(labels unit)
   elseif(kind STREQUAL "window")
     set(labels "gui")
   else()

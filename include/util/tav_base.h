@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class TavBase {
-public:
+  public:
     TavBase() : self(this), selfCopy(reinterpret_cast<uintptr_t>(this)) {}
     TavBase(const TavBase&) : TavBase() {}
     TavBase& operator=(const TavBase&) { return *this; }
@@ -17,7 +17,7 @@ public:
         return selfCopy == static_cast<uint64_t>(reinterpret_cast<uintptr_t>(self));
     }
 
-private:
+  private:
     TavBase* self;
     uint64_t selfCopy;
 };

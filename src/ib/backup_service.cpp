@@ -34,13 +34,11 @@ char* CopyText(const std::string& text) {
 
 // The string of a dictionary entry in a malloc'ed copy; null when absent or not a string.
 char* DictStringCopy(plist_t dict, const char* key) {
-    plist_t node = plist_dict_get_item(dict, key);
-    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) {
+    std::string text;
+    if (!PlistStringValue(plist_dict_get_item(dict, key), &text)) {
         return nullptr;
     }
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    return value;
+    return CopyText(text);
 }
 
 void ReadInfo(BackupRecord* record, const std::string& folder) {
@@ -213,6 +211,8 @@ DataRecoveryService* CreateDataRecoveryService(void) {
     return service;
 }
 
-void FreeiDeviceBackupService(DataRecoveryService* service) { std::free(service); }
+void FreeiDeviceBackupService(DataRecoveryService* service) {
+    std::free(service);
+}
 
 }  // extern "C"

@@ -21,8 +21,8 @@ std::string DatabaseUri(const std::string& path) {
     std::string uri = "file:";
     for (unsigned char c : path) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                           c == '~' || c == '/';
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                           c == '/';
         if (plain) {
             uri.push_back(static_cast<char>(c));
         } else {
@@ -76,8 +76,7 @@ bool BackupDatabase::Run(const char* sql, const RowCallback& onRow) {
         return false;
     }
     char* error = nullptr;
-    const int rc =
-        sqlite3_exec(db_, sql, &VisitRow, const_cast<RowCallback*>(&onRow), &error);
+    const int rc = sqlite3_exec(db_, sql, &VisitRow, const_cast<RowCallback*>(&onRow), &error);
     if (error != nullptr) {
         sqlite3_free(error);
     }
@@ -136,17 +135,27 @@ plist_t LoadPlistFile(const std::string& path) {
     return tree;
 }
 
-std::string DictString(plist_t dict, const char* key) {
-    if (dict == nullptr || plist_get_node_type(dict) != PLIST_DICT) {
-        return std::string();
-    }
-    plist_t node = plist_dict_get_item(dict, key);
+bool PlistStringValue(plist_t node, std::string* out) {
+    out->clear();
     if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) {
-        return std::string();
+        return false;
     }
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    std::string text = value == nullptr ? std::string() : value;
-    std::free(value);
+    uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    if (text != nullptr) {
+        out->assign(text, static_cast<size_t>(length));
+        const size_t nul = out->find('\0');
+        if (nul != std::string::npos) {
+            out->resize(nul);
+        }
+    }
+    return true;
+}
+
+std::string DictString(plist_t dict, const char* key) {
+    std::string text;
+    if (dict != nullptr && plist_get_node_type(dict) == PLIST_DICT) {
+        PlistStringValue(plist_dict_get_item(dict, key), &text);
+    }
     return text;
 }

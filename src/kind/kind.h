@@ -17,7 +17,7 @@
 
 // The abstract extractor of one kind of data.
 class Kind : public TavBase {
-public:
+  public:
     // The kind's result tree for the backup of `manifest`, owned by the caller; or null.
     virtual plist_t Query(Mbdb* manifest, int32_t flag) = 0;
 };
@@ -29,7 +29,7 @@ std::string FindBackedUpFile(const Mbdb* manifest, const std::string& relativePa
 // A read-only, immutable connection to a database inside a backup. Nothing is ever
 // created beside the file (no journal, no -wal, no -shm), even in a read-only folder.
 class BackupDatabase {
-public:
+  public:
     // One row: the column count, the column texts (null for SQL NULL) and their names.
     using RowCallback = std::function<void(int columns, char** values, char** names)>;
 
@@ -47,7 +47,7 @@ public:
     // True when the database has a table or view of that name.
     bool HasTable(const char* name);
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 
@@ -71,6 +71,10 @@ bool IsBinaryPlist(const std::string& path);
 // be parsed.
 plist_t LoadPlistFile(const std::string& path);
 
+// The text of a string node, up to its first NUL byte; false for a node that is not a string.
+// (The library's own string accessor aborts on a string holding a NUL byte, which a hostile
+// binary property list can carry; use this one for every node read from a backup.)
+bool PlistStringValue(plist_t node, std::string* out);
 // The string value of a dictionary entry; empty when missing or not a string.
 std::string DictString(plist_t dict, const char* key);
 

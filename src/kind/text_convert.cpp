@@ -15,9 +15,10 @@ namespace {
 
 std::string FormatLocal(const struct tm& t, bool padDayWithBlank) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer,
-                  padDayWithBlank ? "%.4d-%.2d-%2d %.2d:%.2d:%.2d" : "%.4d-%.2d-%.2d %.2d:%.2d:%.2d",
-                  t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    std::snprintf(
+        buffer, sizeof buffer,
+        padDayWithBlank ? "%.4d-%.2d-%2d %.2d:%.2d:%.2d" : "%.4d-%.2d-%.2d %.2d:%.2d:%.2d",
+        t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
     return buffer;
 }
 
@@ -82,9 +83,13 @@ int32_t TextToInt32(const char* text) {
     return static_cast<int32_t>(value);
 }
 
-int64_t TextToInt64(const char* text) { return static_cast<int64_t>(LeadingInteger(text)); }
+int64_t TextToInt64(const char* text) {
+    return static_cast<int64_t>(LeadingInteger(text));
+}
 
-std::string TextOrEmpty(const char* text) { return text == nullptr ? std::string() : text; }
+std::string TextOrEmpty(const char* text) {
+    return text == nullptr ? std::string() : text;
+}
 
 void InsertText(plist_t dict, const char* key, const char* text) {
     plist_dict_set_item(dict, key, plist_new_string(text == nullptr ? "" : text));
@@ -135,7 +140,9 @@ bool SplitJoin(const char* text, const char* delimiters, const char* joiner, std
     return !out->empty();
 }
 
-char UpperHexDigit(unsigned value) { return "0123456789ABCDEF"[value & 0xF]; }
+char UpperHexDigit(unsigned value) {
+    return "0123456789ABCDEF"[value & 0xF];
+}
 
 std::string Utf16ToUtf8(const uint16_t* units, size_t count) {
     std::string result;

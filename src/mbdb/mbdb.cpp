@@ -31,7 +31,7 @@ void InitGcrypt() {
 
 // Walks the manifest bytes; every read checks the length first.
 class Cursor {
-public:
+  public:
     Cursor(const unsigned char* data, size_t size) : data_(data), size_(size) {}
 
     bool AtEnd() const { return pos_ >= size_; }
@@ -92,7 +92,7 @@ public:
         return start;
     }
 
-private:
+  private:
     const unsigned char* data_;
     size_t size_;
     size_t pos_ = 0;
@@ -131,7 +131,9 @@ Mbdb::MBFileRecord::MBFileRecord() {
     std::memset(&ctime, 0, sizeof ctime);
 }
 
-Mbdb::MBFileRecord::~MBFileRecord() { delete[] properties; }
+Mbdb::MBFileRecord::~MBFileRecord() {
+    delete[] properties;
+}
 
 Mbdb::Mbdb() = default;
 

@@ -13,11 +13,11 @@
 #include "util/tav_base.h"
 
 class Mbdb : public TavBase {
-public:
+  public:
     class MBFileRecord : public TavBase {
-    public:
+      public:
         class Property : public TavBase {
-        public:
+          public:
             std::string name;
             std::string value;
         };
@@ -75,7 +75,7 @@ public:
     // Reads manifest bytes already in memory (the body of Parse).
     bool ParseBytes(const unsigned char* data, size_t size);
 
-private:
+  private:
     std::string folderPath;
     RecordList records;
     PathIndexMap pathIndex;

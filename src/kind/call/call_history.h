@@ -10,7 +10,7 @@
 class Contact;
 
 class Call : public TavBase {
-public:
+  public:
     std::string name;
     std::string address;
     std::string date;
@@ -21,7 +21,7 @@ public:
 };
 
 class CallHistory : public Kind {
-public:
+  public:
     ~CallHistory() override;
 
     // Every call in row order; null when there is none.
@@ -29,7 +29,7 @@ public:
     // The address book that names the callers (not owned).
     void SetContactKind(Contact* contacts) { contactKind = contacts; }
 
-private:
+  private:
     std::vector<Call*> calls;
     Mbdb* manifest = nullptr;
     Contact* contactKind = nullptr;

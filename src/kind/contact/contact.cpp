@@ -108,8 +108,8 @@ plist_t Contact::Query(Mbdb* source, int32_t) {
     for (const auto& entry : persons) {
         const Person* person = GuardedAccess(entry.second);
         plist_t dict = plist_new_dict();
-        plist_dict_set_item(dict, "id",
-                            plist_new_uint(static_cast<uint64_t>(static_cast<int64_t>(person->id))));
+        plist_dict_set_item(
+            dict, "id", plist_new_uint(static_cast<uint64_t>(static_cast<int64_t>(person->id))));
         InsertText(dict, "name", person->name);
         InsertText(dict, "organization", person->organization);
         InsertText(dict, "department", person->department);

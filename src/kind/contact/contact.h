@@ -11,7 +11,7 @@
 #include "kind/kind.h"
 
 class Person : public TavBase {
-public:
+  public:
     struct LabeledValue {
         std::string label;
         std::string value;
@@ -30,7 +30,7 @@ public:
 };
 
 class Contact : public Kind {
-public:
+  public:
     ~Contact() override;
 
     // Every person in ascending id order; an empty array when there is none, never null.
@@ -39,7 +39,7 @@ public:
     // nothing matches. The text stays valid while the kind lives.
     const char* FindNameByValue(Mbdb* manifest, const char* text);
 
-private:
+  private:
     void ReadDatabase(Mbdb* source);
 
     std::map<int32_t, Person*> persons;

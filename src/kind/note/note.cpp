@@ -1,4 +1,42 @@
-// Notes (not read yet).
+// Reading of the notes database.
 #include "kind/note/note.h"
 
-plist_t Note::Query(Mbdb*, int32_t) { return nullptr; }
+#include "util/text_convert.h"
+
+namespace {
+
+const char kSourcePath[] = "Library/Notes/notes.sqlite";
+const char kStatement[] =
+    "select t.ZCREATIONDATE,t.ZMODIFICATIONDATE,t.ztitle,b.ZCONTENT from ZNOTE t inner join "
+    "ZNOTEBODY b on t.zbody = b.Z_PK";
+
+const char* Column(int columns, char** values, int index) {
+    return index < columns ? values[index] : nullptr;
+}
+
+// Dates are stored as real seconds since 2001; the whole seconds count. A missing date
+// stays empty rather than showing as the first second of 2001.
+std::string DateText(const char* stored) {
+    return stored == nullptr ? std::string() : Epoch2001Text(TextToInt64(stored));
+}
+
+}  // namespace
+
+plist_t Note::Query(Mbdb* source, int32_t) {
+    plist_t array = plist_new_array();
+    const std::string file = FindBackedUpFile(source, kSourcePath);
+    BackupDatabase db;
+    if (file.empty() || !db.Open(file)) {
+        return array;
+    }
+    // A failing statement keeps the notes delivered before it.
+    db.Run(kStatement, [array](int columns, char** values, char**) {
+        plist_t dict = plist_new_dict();
+        plist_array_append_item(array, dict);
+        InsertText(dict, "create_date", DateText(Column(columns, values, 0)));
+        InsertText(dict, "modify_date", DateText(Column(columns, values, 1)));
+        InsertText(dict, "title", Column(columns, values, 2));
+        InsertText(dict, "body", Column(columns, values, 3));
+    });
+    return array;
+}

@@ -1,11 +1,13 @@
-// Notes (not read yet).
+// Notes of the notes database, with their dates, titles and bodies.
 #ifndef KIND_NOTE_NOTE_H
 #define KIND_NOTE_NOTE_H
 
 #include "kind/kind.h"
 
 class Note : public Kind {
-public:
+  public:
+    // One entry per note in row order; an empty array when nothing could be read, never
+    // null. Keeps nothing between calls.
     plist_t Query(Mbdb* manifest, int32_t flag) override;
 };
 

@@ -1,19 +1,50 @@
-// Message threads of the messages database (not read yet).
+// Message threads of the messages database, with the other party's name from the address
+// book.
 #ifndef KIND_SMS_SMS_H
 #define KIND_SMS_SMS_H
+
+#include <map>
+#include <string>
+#include <vector>
 
 #include "kind/kind.h"
 
 class Contact;
 
+struct ChatMessage {
+    std::string country;
+    std::string service;
+    std::string text;
+    std::string date;
+    int32_t type = 0;  // 1: written by the device's owner, 0: received
+};
+
+class Chat : public TavBase {
+  public:
+    int32_t id = 0;
+    std::string phone;    // the other party's address, from the first message row
+    std::string another;  // the other party's name from the address book, or empty
+    std::vector<ChatMessage> messages;
+};
+
 class Sms : public Kind {
-public:
+  public:
+    ~Sms() override;
+
+    // One entry per conversation in ascending id order; an empty array when nothing could
+    // be read, never null. Reads the database again on every call.
     plist_t Query(Mbdb* manifest, int32_t flag) override;
     // The address book that puts names to the numbers of the threads (not owned).
     void SetContactKind(Contact* contacts) { contactKind = contacts; }
 
-private:
+  private:
+    bool ReadConversations(BackupDatabase& db);
+    bool ReadMessages(BackupDatabase& db);
+    void NameParties();
+
+    std::map<int32_t, Chat*> chats;
     Contact* contactKind = nullptr;
+    Mbdb* manifest = nullptr;
 };
 
 #endif

@@ -1,4 +1,102 @@
-// Attachments of the messages database (not read yet).
+// Reading of the attachment table of the messages database and lookup of each copy.
 #include "kind/sms/sms_attachment.h"
 
-plist_t SmsAttachment::Query(Mbdb*, int32_t) { return nullptr; }
+#include <cstring>
+
+#include "tav_tool.h"
+#include "util/text_convert.h"
+
+namespace {
+
+const char kSourcePath[] = "Library/SMS/sms.db";
+const char kStatement[] = "select filename,mime_type from attachment";
+// Stored file names start with the home folder, "~/".
+constexpr size_t kHomePrefixLength = 2;
+
+const char* Column(int columns, char** values, int index) {
+    return index < columns ? values[index] : nullptr;
+}
+
+// The extension of a device path from its last "." on, dot included. A dot that belongs to
+// a folder name gives none, so that the generated name never holds a "/" and cannot lead
+// a copy out of the folder it is written into.
+std::string Extension(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) {
+        return std::string();
+    }
+    return path.substr(dot);
+}
+
+}  // namespace
+
+SmsAttachment::~SmsAttachment() {
+    for (AttachmentAsset*& asset : assets) {
+        SafeDelete(asset);
+    }
+}
+
+void SmsAttachment::ReadAssets(Mbdb* source) {
+    manifest = source;
+    const std::string file = FindBackedUpFile(source, kSourcePath);
+    BackupDatabase db;
+    if (!file.empty() && db.Open(file)) {
+        // A failing statement keeps the rows read before it.
+        db.Run(kStatement, [this](int columns, char** values, char**) {
+            const char* filename = Column(columns, values, 0);
+            if (filename == nullptr) {
+                return;
+            }
+            auto* asset = new AttachmentAsset();
+            assets.push_back(asset);
+            if (std::strlen(filename) > kHomePrefixLength) {
+                asset->queryPath = filename + kHomePrefixLength;
+            }
+            const char* mimeType = Column(columns, values, 1);
+            asset->type = mimeType != nullptr && std::strstr(mimeType, "image") != nullptr ? 0 : 1;
+        });
+    }
+    if (source == nullptr) {
+        return;
+    }
+    // The device path is only ever a key into the manifest: the copy's location comes
+    // from the manifest, never from the path itself.
+    const Mbdb* checked = GuardedAccess(source);
+    for (AttachmentAsset* asset : assets) {
+        AttachmentAsset* item = GuardedAccess(asset);
+        if (item->queryPath.empty()) {
+            continue;  // the empty path names a domain's root folder, never a file
+        }
+        const Mbdb::MBFileRecord* record = checked->FindByIndex(item->queryPath);
+        if (record != nullptr) {
+            item->path = checked->BackedUpFilePath(*record);
+            item->size = TAVGetFileSize(item->path.c_str());
+        }
+    }
+}
+
+plist_t SmsAttachment::Query(Mbdb* source, int32_t) {
+    if (assets.empty()) {
+        ReadAssets(source);
+    }
+    if (assets.empty()) {
+        return nullptr;
+    }
+    plist_t array = plist_new_array();
+    for (size_t i = 0; i < assets.size(); ++i) {
+        const AttachmentAsset* asset = GuardedAccess(assets[i]);
+        if (asset->path.empty()) {
+            continue;  // no copy in the backup; the number stays taken
+        }
+        const std::string name = "IMG_" + std::to_string(i + 1) + Extension(asset->queryPath);
+        plist_t dict = plist_new_dict();
+        InsertText(dict, "file_name", name);
+        InsertText(dict, "path", asset->path);
+        plist_dict_set_item(dict, "size", plist_new_uint(asset->size));
+        plist_dict_set_item(
+            dict, "type", plist_new_uint(static_cast<uint64_t>(static_cast<int64_t>(asset->type))));
+        InsertText(dict, "query_path", asset->queryPath);
+        plist_array_append_item(array, dict);
+    }
+    return array;
+}

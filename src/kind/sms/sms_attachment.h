@@ -1,12 +1,33 @@
-// Attachments of the messages database (not read yet).
+// Attachments of the messages database that have a copy in the backup.
 #ifndef KIND_SMS_SMS_ATTACHMENT_H
 #define KIND_SMS_SMS_ATTACHMENT_H
 
+#include <string>
+#include <vector>
+
 #include "kind/kind.h"
 
+class AttachmentAsset : public TavBase {
+  public:
+    std::string queryPath;  // the path on the device, relative to the home folder
+    std::string path;       // the backed-up copy, empty when the backup has none
+    uint64_t size = 0;      // bytes of that copy
+    int32_t type = 1;       // 0 for an image, 1 for anything else
+};
+
 class SmsAttachment : public Kind {
-public:
+  public:
+    ~SmsAttachment() override;
+
+    // One entry per attachment with a backed-up copy, in row order; null when the database
+    // names no attachment. The attachments are read once and kept.
     plist_t Query(Mbdb* manifest, int32_t flag) override;
+
+  private:
+    void ReadAssets(Mbdb* source);
+
+    std::vector<AttachmentAsset*> assets;
+    Mbdb* manifest = nullptr;
 };
 
 #endif

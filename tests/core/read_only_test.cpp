@@ -1,0 +1,78 @@
+// Reading never writes: a whole backup is byte-identical after scanning and querying every
+// kind code, with no file added (no journal, -wal or -shm), also for WAL-mode databases.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "backup_builder.h"
+#include "backupcore.h"
+#include "device_schemas.h"
+
+using fixture::BackupBuilder;
+using fixture::TempDir;
+
+namespace {
+
+// Every device database this reader knows, filled with a few rows each.
+void AddEveryKind(BackupBuilder& builder) {
+    builder.AddDatabase("HomeDomain", "Library/CallHistory/call_history.db",
+                        std::string("PRAGMA journal_mode=WAL;") + fixture::kCallHistorySchema +
+                            "INSERT INTO call (name, address, date, flags, duration) VALUES "
+                            "(NULL, '5551234567', 1370095200, 5, 60);");
+    builder.AddDatabase(
+        "HomeDomain", "Library/AddressBook/AddressBook.sqlitedb",
+        std::string(fixture::kAddressBookSchema) +
+            "INSERT INTO ABPerson (ROWID, First) VALUES (1, 'Anna');"
+            "INSERT INTO ABMultiValue (record_id, value) VALUES (1, '5551234567');");
+}
+
+}  // namespace
+
+TEST(ReadOnly, ScanningAndQueryingEveryCodeLeavesTheBackupUntouched) {
+    TempDir temp;
+    fixture::ScopedDataHome home(temp.Path() + "data");
+    BackupBuilder builder(home.BackupRoot(), "backup");
+    builder.DeviceName("Phone");
+    AddEveryKind(builder);
+    builder.Write();
+    const std::string before = fixture::TreeDigest(home.BackupRoot());
+
+    DataRecoveryService* service = CreateDataRecoveryService();
+    BackupRecord* list = service->ScanBackups();
+    ASSERT_NE(list, nullptr);
+    int answered = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (uint32_t code = 0; code <= kKindCount; ++code) {
+            plist_t tree = service->QueryKind(list, code);
+            if (tree != nullptr) {
+                ++answered;
+                plist_free(tree);
+            }
+        }
+    }
+    EXPECT_GE(answered, 4);  // calls and contacts, twice
+    service->FreeBackupList(list);
+    FreeiDeviceBackupService(service);
+
+    EXPECT_EQ(fixture::TreeDigest(home.BackupRoot()), before);
+}
+
+TEST(ReadOnly, ReadsFromAFolderWithoutWriteAccess) {
+    TempDir temp;
+    fixture::ScopedDataHome home(temp.Path() + "data");
+    BackupBuilder builder(home.BackupRoot(), "backup");
+    AddEveryKind(builder);
+    builder.Write();
+    ASSERT_EQ(chmod(builder.Folder().c_str(), 0555), 0);
+
+    DataRecoveryService* service = CreateDataRecoveryService();
+    BackupRecord* list = service->ScanBackups();
+    ASSERT_NE(list, nullptr);
+    plist_t calls = service->QueryKind(list, kKindCallHistory);
+    ASSERT_NE(calls, nullptr);
+    EXPECT_EQ(plist_array_get_size(calls), 1u);
+    plist_free(calls);
+    service->FreeBackupList(list);
+    FreeiDeviceBackupService(service);
+    chmod(builder.Folder().c_str(), 0755);
+}

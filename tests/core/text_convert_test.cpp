@@ -1,0 +1,127 @@
+// Text conversions: dates in two time zones, durations, numbers and the text helpers.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <ctime>
+
+#include "backup_builder.h"
+#include "util/text_convert.h"
+
+using fixture::ScopedTimeZone;
+
+struct ZoneCase {
+    const char* name;
+    const char* zone;
+    int64_t seconds2001;
+    const char* epoch2001;  // Epoch2001Text of seconds2001
+    int64_t unix;
+    const char* unixText;  // UnixTimeText of unix
+};
+
+class DatesInZones : public testing::TestWithParam<ZoneCase> {};
+
+TEST_P(DatesInZones, ShowTheLocalTimeOfTheTrueMoment) {
+    ScopedTimeZone zone(GetParam().zone);
+    EXPECT_EQ(Epoch2001Text(GetParam().seconds2001), GetParam().epoch2001);
+    EXPECT_EQ(UnixTimeText(GetParam().unix), GetParam().unixText);
+}
+
+// 14:00 UTC on 2013-06-01 is 391788000 seconds after 2001-01-01 UTC and Unix 1370095200.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DatesInZones,
+    testing::Values(
+        ZoneCase{"Utc", "UTC0", 391788000, "2013-06-01 14:00:00", 0, "1970-01-01 00:00:00"},
+        ZoneCase{"NewYorkSummer", "America/New_York", 391788000, "2013-06-01 10:00:00", 1370095200,
+                 "2013-06-01 10:00:00"},
+        ZoneCase{"NewYorkReferenceDate", "America/New_York", 0, "2000-12-31 19:00:00", 0,
+                 "1969-12-31 19:00:00"},
+        ZoneCase{"PlusOne", "CET-1", 0, "2001-01-01 01:00:00", 0, "1970-01-01 01:00:00"},
+        ZoneCase{"BeforeReference", "UTC0", -86400, "2000-12-31 00:00:00", -1,
+                 "1969-12-31 23:59:59"}),
+    [](const testing::TestParamInfo<ZoneCase>& info) { return info.param.name; });
+
+TEST(Dates, CallsAndMessagesOfOneMomentShowTheSameText) {
+    ScopedTimeZone zone("America/New_York");
+    const int64_t unix = 1370095200;
+    EXPECT_EQ(Epoch2001Text(unix - kEpoch2001Offset), UnixTimeText(unix));
+}
+
+TEST(Dates, HugeValuesGiveTextOrNothingButNeverFault) {
+    ScopedTimeZone zone("UTC0");
+    EXPECT_EQ(Epoch2001Text(INT64_MAX), "");
+    EXPECT_EQ(UnixTimeText(INT64_MIN), "");
+    // Nanosecond dates of newer devices are far in the future but still convert.
+    const std::string far = Epoch2001Text(378741600000000000LL);
+    EXPECT_TRUE(far.empty() || far.size() >= 19u) << far;
+}
+
+TEST(Dates, NowTextPadsTheDayWithABlank) {
+    const std::string now = NowText();
+    ASSERT_EQ(now.size(), 19u);
+    time_t t = std::time(nullptr);
+    struct tm local;
+    localtime_r(&t, &local);
+    if (local.tm_mday < 10) {
+        EXPECT_EQ(now[8], ' ');
+    } else {
+        EXPECT_NE(now[8], ' ');
+    }
+    EXPECT_EQ(now[4], '-');
+    EXPECT_EQ(now[10], ' ');
+}
+
+TEST(Durations, HoursAreNotLimitedToTwoDigits) {
+    EXPECT_EQ(DurationText(0), "00:00:00");
+    EXPECT_EQ(DurationText(75), "00:01:15");
+    EXPECT_EQ(DurationText(3725), "01:02:05");
+    EXPECT_EQ(DurationText(360000), "100:00:00");
+}
+
+struct NumberCase {
+    const char* name;
+    const char* text;
+    int32_t as32;
+    int64_t as64;
+};
+
+class Numbers : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(Numbers, ReadTheLeadingIntegerAndSaturate) {
+    EXPECT_EQ(TextToInt32(GetParam().text), GetParam().as32);
+    EXPECT_EQ(TextToInt64(GetParam().text), GetParam().as64);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Numbers,
+    testing::Values(NumberCase{"Null", nullptr, 0, 0}, NumberCase{"Plain", "42", 42, 42},
+                    NumberCase{"Blanks", "  89abc", 89, 89}, NumberCase{"Fraction", "12.7", 12, 12},
+                    NumberCase{"Negative", "-5", -5, -5}, NumberCase{"Word", "abc", 0, 0},
+                    NumberCase{"Beyond32", "378741600000000000", INT32_MAX, 378741600000000000LL},
+                    NumberCase{"Huge", "99999999999999999999999", INT32_MAX, INT64_MAX},
+                    NumberCase{"HugeNegative", "-99999999999999999999999", INT32_MIN, INT64_MIN}),
+    [](const testing::TestParamInfo<NumberCase>& info) { return info.param.name; });
+
+TEST(TextHelpers, SplitJoinCollapsesDelimiters) {
+    std::string out;
+    EXPECT_TRUE(SplitJoin("  John   Smith  ", " ", " ", &out));
+    EXPECT_EQ(out, "John Smith");
+    EXPECT_FALSE(SplitJoin("    ", " ", " ", &out));
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(SplitJoin("555-123-4567", "-", nullptr, &out));
+    EXPECT_EQ(out, "5551234567");
+    EXPECT_FALSE(SplitJoin(nullptr, " ", " ", &out));
+}
+
+TEST(TextHelpers, IsDigitsOrAcceptsOnlyDigitsAndTheOtherCharacter) {
+    EXPECT_TRUE(IsDigitsOr("", '-'));
+    EXPECT_TRUE(IsDigitsOr("555-123-4567", '-'));
+    EXPECT_FALSE(IsDigitsOr("+1 555-123", '-'));
+    EXPECT_FALSE(IsDigitsOr("555 123", '-'));
+}
+
+TEST(TextHelpers, Utf16UnitsConvertOneByOne) {
+    const uint16_t units[] = {'M', 0x00E9, 0x4E2D, 0xD83D, 0xDE00};
+    // A surrogate half on its own converts to nothing.
+    EXPECT_EQ(Utf16ToUtf8(units, 5), "M\xC3\xA9\xE4\xB8\xAD");
+    EXPECT_EQ(UpperHexDigit(0x3A), 'A');
+}
