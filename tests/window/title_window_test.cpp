@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/timer.h>
 
 #include "common/events.h"
 #include "gui_test_util.h"
@@ -126,6 +127,29 @@ TEST_F(TitleWindowTest, DoubleClickLeavesTheFrameAsItIs) {
     Pump();
     EXPECT_EQ(frame_->GetRect(), before);
     EXPECT_FALSE(frame_->IsMaximized());
+}
+
+TEST_F(TitleWindowTest, LanguageChosenInTheRealMenuReachesTheTopWindow) {
+    title_->SetCurrentLanguage(58);
+    wxUIActionSimulator input;
+    const wxRect settings = title_->GetSettingsButton()->GetScreenRect();
+    input.MouseMove(settings.GetPosition() + wxPoint(settings.width / 2, settings.height / 2));
+    Pump();
+    // The menu runs its own loop once open; the keys are typed from inside it: Help,
+    // Language, open the list (its first entry), then down to Deutsch.
+    wxTimer keys;
+    keys.Bind(wxEVT_TIMER, [&input](wxTimerEvent&) {
+        for (int key : {WXK_DOWN, WXK_DOWN, WXK_RIGHT, WXK_DOWN, WXK_DOWN, WXK_RETURN}) {
+            input.Char(key);
+            Pump(100);
+        }
+    });
+    keys.StartOnce(500);
+    input.MouseClick();
+    Pump(2500);
+    EXPECT_EQ(changes_, 1);
+    EXPECT_EQ(language_, 89);
+    EXPECT_EQ(title_->GetCurrentLanguage(), 89);
 }
 
 }  // namespace
