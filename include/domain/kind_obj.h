@@ -33,7 +33,12 @@ class RecordList : public TavBase {
         records_.push_back(std::make_unique<T>());
         return static_cast<T*>(records_.back().get());
     }
-    void Append(std::unique_ptr<TavBase> record) { records_.push_back(std::move(record)); }
+    // Appends the record (a null one is left out); the list owns it.
+    void Append(std::unique_ptr<TavBase> record) {
+        if (record) {
+            records_.push_back(std::move(record));
+        }
+    }
 
     size_t Size() const { return records_.size(); }
     bool Empty() const { return records_.empty(); }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
 
 #include "backup_builder.h"
 #include "backupcore.h"
@@ -195,10 +194,9 @@ TEST_F(CalendarTest, NullDatesShowTheTimeOfTheFirstQuery) {
     ASSERT_EQ(plist_array_get_size(tree.get()), 1u);
     plist_t item = plist_array_get_item(tree.get(), 0);
     // The current time's own form: the day is padded with a blank, not a zero.
-    const std::regex nowForm(R"(\d{4}-\d{2}-[ 1-3]\d \d{2}:\d{2}:\d{2})");
     for (const char* key : {"start_date", "end_date"}) {
         const std::string text = DictString(item, key);
-        EXPECT_TRUE(std::regex_match(text, nowForm)) << key << ": " << text;
+        EXPECT_TRUE(fixture::HasNowTextForm(text)) << key << ": " << text;
         EXPECT_LE(before, text);
         EXPECT_LE(text, after);
     }

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <memory>
-#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "backup_builder.h"
 #include "backupcore.h"
@@ -44,9 +46,15 @@ std::string EntriesOfType(plist_t tree, const char* type) {
 
 // The text of a result with the query time of every bookmark replaced by "NOW".
 std::string WithoutQueryTime(plist_t tree) {
-    static const std::regex now(R"("lastVisitedDate":"\d{4}-\d{2}-[ \d]\d \d{2}:\d{2}:\d{2}",)"
-                                R"("visitCount":u1\})");
-    return std::regex_replace(PlistText(tree), now, "\"lastVisitedDate\":NOW,\"visitCount\":u1}");
+    PlistPtr copy(plist_copy(tree));
+    for (uint32_t i = 0; i < plist_array_get_size(copy.get()); ++i) {
+        plist_t entry = plist_array_get_item(copy.get(), i);
+        if (DictString(entry, "type") == "bookmark" &&
+            fixture::HasNowTextForm(DictString(entry, "lastVisitedDate"))) {
+            InsertText(entry, "lastVisitedDate", "NOW");
+        }
+    }
+    return PlistText(copy.get());
 }
 
 class SafariTest : public ::testing::Test {
@@ -73,15 +81,16 @@ TEST_F(SafariTest, BookmarksWithAUrlBecomeEntriesStampedWithTheQueryTime) {
     PlistPtr tree(kind_.Query(manifest.get(), 0));
     const std::string after = NowText();
 
-    EXPECT_EQ(WithoutQueryTime(tree.get()),
-              "[{\"url\":\"http://www.apple.com/\",\"type\":\"bookmark\",\"title\":\"Apple\","
-              "\"lastVisitedDate\":NOW,\"visitCount\":u1},"
-              "{\"url\":\"http://example.org/a?b=c&d=\\\"e\\\"\",\"type\":\"bookmark\","
-              "\"title\":\"\",\"lastVisitedDate\":NOW,\"visitCount\":u1},"
-              "{\"url\":\"null\",\"type\":\"bookmark\",\"title\":\"Lower null\","
-              "\"lastVisitedDate\":NOW,\"visitCount\":u1},"
-              "{\"url\":\"https://de.wikipedia.org/\",\"type\":\"bookmark\",\"title\":"
-              "\"Wikipedia – Die freie Enzyklopädie\",\"lastVisitedDate\":NOW,\"visitCount\":u1}]");
+    EXPECT_EQ(
+        WithoutQueryTime(tree.get()),
+        "[{\"url\":\"http://www.apple.com/\",\"type\":\"bookmark\",\"title\":\"Apple\","
+        "\"lastVisitedDate\":\"NOW\",\"visitCount\":u1},"
+        "{\"url\":\"http://example.org/a?b=c&d=\\\"e\\\"\",\"type\":\"bookmark\","
+        "\"title\":\"\",\"lastVisitedDate\":\"NOW\",\"visitCount\":u1},"
+        "{\"url\":\"null\",\"type\":\"bookmark\",\"title\":\"Lower null\","
+        "\"lastVisitedDate\":\"NOW\",\"visitCount\":u1},"
+        "{\"url\":\"https://de.wikipedia.org/\",\"type\":\"bookmark\",\"title\":"
+        "\"Wikipedia – Die freie Enzyklopädie\",\"lastVisitedDate\":\"NOW\",\"visitCount\":u1}]");
     const std::string first = DictString(plist_array_get_item(tree.get(), 0), "lastVisitedDate");
     EXPECT_LE(before, first);
     EXPECT_LE(first, after);
@@ -214,6 +223,98 @@ std::string OtherRoot(plist_t root) {
 
 }  // namespace
 
+namespace {
+
+// A binary property list written by hand, for what libplist does not write: strings in
+// UTF-16 that hold a NUL unit. Objects are added in any order; each container names its
+// members by index.
+class HandWrittenPlist {
+  public:
+    int Ascii(const std::string& text) { return Add(Marker(0x50, text.size()) + text); }
+    int Utf16(const std::u16string& text) {
+        std::string bytes = Marker(0x60, text.size());
+        for (char16_t unit : text) {
+            bytes.push_back(static_cast<char>(unit >> 8));
+            bytes.push_back(static_cast<char>(unit & 0xFF));
+        }
+        return Add(bytes);
+    }
+    int Array(const std::vector<int>& items) {
+        std::string bytes = Marker(0xA0, items.size());
+        for (int item : items) {
+            bytes.push_back(static_cast<char>(item));
+        }
+        return Add(bytes);
+    }
+    int Dict(const std::vector<std::pair<int, int>>& entries) {
+        std::string bytes = Marker(0xD0, entries.size());
+        for (const auto& entry : entries) {
+            bytes.push_back(static_cast<char>(entry.first));
+        }
+        for (const auto& entry : entries) {
+            bytes.push_back(static_cast<char>(entry.second));
+        }
+        return Add(bytes);
+    }
+    // The file with `top` as its root object.
+    std::string Bytes(int top) const {
+        std::string out = "bplist00";
+        std::vector<size_t> offsets;
+        for (const std::string& object : objects_) {
+            offsets.push_back(out.size());
+            out += object;
+        }
+        const size_t table = out.size();
+        for (size_t offset : offsets) {
+            out.push_back(static_cast<char>(offset >> 8));
+            out.push_back(static_cast<char>(offset & 0xFF));
+        }
+        out += std::string(6, '\0');
+        out.push_back(2);  // offset size
+        out.push_back(1);  // object reference size
+        for (uint64_t value : {uint64_t{objects_.size()}, uint64_t(top), uint64_t{table}}) {
+            for (int shift = 56; shift >= 0; shift -= 8) {
+                out.push_back(static_cast<char>((value >> shift) & 0xFF));
+            }
+        }
+        return out;
+    }
+
+  private:
+    // The object marker; a count of 15 or more follows it as a one-byte integer.
+    static std::string Marker(int type, size_t count) {
+        if (count < 15) {
+            return std::string(1, static_cast<char>(type | static_cast<int>(count)));
+        }
+        return std::string{static_cast<char>(type | 0x0F), '\x10', static_cast<char>(count)};
+    }
+    int Add(const std::string& bytes) {
+        objects_.push_back(bytes);
+        return static_cast<int>(objects_.size()) - 1;
+    }
+
+    std::vector<std::string> objects_;
+};
+
+// A history item whose url, title, date and count and one key hold NUL units.
+std::string HistoryWithNulBytes() {
+    using namespace std::string_literals;
+    HandWrittenPlist list;
+    const int url = list.Utf16(u"http://a\0b/"s);
+    const int title = list.Utf16(u"Ti\0tle"s);
+    const int date = list.Utf16(u"39\0 99"s);
+    const int count = list.Utf16(u"7\0 8"s);
+    const int item = list.Dict({{list.Ascii(""), url},
+                                {list.Utf16(u"ti\0tle"s), list.Ascii("x")},
+                                {list.Ascii("title"), title},
+                                {list.Ascii("lastVisitedDate"), date},
+                                {list.Ascii("visitCount"), count}});
+    const int items = list.Array({item});
+    return list.Bytes(list.Dict({{list.Ascii("WebHistoryDates"), items}}));
+}
+
+}  // namespace
+
 struct DamagedHistoryCase {
     const char* name;
     std::string (*bytes)();
@@ -285,7 +386,16 @@ INSTANTIATE_TEST_SUITE_P(
                                plist_t item = Dict("", Dict("a", plist_new_uint(1)));
                                return HistoryWith({item}, PlistFormat::kXml);
                            },
-                           "[{\"url\":{\"a\":u1},\"type\":\"history\"}]"},
+                           "[{\"url\":\"\",\"type\":\"history\"}]"},
+        DamagedHistoryCase{"TitleAsDictionary",
+                           [] {
+                               return HistoryWith({Item("http://a/", "title", plist_new_dict())},
+                                                  PlistFormat::kBinary);
+                           },
+                           "[{\"url\":\"http://a/\",\"type\":\"history\"}]"},
+        DamagedHistoryCase{"NulBytesInStringsAndKeys", HistoryWithNulBytes,
+                           "[{\"url\":\"http://a\",\"type\":\"history\",\"title\":\"Ti\","
+                           "\"lastVisitedDate\":\"2001-01-01 00:00:39\",\"visitCount\":\"7\"}]"},
         DamagedHistoryCase{"FirstEntryUnderTitle",
                            [] {
                                plist_t item = Dict("title", plist_new_string("http://t/"));
@@ -466,7 +576,7 @@ TEST(SafariService, CodeFiveAnswersAnArrayAndLeavesTheBackupAlone) {
         PlistPtr tree(service->QueryKind(list->next, kKindSafari));
         EXPECT_EQ(WithoutQueryTime(tree.get()),
                   "[{\"url\":\"http://www.apple.com/\",\"type\":\"bookmark\",\"title\":"
-                  "\"Apple\",\"lastVisitedDate\":NOW,\"visitCount\":u1},"
+                  "\"Apple\",\"lastVisitedDate\":\"NOW\",\"visitCount\":u1},"
                   "{\"url\":\"http://h/\",\"type\":\"history\"}]");
     }
     service->FreeBackupList(list);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
+#include <wx/url.h>
 
 #include "app/app_util.h"
 #include "backup_builder.h"
@@ -172,11 +173,14 @@ TEST(DomainOptionFile, MissingOrDamagedFileLeavesEverythingEmpty) {
 TEST(DomainOptionFile, ShippedFileHoldsSevenAddresses) {
     DomainOption option(HARVEST_SOURCE_DIR "/data/option.cfg");
     ASSERT_TRUE(option.Load());
-    for (const wxString& address : {option.GetHelpPage(), option.GetSupportPage(),
-                                    option.GetHomePage(), option.GetUpdateAddress()}) {
+    for (const wxString& address :
+         {option.GetHelpPage(), option.GetSupportPage(), option.GetHomePage()}) {
         EXPECT_TRUE(address.StartsWith("https://")) << address;
     }
+    // The update description is fetched through wxURL, which speaks plain HTTP only.
     EXPECT_TRUE(option.GetUpdateAddress().EndsWith("-update.xml"));
+    wxURL update(option.GetUpdateAddress());
+    EXPECT_EQ(update.GetError(), wxURL_NOERR) << option.GetUpdateAddress();
 }
 
 struct UpdateCase {

@@ -1,6 +1,10 @@
 // Entry of the domain tests: wxWidgets is initialised as a console application (no display
 // is opened), with every image handler, and a failed wx assertion fails the running test
 // instead of opening a dialog.
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <gtest/gtest.h>
 #include <wx/image.h>
 #include <wx/init.h>
@@ -25,5 +29,10 @@ int main(int argc, char** argv) {
     }
     wxSetAssertHandler(FailOnAssert);
     wxInitAllImageHandlers();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A detached worker that has just sent its last event may still be leaving wx's thread
+    // code; running the library's exit handlers under it can crash the process. The tests
+    // are over, so end without them.
+    std::fflush(nullptr);
+    _exit(result);
 }

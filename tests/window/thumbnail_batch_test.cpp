@@ -11,7 +11,6 @@
 #include "backup_builder.h"
 #include "common/events.h"
 #include "common/image_util.h"
-#include "common/task_thread.h"
 #include "domain/domain_ib.h"
 
 using testing_support::EventCollector;
@@ -43,8 +42,9 @@ TEST(ThumbnailBatch, WorkerImagesBecomeBitmapsOnTheWindowThread) {
         EXPECT_TRUE(batch->images.empty()) << "the images are not kept";
         ranges.emplace_back(batch->first, batch->last);
     };
-    StartTask(
-        new TaskThread(new TaskData{nullptr, &screen, nullptr, &photos}, DomainIB::LoadThumbnails));
+    // The worker's body runs here: the worker itself is tested with the domain tests, and a
+    // window test should not end while a detached thread is still leaving.
+    DomainIB::LoadThumbnails(new TaskData{nullptr, &screen, nullptr, &photos});
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 3; }));
     EXPECT_EQ(screen.Ids(), (std::vector<int>{12, 12, 13}));
     EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{0, 19}, {20, 24}}));

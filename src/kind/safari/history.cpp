@@ -24,10 +24,9 @@ bool IsBookmarkUrl(const char* url) {
 bool HistorySeconds(plist_t node, int64_t* seconds) {
     switch (plist_get_node_type(node)) {
         case PLIST_STRING: {
-            char* text = nullptr;
-            plist_get_string_val(node, &text);
-            *seconds = TextToInt64(text);
-            std::free(text);
+            std::string text;
+            PlistStringValue(node, &text);
+            *seconds = TextToInt64(text.c_str());
             return true;
         }
         case PLIST_UINT: {
@@ -49,6 +48,35 @@ bool HistorySeconds(plist_t node, int64_t* seconds) {
     }
 }
 
+// A copy of a value of a history item; null for a dictionary or an array, which carry no
+// url, title or count. A string is copied up to its first NUL byte: a string node holding
+// one (a binary list can carry it) makes the library's own copy claim more bytes than it
+// keeps.
+plist_t CopyValue(plist_t node) {
+    switch (plist_get_node_type(node)) {
+        case PLIST_STRING: {
+            std::string text;
+            PlistStringValue(node, &text);
+            return plist_new_string(text.c_str());
+        }
+        case PLIST_BOOLEAN:
+        case PLIST_UINT:
+        case PLIST_REAL:
+        case PLIST_DATE:
+        case PLIST_DATA:
+            return plist_copy(node);
+        default:
+            return nullptr;
+    }
+}
+
+void SetCopy(plist_t entry, const char* key, plist_t value) {
+    plist_t copy = CopyValue(value);
+    if (copy != nullptr) {
+        plist_dict_set_item(entry, key, copy);
+    }
+}
+
 // One history entry from one WebHistoryDates item; nothing for an item without entries.
 void AppendHistoryEntry(plist_t item, plist_t result) {
     if (plist_get_node_type(item) != PLIST_DICT) {
@@ -61,29 +89,32 @@ void AppendHistoryEntry(plist_t item, plist_t result) {
     }
     plist_t entry = nullptr;
     for (;;) {
-        char* key = nullptr;
+        // Keys are only compared, never fetched: the library's key accessor aborts on a key
+        // holding a NUL byte.
         plist_t value = nullptr;
-        plist_dict_next_item(item, iter, &key, &value);
+        plist_dict_next_item(item, iter, nullptr, &value);
         if (value == nullptr) {
-            std::free(key);
             break;
         }
+        plist_t key = plist_dict_item_get_key(value);
         if (entry == nullptr) {
             // The URL is the first entry of the item, whatever its key (the device uses "").
             entry = plist_new_dict();
-            plist_dict_set_item(entry, "url", plist_copy(value));
+            plist_t url = CopyValue(value);
+            plist_dict_set_item(entry, "url", url != nullptr ? url : plist_new_string(""));
             InsertText(entry, "type", "history");
-        } else if (key != nullptr && std::strcmp(key, "title") == 0) {
-            plist_dict_set_item(entry, "title", plist_copy(value));
-        } else if (key != nullptr && std::strcmp(key, "lastVisitedDate") == 0) {
+        } else if (key == nullptr) {
+            continue;
+        } else if (plist_key_val_compare(key, "title") == 0) {
+            SetCopy(entry, "title", value);
+        } else if (plist_key_val_compare(key, "lastVisitedDate") == 0) {
             int64_t seconds = 0;
             if (HistorySeconds(value, &seconds)) {
                 InsertText(entry, "lastVisitedDate", Epoch2001Text(seconds));
             }
-        } else if (key != nullptr && std::strcmp(key, "visitCount") == 0) {
-            plist_dict_set_item(entry, "visitCount", plist_copy(value));
+        } else if (plist_key_val_compare(key, "visitCount") == 0) {
+            SetCopy(entry, "visitCount", value);
         }
-        std::free(key);
     }
     std::free(iter);
     if (entry != nullptr) {

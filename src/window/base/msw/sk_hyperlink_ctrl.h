@@ -30,13 +30,14 @@ class SkHyperLinkCtrl : public SkHyperLinkCtrlBase {
     WXHBRUSH DoMSWControlColor(WXHDC pDC, wxColour colBg, WXHWND hWnd) override;
 #endif
 
-  private:
+  protected:
     void OnEraseBackground(wxEraseEvent& event);
 
     wxBrush transparent_brush_;
     wxRect crop_rect_;
     wxBitmap crop_;
 
+  private:
     wxDECLARE_EVENT_TABLE();
 };
 

@@ -35,7 +35,7 @@ class SkStaticBitmap : public SkStaticBitmapBase {
     WXHBRUSH DoMSWControlColor(WXHDC pDC, wxColour colBg, WXHWND hWnd) override;
 #endif
 
-  private:
+  protected:
     void OnEraseBackground(wxEraseEvent& event);
     void OnPaint(wxPaintEvent& event);
 
@@ -43,6 +43,7 @@ class SkStaticBitmap : public SkStaticBitmapBase {
     wxRect crop_rect_;
     wxBitmap crop_;
 
+  private:
     wxDECLARE_EVENT_TABLE();
 };
 

@@ -31,7 +31,7 @@ class SkStaticText : public SkStaticTextBase {
     WXHBRUSH DoMSWControlColor(WXHDC pDC, wxColour colBg, WXHWND hWnd) override;
 #endif
 
-  private:
+  protected:
     void OnEraseBackground(wxEraseEvent& event);
     void OnPaint(wxPaintEvent& event);
 
@@ -39,6 +39,7 @@ class SkStaticText : public SkStaticTextBase {
     wxRect crop_rect_;
     wxBitmap crop_;
 
+  private:
     wxDECLARE_EVENT_TABLE();
 };
 
