@@ -190,6 +190,8 @@ class KindScreenTest : public ::testing::Test {
     }
 
     screen_test::BackupRoot root_;
+    // Answers any message box, so that none can stop a run.
+    DialogRecorder dialogs_;
     wxFrame* frame_ = nullptr;
     TestKindWindow* screen_ = nullptr;
     Recorder back_;
@@ -472,7 +474,7 @@ TEST_F(KindScreenTest, RecoveryWritesTheCheckedItemsAndReportsOnlyFailures) {
     Content content;
     content.cameraRoll = 3;
     Device* device = Open(content);
-    DialogRecorder dialogs;
+    DialogRecorder& dialogs = dialogs_;
     fixture::TempDir out;
 
     // Nothing checked: the message, no folder question.

@@ -82,6 +82,8 @@ class ListScreenTest : public ::testing::Test {
     }
 
     screen_test::BackupRoot root_;
+    // Answers any message box, so that none can stop a run.
+    DialogRecorder dialogs_;
     wxFrame* frame_ = nullptr;
     SkRecoveryListWindow* screen_ = nullptr;
     Recorder kind_;
@@ -104,7 +106,7 @@ TEST_F(ListScreenTest, ShowsOneRowPerBackupAndHandsOverTheChosenOne) {
     EXPECT_EQ(screen_->GetBackup(2)->deviceName, "") << "a backup without a device name";
     EXPECT_EQ(ButtonRightMargin(), 10);
 
-    DialogRecorder dialogs;
+    DialogRecorder& dialogs = dialogs_;
     // Nothing selected: nothing happens.
     StartScan();
     EXPECT_TRUE(dialogs.messages.empty());
@@ -143,7 +145,7 @@ TEST_F(ListScreenTest, MachineWithoutBackupsShowsAnEmptyGrid) {
     Pump(100);
     EXPECT_EQ(screen_->GetGrid()->GetNumberRows(), 0);
     EXPECT_EQ(screen_->GetGrid()->GetNumberCols(), 3);
-    DialogRecorder dialogs;
+    DialogRecorder& dialogs = dialogs_;
     StartScan();
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_TRUE(kind_.values.empty());

@@ -19,6 +19,7 @@ namespace {
 
 // The list grid has room for the kind with the most columns (contacts, 9).
 constexpr int kListColumns = 11;
+constexpr int kListCellPoints = 9;
 // Thumbnails: five 112-pixel cells to a row, rows 140 pixels high.
 constexpr int kPerRow = 5;
 constexpr int kThumbnailColumnWidth = 112;
@@ -41,6 +42,9 @@ void SkRecoveryKindWindow::CreateListGrid() {
     list_grid_->Create(this, wxID_ANY, wxPoint(grid_x_, grid_y_), wxSize(grid_width_, grid_height_),
                        wxWANTS_CHARS, wxGridNameStr);
     SetUpRowGrid(list_grid_, ArialFont(SkinValue("/face/kindwindow/grid-label").height));
+    // The column widths are made for a compact face: a full date and time fits 130 pixels
+    // in Arial at 9 points, not in the larger default font of GTK.
+    list_grid_->SetDefaultCellFont(ArialFont(kListCellPoints));
     list_grid_->AppendCols(kListColumns);
     for (int col = 0; col < kListColumns; ++col) {
         list_grid_->SetColumn(col, ".", 1);
