@@ -465,6 +465,10 @@ TEST_F(KindScreenTest, LanguageChangeRelabelsAndKeepsCounts) {
     EXPECT_EQ(screen_->GetListGrid()->GetColLabelValue(1), wxGetTranslation("Title"));
     EXPECT_EQ(screen_->GetBackButton()->GetText(), wxGetTranslation("Back"));
     EXPECT_EQ(screen_->GetCheckAll()->GetLabel(), wxGetTranslation("Check All"));
+    EXPECT_EQ(wxGetTranslation("%d checked item could not be written to the output folder.",
+                               "%d checked items could not be written to the output folder.", 3),
+              wxString::FromUTF8(
+                  "%d markierte Elemente konnten nicht in den Zielordner geschrieben werden."));
     // The buttons stay right-aligned whatever the length of their labels.
     const int right = screen_->GetSize().GetWidth() - 10;
     EXPECT_EQ(screen_->GetRecoverButton()->GetRect().GetRight() + 1, right);
