@@ -25,6 +25,7 @@
 #include "device_schemas.h"
 #include "media_fixture.h"
 #include "screen_test_util.h"
+#include "sample_backup.h"
 #include "sms_fixture.h"
 #include "window/base/sk_photo_check_cell_render.h"
 #include "window/base/sk_tree_ctrl.h"
@@ -382,6 +383,10 @@ TEST_F(KindScreenTest, ListChecksAreCollectedInRowOrderAndDroppedWithTheRows) {
     ClickCell(grid, 5, 0);
     ClickCell(grid, 2, 0);
     EXPECT_EQ(Checked(), (std::vector<int32_t>{2, 5}));
+    // Two quick clicks on one box (a double click) toggle it twice, as a check box does.
+    ClickCell(grid, 4, 0);
+    ClickCell(grid, 4, 0);
+    EXPECT_EQ(Checked(), (std::vector<int32_t>{2, 5}));
     // A click in another column only selects the row.
     ClickAt(grid->GetGridWindow(),
             wxPoint(grid->CellToRect(3, 1).GetX() + 20, grid->CellToRect(3, 1).GetY() + 10));
@@ -549,6 +554,64 @@ TEST_F(KindScreenTest, RecoveryWritesTheCheckedItemsAndReportsOnlyFailures) {
         }
     }
     EXPECT_EQ(dialogs.messages.size(), 2u);
+}
+
+// The page a text kind's recovery writes; empty for the kinds recovered as file copies.
+std::string PageOf(uint32_t kind) {
+    switch (kind) {
+        case kKindCallHistory:
+            return "Call History.html";
+        case kKindContacts:
+            return "Contacts.html";
+        case kKindMessages:
+            return "Messages.html";
+        case kKindNotes:
+            return "Notes.html";
+        case kKindSafari:
+            return "Safari.html";
+        case kKindCalendar:
+            return "Calendar.html";
+        case kKindReminders:
+            return "Reminders.html";
+        default:
+            return "";
+    }
+}
+
+TEST_F(KindScreenTest, EveryKindOfTheSampleRecoversACheckedItem) {
+    fixture::WriteSampleBackups(root_.Path());
+    Device* device = root_.List().at(0).get();
+    screen_->Update(nullptr, reinterpret_cast<intptr_t>(device));
+    ASSERT_TRUE(WaitIdle());
+    fixture::TempDir out;
+    for (uint32_t kind = 0; kind < kKindCount; ++kind) {
+        SCOPED_TRACE(Label(kind).utf8_string());
+        ASSERT_GT(device->lists[kind]->Size(), 0u) << "the sample has every kind";
+        Select(kind);
+        ASSERT_TRUE(WaitIdle());
+        PelGrid* grid = screen_->GetCurrentGrid();
+        ClickCell(grid, 0, 0);
+        ASSERT_EQ(Checked(), (std::vector<int32_t>{0}));
+        const std::string folder = out.Path() + std::to_string(kind);
+        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+        screen_->nextFolder = wxString::FromUTF8(folder);
+        wxCommandEvent click(wxEVT_BUTTON, SkRecoveryKindWindow::kRecoverButtonId);
+        screen_->ProcessWindowEvent(click);
+        ASSERT_TRUE(WaitIdle());
+        std::string name = PageOf(kind);
+        if (name.empty()) {
+            const TavBase* record = device->lists[kind]->At(0);
+            const auto* memo = dynamic_cast<const VoiceMemos*>(record);
+            const auto* photo = dynamic_cast<const Photo*>(record);
+            name = memo != nullptr ? memo->name.utf8_string() : photo->fileName.utf8_string();
+        }
+        const std::string written = fixture::ReadFile(folder + "/" + name);
+        EXPECT_FALSE(written.empty()) << name;
+        if (!PageOf(kind).empty()) {
+            EXPECT_NE(written.find("var data = [["), std::string::npos);
+        }
+    }
+    EXPECT_TRUE(dialogs_.messages.empty()) << "every item was written";
 }
 
 }  // namespace

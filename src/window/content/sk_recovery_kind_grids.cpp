@@ -53,6 +53,9 @@ void SkRecoveryKindWindow::CreateListGrid() {
     list_grid_->SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
     list_grid_->Bind(wxEVT_GRID_SELECT_CELL, &SkRecoveryKindWindow::OnThreadSelected, this);
     list_grid_->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &SkRecoveryKindWindow::OnListCellClick, this);
+    // The second click of a quick pair arrives as a double click; it toggles again, as a
+    // check box does.
+    list_grid_->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &SkRecoveryKindWindow::OnListCellClick, this);
 }
 
 void SkRecoveryKindWindow::CreateThumbnailGrid(PelGrid* grid) {
@@ -77,6 +80,7 @@ void SkRecoveryKindWindow::CreateThumbnailGrid(PelGrid* grid) {
     grid->SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
     grid->SetColLabelSize(0);
     grid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &SkRecoveryKindWindow::OnThumbnailClick, this);
+    grid->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &SkRecoveryKindWindow::OnThumbnailClick, this);
 }
 
 void SkRecoveryKindWindow::SetColumns(uint32_t kind) {
