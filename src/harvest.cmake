@@ -50,8 +50,3 @@ endif()
 if(EXISTS ${PROJECT_SOURCE_DIR}/data/data.cmake)
   include(${PROJECT_SOURCE_DIR}/data/data.cmake)
 endif()
-# The theme builds on its own until data/data.cmake includes it (it guards against a second
-# include).
-if(EXISTS ${PROJECT_SOURCE_DIR}/data/theme/theme.cmake)
-  include(${PROJECT_SOURCE_DIR}/data/theme/theme.cmake)
-endif()

@@ -6,12 +6,17 @@ find_package(X11 REQUIRED)
 
 foreach(kind domain window e2e)
   file(GLOB PROGRAM_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${kind}/*_test.cpp)
+  # Window tests move the one pointer of the test display and read its screen: they take
+  # turns, while the tests without windows still run side by side.
+  set(display_lock "")
   if(kind STREQUAL "domain")
     set(labels "unit;program")
   elseif(kind STREQUAL "window")
     set(labels "gui")
+    set(display_lock "RESOURCE_LOCK test_display")
   else()
     set(labels "e2e")
+    set(display_lock "RESOURCE_LOCK test_display")
   endif()
   foreach(test_source ${PROGRAM_TESTS})
     get_filename_component(test_name ${test_source} NAME_WE)
@@ -41,7 +46,7 @@ foreach(kind domain window e2e)
     set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${test_name}_labels.cmake)
     file(WRITE ${labels_script}
          "if(DEFINED ${test_name}_TESTS)\n"
-         "  set_tests_properties(\${${test_name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+         "  set_tests_properties(\${${test_name}_TESTS} PROPERTIES LABELS \"${labels}\" ${display_lock})\n"
          "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
   endforeach()

@@ -3,9 +3,12 @@
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
 #include <wx/image.h>
+#include <wx/log.h>
 
 #include "app/app_util.h"
+#include "app/program_option.h"
 #include "app/skin.h"
+#include "domain/domain_option.h"
 #include "window/frame/main_frame_idevice_backup.h"
 
 class MainApp : public wxApp {
@@ -21,12 +24,23 @@ bool MainApp::OnInit() {
     wxFileSystem::AddHandler(new wxArchiveFSHandler);
     wxInitAllImageHandlers();
 
+    // A missing or damaged options file leaves the addresses empty; nothing is said.
+    DomainOption* option = new DomainOption(GetOptionFilePath());
+    SetDomainOption(option);
+    {
+        wxLogNull noLog;
+        option->Load();
+    }
+
     // A missing skin description leaves the table empty; the windows show that themselves.
     LoadSkin(GetSkinFilePath());
 
     MainFrameIDeviceBackup* frame = new MainFrameIDeviceBackup;
     if (!frame->Create(2000, GetApplicationTitle())) {
         delete frame;
+        // OnExit does not run after a failed start.
+        delete GetDomainOption();
+        SetDomainOption(nullptr);
         return false;
     }
     SetTopWindow(frame);
@@ -35,5 +49,7 @@ bool MainApp::OnInit() {
 }
 
 int MainApp::OnExit() {
+    delete GetDomainOption();
+    SetDomainOption(nullptr);
     return 0;
 }

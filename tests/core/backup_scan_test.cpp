@@ -120,8 +120,9 @@ TEST_F(Scan, DamagedManifestLeavesTheBackupListedButEmpty) {
     EXPECT_TRUE(list_->manifest->Records().empty());
     for (uint32_t code = 0; code < kKindCount; ++code) {
         plist_t tree = service_->QueryKind(list_, code);
-        // Contacts, messages and notes answer an empty array; every other kind answers null.
-        if (code == kKindContacts || code == kKindMessages || code == kKindNotes) {
+        // Contacts, messages, notes and Safari answer an empty array; the others null.
+        if (code == kKindContacts || code == kKindMessages || code == kKindNotes ||
+            code == kKindSafari) {
             ASSERT_NE(tree, nullptr);
             EXPECT_EQ(plist_array_get_size(tree), 0u);
         } else {

@@ -8,8 +8,8 @@
 #include "mbdb/mbdb.h"
 #include "sms_fixture.h"
 
+using fixture::MessageTreeText;
 using fixture::NotesScript;
-using fixture::PlistText;
 
 namespace {
 
@@ -24,7 +24,7 @@ class Backup {
     }
     std::string QueryText() {
         PlistPtr tree(notes_.Query(&manifest_, 0));
-        return PlistText(tree.get());
+        return MessageTreeText(tree.get());
     }
 
   private:
@@ -135,7 +135,7 @@ TEST(Note, NotSqliteOrMissingGivesAnEmptyArray) {
     EXPECT_EQ(backup.QueryText(), "[]");
     Note alone;
     PlistPtr tree(alone.Query(nullptr, 0));
-    EXPECT_EQ(PlistText(tree.get()), "[]");
+    EXPECT_EQ(MessageTreeText(tree.get()), "[]");
 }
 
 TEST(Note, ReadingLeavesTheBackupUnchanged) {

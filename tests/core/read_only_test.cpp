@@ -7,6 +7,7 @@
 #include "backup_builder.h"
 #include "backupcore.h"
 #include "device_schemas.h"
+#include "sample_backup.h"
 
 using fixture::BackupBuilder;
 using fixture::TempDir;
@@ -75,4 +76,34 @@ TEST(ReadOnly, ReadsFromAFolderWithoutWriteAccess) {
     service->FreeBackupList(list);
     FreeiDeviceBackupService(service);
     chmod(builder.Folder().c_str(), 0755);
+}
+
+TEST(ReadOnly, TheSampleBackupAnswersEveryKindAndStaysUntouched) {
+    TempDir temp;
+    fixture::ScopedDataHome home(temp.Path() + "data");
+    const fixture::SampleCounts counts = fixture::WriteSampleBackups(home.BackupRoot());
+    const std::string before = fixture::TreeDigest(home.BackupRoot());
+
+    DataRecoveryService* service = CreateDataRecoveryService();
+    BackupRecord* list = service->ScanBackups();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->next, nullptr);
+    ASSERT_NE(list->next->next, nullptr);
+    EXPECT_EQ(list->next->isEncrypted, 1);
+    EXPECT_EQ(list->next->next->deviceName, nullptr);
+    const int expected[kKindCount] = {counts.calls,       counts.contacts,  counts.threads,
+                                      counts.attachments, counts.notes,     counts.safari,
+                                      counts.calendar,    counts.reminders, counts.voiceMemos,
+                                      counts.cameraRoll,  counts.photos};
+    for (int round = 0; round < 2; ++round) {
+        for (uint32_t code = 0; code < kKindCount; ++code) {
+            plist_t tree = service->QueryKind(list, code);
+            ASSERT_NE(tree, nullptr) << code;
+            EXPECT_EQ(static_cast<int>(plist_array_get_size(tree)), expected[code]) << code;
+            plist_free(tree);
+        }
+    }
+    service->FreeBackupList(list);
+    FreeiDeviceBackupService(service);
+    EXPECT_EQ(fixture::TreeDigest(home.BackupRoot()), before);
 }

@@ -13,7 +13,7 @@
 #include "sms_fixture.h"
 
 using fixture::MessagesScript;
-using fixture::PlistText;
+using fixture::MessageTreeText;
 
 namespace {
 
@@ -28,7 +28,7 @@ class Backup {
     }
     std::string QueryText() {
         PlistPtr tree(attachments_.Query(&manifest_, 0));
-        return PlistText(tree.get());
+        return MessageTreeText(tree.get());
     }
     SmsAttachment& Attachments() { return attachments_; }
     Mbdb& Manifest() { return manifest_; }
@@ -50,7 +50,7 @@ std::string Entry(const std::string& name, const std::string& path, uint64_t siz
 // "file_name:type:size" of every entry, joined by blanks; "null" or "[]" as they stand.
 std::string Summary(plist_t tree) {
     if (tree == nullptr || plist_array_get_size(tree) == 0) {
-        return PlistText(tree);
+        return MessageTreeText(tree);
     }
     std::string out;
     for (uint32_t i = 0; i < plist_array_get_size(tree); ++i) {
@@ -246,7 +246,7 @@ TEST(SmsAttachment, HostileFileNamesStayInsideTheBackup) {
     PlistPtr tree(backup.Attachments().Query(&backup.Manifest(), 0));
     ASSERT_EQ(plist_array_get_size(tree.get()), 2u);
     plist_t first = plist_array_get_item(tree.get(), 0);
-    EXPECT_EQ(PlistText(first),
+    EXPECT_EQ(MessageTreeText(first),
               Entry("IMG_2", backup.Builder().StoredPath("MediaDomain", "../../etc/passwd"), 28, 1,
                     "../../etc/passwd"));
     plist_t second = plist_array_get_item(tree.get(), 1);
@@ -254,7 +254,7 @@ TEST(SmsAttachment, HostileFileNamesStayInsideTheBackup) {
     plist_get_string_val(plist_dict_get_item(second, "query_path"), &queryPath);
     EXPECT_EQ(std::string(queryPath), odd.substr(2));
     std::free(queryPath);
-    EXPECT_EQ(PlistText(plist_dict_get_item(second, "file_name")), "\"IMG_3.png\"");
+    EXPECT_EQ(MessageTreeText(plist_dict_get_item(second, "file_name")), "\"IMG_3.png\"");
     for (uint32_t i = 0; i < 2; ++i) {
         char* path = nullptr;
         plist_get_string_val(plist_dict_get_item(plist_array_get_item(tree.get(), i), "path"),

@@ -16,7 +16,7 @@
 #include "util/text_convert.h"
 
 using fixture::MessagesScript;
-using fixture::PlistText;
+using fixture::MessageTreeText;
 
 namespace {
 
@@ -36,7 +36,7 @@ class Backup {
 
     std::string QueryText() {
         PlistPtr tree(messages_.Query(&manifest_, 0));
-        return PlistText(tree.get());
+        return MessageTreeText(tree.get());
     }
     Sms& Messages() { return messages_; }
     Mbdb& Manifest() { return manifest_; }
@@ -94,7 +94,7 @@ TEST(Sms, DatesFollowTheTimeZone) {
     PlistPtr tree(backup.Messages().Query(&backup.Manifest(), 0));
     plist_t first = plist_array_get_item(
         plist_dict_get_item(plist_array_get_item(tree.get(), 0), "message"), 0);
-    EXPECT_EQ(PlistText(plist_dict_get_item(first, "date")), "\"2013-05-11 23:20:00\"");
+    EXPECT_EQ(MessageTreeText(plist_dict_get_item(first, "date")), "\"2013-05-11 23:20:00\"");
 }
 
 // Without chat_message_join the database knows a conversation only by its handles: a
@@ -303,7 +303,7 @@ TEST(Sms, NoDatabaseGivesAnEmptyArray) {
     EXPECT_EQ(backup.QueryText(), "[]");
     Sms alone;  // without an address book and without a manifest
     PlistPtr tree(alone.Query(nullptr, 0));
-    EXPECT_EQ(PlistText(tree.get()), "[]");
+    EXPECT_EQ(MessageTreeText(tree.get()), "[]");
 }
 
 // A nanosecond date of newer devices is far beyond what the date texts can show; it must
@@ -325,7 +325,7 @@ TEST(Sms, NanosecondDateIsDefined) {
     PlistPtr tree(backup.Messages().Query(&backup.Manifest(), 0));
     plist_t messages = plist_dict_get_item(plist_array_get_item(tree.get(), 0), "message");
     ASSERT_EQ(plist_array_get_size(messages), 4u);
-    EXPECT_EQ(PlistText(plist_dict_get_item(plist_array_get_item(messages, 0), "date")),
+    EXPECT_EQ(MessageTreeText(plist_dict_get_item(plist_array_get_item(messages, 0), "date")),
               "\"" + Epoch2001Text(590000000123456789) + "\"");
 }
 
@@ -354,16 +354,17 @@ TEST(Sms, RealMessagesDatabase) {
     PlistPtr tree(backup.Messages().Query(&backup.Manifest(), 0));
     ASSERT_EQ(plist_array_get_size(tree.get()), 7u);
     plist_t first = plist_array_get_item(tree.get(), 0);
-    EXPECT_EQ(PlistText(plist_dict_get_item(first, "phone")), "\"447775455555\"");
+    EXPECT_EQ(MessageTreeText(plist_dict_get_item(first, "phone")), "\"447775455555\"");
     plist_t messages = plist_dict_get_item(first, "message");
     ASSERT_EQ(plist_array_get_size(messages), 8u);
-    const std::string head = PlistText(plist_array_get_item(messages, 0));
+    const std::string head = MessageTreeText(plist_array_get_item(messages, 0));
     EXPECT_EQ(head.rfind("{country:\"GB\",service:\"iMessage\",text:\"Hey Kenneth, it's", 0), 0u)
         << head;
     EXPECT_NE(head.find("date:\"2015-11-22 18:09:46\",type:0}"), std::string::npos) << head;
-    EXPECT_NE(PlistText(plist_array_get_item(messages, 1)).find("type:1}"), std::string::npos);
+    EXPECT_NE(MessageTreeText(plist_array_get_item(messages, 1)).find("type:1}"),
+              std::string::npos);
     plist_t second = plist_array_get_item(tree.get(), 1);
-    EXPECT_EQ(PlistText(plist_dict_get_item(second, "phone")), "\"xxxxxx2015@icloud.com\"");
+    EXPECT_EQ(MessageTreeText(plist_dict_get_item(second, "phone")), "\"xxxxxx2015@icloud.com\"");
     EXPECT_EQ(plist_array_get_size(plist_dict_get_item(second, "message")), 2u);
     for (uint32_t i = 2; i < 7; ++i) {
         EXPECT_EQ(plist_dict_get_item(plist_array_get_item(tree.get(), i), "message"), nullptr);

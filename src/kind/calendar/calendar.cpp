@@ -1,6 +1,100 @@
-// Calendar items and reminders (not read yet).
+// Reading of the calendar database.
 #include "kind/calendar/calendar.h"
 
-plist_t Calendar::Query(Mbdb*, int32_t) {
-    return nullptr;
+#include <cstring>
+
+#include "util/text_convert.h"
+
+namespace {
+
+const char kSourcePath[] = "Library/Calendar/Calendar.sqlitedb";
+const char kStatement[] =
+    "select c.title,ci.summary as title,l.title as location,ci.description,ci.url,"
+    "ci.start_date,ci.end_date,ci.start_tz,ci.all_day,ci.status from CalendarItem ci left join "
+    "Location l  on ci.location_id = l.ROWID left join Calendar c on c.ROWID = ci.calendar_id";
+
+// The birthday and task calendars; the comparison is exact and case-sensitive.
+const char* const kSpecialCalendars[] = {"Birthdays", "Facebook Birthdays",
+                                         "DEFAULT_TASK_CALENDAR_NAME", "Reminders"};
+
+int32_t CalendarType(const char* calendarTitle) {
+    if (calendarTitle != nullptr) {
+        for (const char* special : kSpecialCalendars) {
+            if (std::strcmp(calendarTitle, special) == 0) {
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+// A date column in seconds since 2001; an item without the date shows the time of reading.
+std::string DateText(const char* column) {
+    return column == nullptr ? NowText() : Epoch2001Text(TextToInt64(column));
+}
+
+bool IsSet(const char* column) {
+    return column != nullptr && column[0] != '\0' && std::strcmp(column, "0") != 0;
+}
+
+}  // namespace
+
+Calendar::~Calendar() {
+    for (CalendarItem*& item : items) {
+        SafeDelete(item);
+    }
+}
+
+void Calendar::ReadDatabase(Mbdb* source) {
+    manifest = source;
+    const std::string file = FindBackedUpFile(source, kSourcePath);
+    BackupDatabase db;
+    if (file.empty() || !db.Open(file)) {
+        return;
+    }
+    // A statement that stops part way keeps the items read before the fault.
+    db.Run(kStatement, [this](int columns, char** values, char**) {
+        auto column = [&](int i) { return i < columns ? values[i] : nullptr; };
+        auto* item = new CalendarItem();
+        items.push_back(item);
+        item->type = CalendarType(column(0));
+        item->title = TextOrEmpty(column(1));
+        item->location = TextOrEmpty(column(2));
+        item->description = TextOrEmpty(column(3));
+        item->url = TextOrEmpty(column(4));
+        item->startDate = DateText(column(5));
+        item->endDate = DateText(column(6));
+        item->area = TextOrEmpty(column(7));
+        item->allDay = IsSet(column(8)) ? "YES" : "NO";
+        item->status = IsSet(column(9)) ? "Completed" : "Uncompleted";
+    });
+}
+
+plist_t Calendar::Query(Mbdb* source, int32_t flag) {
+    if (items.empty()) {
+        ReadDatabase(source);
+    }
+    if (items.empty()) {
+        return nullptr;
+    }
+    plist_t array = plist_new_array();
+    for (const CalendarItem* item : items) {
+        const CalendarItem* checked = GuardedAccess(item);
+        if (checked->type != flag) {
+            continue;
+        }
+        plist_t dict = plist_new_dict();
+        InsertText(dict, "title", checked->title);
+        plist_dict_set_item(dict, "type", plist_new_uint(static_cast<uint64_t>(checked->type)));
+        InsertText(dict, "location", checked->location);
+        InsertText(dict, "description", checked->description);
+        InsertText(dict, "url", checked->url);
+        InsertText(dict, "start_date", checked->startDate);
+        InsertText(dict, "end_date", checked->endDate);
+        InsertText(dict, "area", checked->area);
+        InsertText(dict, "all_day", checked->allDay);
+        InsertText(dict, "status", checked->status);
+        plist_array_append_item(array, dict);
+    }
+    return array;
 }

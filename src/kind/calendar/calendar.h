@@ -1,12 +1,40 @@
-// Calendar items and reminders (not read yet).
+// Calendar items and reminders: every item of the calendar database, split into the items of
+// ordinary calendars and those of the birthday and task calendars.
 #ifndef KIND_CALENDAR_CALENDAR_H
 #define KIND_CALENDAR_CALENDAR_H
 
+#include <string>
+#include <vector>
+
 #include "kind/kind.h"
+
+class CalendarItem : public TavBase {
+  public:
+    std::string title;
+    int32_t type = 0;  // 1 for an ordinary calendar, 0 for a birthday or task calendar
+    std::string location;
+    std::string description;
+    std::string url;
+    std::string startDate;
+    std::string endDate;
+    std::string area;
+    std::string allDay;
+    std::string status;
+};
 
 class Calendar : public Kind {
   public:
+    ~Calendar() override;
+
+    // The items whose type equals the flag (1 ordinary, 0 special), in row order; an empty
+    // array when there are items but none of that type; null when there are no items.
     plist_t Query(Mbdb* manifest, int32_t flag) override;
+
+  private:
+    void ReadDatabase(Mbdb* source);
+
+    std::vector<CalendarItem*> items;
+    Mbdb* manifest = nullptr;
 };
 
 #endif

@@ -1,6 +1,94 @@
-// Camera roll and photo library (not read yet).
+// Reading of the photo library database and lookup of each asset's backed-up copy.
 #include "kind/photo/photo.h"
 
-plist_t Photo::Query(Mbdb*, int32_t) {
-    return nullptr;
+#include <cstring>
+
+#include "tav_tool.h"
+#include "util/text_convert.h"
+
+namespace {
+
+const char kSourcePath[] = "Media/PhotoData/Photos.sqlite";
+const char kStatement[] =
+    "select ZDIRECTORY || '/' || ZFILENAME,ZFILENAME from ZGENERICASSET where ZFILENAME is not "
+    "null and ZDIRECTORY is not null";
+// Asset folders are relative to the device's media folder.
+const char kMediaPrefix[] = "Media/";
+const char kCameraRollMark[] = "DCIM";
+
+}  // namespace
+
+Photo::~Photo() {
+    for (GenericAsset*& asset : assets) {
+        SafeDelete(asset);
+    }
+}
+
+void Photo::ReadDatabase(Mbdb* source) {
+    manifest = source;
+    const std::string file = FindBackedUpFile(source, kSourcePath);
+    BackupDatabase db;
+    if (file.empty() || !db.Open(file)) {
+        return;
+    }
+    // A statement that stops part way keeps the assets read before the fault.
+    db.Run(kStatement, [this](int columns, char** values, char**) {
+        auto column = [&](int i) { return i < columns ? values[i] : nullptr; };
+        const char* folderAndName = column(0);
+        auto* asset = new GenericAsset();
+        assets.push_back(asset);
+        asset->type =
+            folderAndName != nullptr && std::strstr(folderAndName, kCameraRollMark) != nullptr ? 1
+                                                                                               : 0;
+        asset->queryPath = kMediaPrefix + TextOrEmpty(folderAndName);
+        asset->fileName = TextOrEmpty(column(1));
+    });
+}
+
+void Photo::FindCopies() {
+    if (manifest == nullptr) {
+        return;
+    }
+    const Mbdb* checked = GuardedAccess(manifest);
+    for (GenericAsset* asset : assets) {
+        GenericAsset* current = GuardedAccess(asset);
+        // The names from the database only select a manifest record; the copy's location
+        // comes from the record alone, so it always lies inside the backup folder.
+        const Mbdb::MBFileRecord* record = checked->FindByIndex(current->queryPath);
+        if (record == nullptr) {
+            continue;
+        }
+        const std::string path = checked->BackedUpFilePath(*record);
+        // A manifest entry whose file the backup does not hold is no copy either.
+        if (!TAVIsFileExists(path.c_str())) {
+            continue;
+        }
+        current->path = path;
+        current->size = TAVGetFileSize(path.c_str());
+    }
+}
+
+plist_t Photo::Query(Mbdb* source, int32_t flag) {
+    if (assets.empty()) {
+        ReadDatabase(source);
+        FindCopies();
+    }
+    if (assets.empty()) {
+        return nullptr;
+    }
+    plist_t array = plist_new_array();
+    for (const GenericAsset* asset : assets) {
+        const GenericAsset* checked = GuardedAccess(asset);
+        if (checked->type != flag || checked->path.empty()) {
+            continue;
+        }
+        plist_t dict = plist_new_dict();
+        InsertText(dict, "file_name", checked->fileName);
+        InsertText(dict, "path", checked->path);
+        plist_dict_set_item(dict, "size", plist_new_uint(checked->size));
+        plist_dict_set_item(dict, "type", plist_new_uint(static_cast<uint64_t>(checked->type)));
+        InsertText(dict, "query_path", checked->queryPath);
+        plist_array_append_item(array, dict);
+    }
+    return array;
 }

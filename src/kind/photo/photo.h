@@ -1,12 +1,36 @@
-// Camera roll and photo library (not read yet).
+// Camera roll and photo library: the assets of the photo library database that the backup
+// holds a copy of, split into those under a DCIM folder and all others.
 #ifndef KIND_PHOTO_PHOTO_H
 #define KIND_PHOTO_PHOTO_H
 
+#include <string>
+#include <vector>
+
 #include "kind/kind.h"
+
+class GenericAsset : public TavBase {
+  public:
+    std::string fileName;   // as the database stores it; never used to build a path
+    std::string queryPath;  // the manifest path of the asset's file
+    std::string path;       // the backed-up copy, empty when the backup has none
+    uint64_t size = 0;
+    int32_t type = 0;  // 1 under DCIM, 0 otherwise
+};
 
 class Photo : public Kind {
   public:
+    ~Photo() override;
+
+    // The assets whose type equals the flag (1 camera roll, 0 others) and that have a
+    // backed-up copy, in row order; null when the library lists no asset at all.
     plist_t Query(Mbdb* manifest, int32_t flag) override;
+
+  private:
+    void ReadDatabase(Mbdb* source);
+    void FindCopies();
+
+    std::vector<GenericAsset*> assets;
+    Mbdb* manifest = nullptr;
 };
 
 #endif

@@ -1,12 +1,36 @@
-// Voice memos (not read yet).
+// Voice memos: the memos of the recordings database, each matched to its backed-up audio
+// file by name.
 #ifndef KIND_RECORDING_RECORDING_H
 #define KIND_RECORDING_RECORDING_H
 
+#include <string>
+#include <vector>
+
 #include "kind/kind.h"
+
+class VoiceMemos : public TavBase {
+  public:
+    std::string date;
+    std::string duration;
+    std::string name;  // as the database stores it; never used to build a path
+    std::string path;  // the backed-up audio file, empty when none was found
+    uint64_t size = 0;
+};
 
 class Recording : public Kind {
   public:
+    ~Recording() override;
+
+    // Every memo in row order, with or without its file; null when there is none. The flag
+    // is ignored.
     plist_t Query(Mbdb* manifest, int32_t flag) override;
+
+  private:
+    void ReadDatabase(Mbdb* source);
+    void MatchFiles();
+
+    std::vector<VoiceMemos*> memos;
+    Mbdb* manifest = nullptr;
 };
 
 #endif

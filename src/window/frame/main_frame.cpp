@@ -6,14 +6,21 @@
 #include <unistd.h>
 
 #include <wx/icon.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
 
+#include "app/app_util.h"
+#include "common/events.h"
 #include "common/image_util.h"
+#include "domain/domain_option.h"
+#include "window/base/program_options.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(MainFrame, wxFrame);
 
-wxBEGIN_EVENT_TABLE(MainFrame, wxFrame) EVT_CLOSE(MainFrame::OnClose) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(MainFrame, wxFrame) EVT_CLOSE(MainFrame::OnClose)
+    EVT_COMMAND(wxID_ANY, EVT_UPDATE_RESULT, MainFrame::OnUpdateResult) wxEND_EVENT_TABLE()
 
-    bool MainFrame::Create(wxWindowID id, const wxString& title) {
+        bool MainFrame::Create(wxWindowID id, const wxString& title) {
     return Create(id, title, wxDefaultSize);
 }
 
@@ -36,4 +43,34 @@ void MainFrame::OnClose(wxCloseEvent& /*event*/) {
     // order, the process simply ends.
     fflush(nullptr);
     _exit(0);
+}
+
+wxString MainFrame::UpdateMessage(const wxString& published, bool* offerDownload) {
+    *offerDownload = false;
+    const wxString title = GetApplicationTitle();
+    if (published.empty()) {
+        return _("Update failed!Please check if the network is available.");
+    }
+    if (DomainOption::CompareVersions(GetVersion(), published) < 0) {
+        *offerDownload = true;
+        return _("A new version of ") + title + "(" + published +
+               _(") is available. Click Yes to open download page.");
+    }
+    return _("This version of ") + title + "(" + GetVersion() + _(") is the latest version.");
+}
+
+void MainFrame::OnUpdateResult(wxCommandEvent& event) {
+    bool offerDownload = false;
+    const wxString message = UpdateMessage(event.GetString(), &offerDownload);
+    const wxString title = GetApplicationTitle();
+    if (!offerDownload) {
+        wxMessageBox(message, title, wxOK | wxCENTRE, nullptr);
+        return;
+    }
+    wxMessageDialog question(this, message, title, wxYES_NO | wxCENTRE);
+    question.SetTitle(title);
+    const wxString home = ProgramHomePage();
+    if (question.ShowModal() == wxID_YES && !home.empty()) {
+        wxLaunchDefaultBrowser(home);
+    }
 }

@@ -1,5 +1,5 @@
-// The general top-level frame of the program: its icon, and the end of the process when
-// it is closed.
+// The general top-level frame of the program: its icon, the end of the process when it is
+// closed, and the messages of the update check.
 #ifndef WINDOW_FRAME_MAIN_FRAME_H
 #define WINDOW_FRAME_MAIN_FRAME_H
 
@@ -17,6 +17,14 @@ class MainFrame : public wxFrame {
     // Ends the process at once with status 0: closing the main frame is the end of the run,
     // running workers included.
     virtual void OnClose(wxCloseEvent& event);
+    // Tells the user the result of the update check (the event's text: the newest
+    // published version, or empty when it could not be read), offering the download page
+    // when a newer version exists.
+    void OnUpdateResult(wxCommandEvent& event);
+
+    // The translated message for a published version (empty: the check failed); sets
+    // `offerDownload` when the published version is newer than this one.
+    static wxString UpdateMessage(const wxString& published, bool* offerDownload);
 
   private:
     wxDECLARE_DYNAMIC_CLASS(MainFrame);

@@ -1,6 +1,8 @@
 // The application's main frame.
 #include "window/frame/main_frame_idevice_backup.h"
 
+#include <algorithm>
+
 #include <wx/custombgwin.h>
 #include <wx/dcmemory.h>
 #include <wx/intl.h>
@@ -9,7 +11,13 @@
 
 #include "app/app_util.h"
 #include "app/language.h"
+#include "common/events.h"
 #include "common/image_util.h"
+#include "domain/domain_ib.h"
+#include "window/base/sk_toolbar.h"
+#include "window/base/skin_value.h"
+#include "window/frame/content_placeholder.h"
+#include "window/frame/title_window.h"
 
 namespace {
 
@@ -18,36 +26,82 @@ const wxSize kFallbackSize(800, 600);
 
 using BackgroundPanel = wxCustomBackgroundWindow<wxPanel>;
 
+// The piece of `picture` at the skin entry's rectangle, owned by the caller.
+wxBitmap* PieceAt(const wxBitmap& picture, const SkinEntry& entry) {
+    return ImageUtil::NewCroppedBitmap(picture, entry.x, entry.y, std::max(entry.width, 1),
+                                       std::max(entry.height, 1));
+}
+
 }  // namespace
 
 wxIMPLEMENT_DYNAMIC_CLASS(MainFrameIDeviceBackup, MainFrame);
 
-MainFrameIDeviceBackup::MainFrameIDeviceBackup() = default;
+wxBEGIN_EVENT_TABLE(MainFrameIDeviceBackup, MainFrame)
+    EVT_COMMAND(wxID_ANY, EVT_LANGUAGE_CHANGED, MainFrameIDeviceBackup::OnLanguageChanged)
+        wxEND_EVENT_TABLE()
+
+            MainFrameIDeviceBackup::MainFrameIDeviceBackup() {
+    DomainIB::CreateService();
+}
 
 MainFrameIDeviceBackup::~MainFrameIDeviceBackup() {
+    DomainIB::FreeService();
     delete locale_;
 }
 
 bool MainFrameIDeviceBackup::Create(wxWindowID id, const wxString& /*title*/) {
     // The language goes in before any window exists, so every label is built translated.
-    SetLanguage(ReadLanguage());
+    const int language = ReadLanguage();
+    SetLanguage(language);
 
-    const wxBitmap background = ImageUtil::GetSkinBitmap("image/base/bg.png");
-    const wxSize size = background.IsOk() ? background.GetSize() : kFallbackSize;
+    wxBitmap background = ImageUtil::GetSkinBitmap("image/base/bg.png");
+    if (!background.IsOk()) {
+        background = wxBitmap(kFallbackSize.GetWidth(), kFallbackSize.GetHeight());
+    }
+    const wxSize size = background.GetSize();
     if (!MainFrame::Create(id, GetApplicationTitle(), size)) {
         return false;
     }
 
     BackgroundPanel* panel = new BackgroundPanel;
     panel->Create(this, wxID_ANY, wxPoint(0, 0), size, wxBORDER_NONE, wxPanelNameStr);
-    if (background.IsOk()) {
-        panel->SetBackgroundBitmap(ImageUtil::GetSkinBitmap("image/base/bg.png"));
-    }
+    panel->SetBackgroundBitmap(background);
     background_ = panel;
+
+    const SkinEntry& title = SkinValue("/face/titlewindow");
+    title_window_ = new TitleWindow;
+    title_window_->Create(ImageUtil::NewCroppedBitmap(background, title.x, title.y,
+                                                      std::max(size.GetWidth() - title.x, 1),
+                                                      std::max(title.height, 1)),
+                          panel, kTitleWindowId, wxPoint(title.x, title.y));
+    title_window_->SetCurrentLanguage(language);
+
+    const SkinEntry& tool = SkinValue("/face/toolwindow");
+    toolbar_ = new SkToolbar;
+    toolbar_->Create(PieceAt(background, tool), panel, kToolbarId, wxPoint(tool.x, tool.y));
+
+    const SkinEntry& list = SkinValue("/face/listwindow");
+    list_screen_ = new ContentPlaceholder;
+    list_screen_->Create(PieceAt(background, list), panel, kListScreenId, wxPoint(list.x, list.y),
+                         wxSize(list.width, list.height), wxBORDER_SUNKEN, wxDefaultValidator);
+
+    wxBitmap kindBackground = ImageUtil::GetSkinBitmap("image/base/bg2.png");
+    if (!kindBackground.IsOk()) {
+        kindBackground = background;
+    }
+    const SkinEntry& kind = SkinValue("/face/kindwindow");
+    kind_screen_ = new ContentPlaceholder;
+    kind_screen_->Create(PieceAt(kindBackground, kind), panel, kKindScreenId,
+                         wxPoint(kind.x, kind.y), wxSize(kind.width, kind.height), wxBORDER_SUNKEN,
+                         wxDefaultValidator);
+    kind_screen_->Hide();
+
+    list_screen_->Attach(kind_screen_);
+    kind_screen_->Attach(list_screen_);
 
     Centre(wxBOTH);
     SetRoundShape(size.GetWidth(), size.GetHeight());
-    Fit();
+    SetClientSize(size);
     return true;
 }
 
@@ -68,4 +122,15 @@ void MainFrameIDeviceBackup::SetRoundShape(int width, int height) {
         dc.DrawRoundedRectangle(0, 0, width, height, 5.4);
     }
     SetShape(wxRegion(outline, *wxBLACK, 0));
+}
+
+void MainFrameIDeviceBackup::OnLanguageChanged(wxCommandEvent& event) {
+    const int number = event.GetInt();
+    // Stored first, so the choice is kept even if relabelling goes wrong.
+    WriteLanguage(number);
+    SetLanguage(number);
+    title_window_->SetCurrentLanguage(number);
+    toolbar_->UpdateLanguage();
+    list_screen_->UpdateLanguage();
+    kind_screen_->UpdateLanguage();
 }

@@ -1,16 +1,30 @@
-// The application's main frame: the skin background cut to a rounded shape, with the
-// interface language it installs.
+// The application's main frame: the skin background cut to a rounded shape, carrying the
+// title strip, the toolbar and the two screens of the content area, with the interface
+// language it installs and the backup service it creates.
 #ifndef WINDOW_FRAME_MAIN_FRAME_IDEVICE_BACKUP_H
 #define WINDOW_FRAME_MAIN_FRAME_IDEVICE_BACKUP_H
 
 #include "window/frame/main_frame.h"
 
+class ContentPlaceholder;
+class SkToolbar;
+class TitleWindow;
 class wxLocale;
 class wxPanel;
 
 class MainFrameIDeviceBackup : public MainFrame {
   public:
+    // Window ids of the frame's children.
+    enum {
+        kTitleWindowId = 2001,
+        kToolbarId = 2003,
+        kListScreenId = 0,
+        kKindScreenId = 1,
+    };
+
+    // Creates the backup service.
     MainFrameIDeviceBackup();
+    // Frees the backup service.
     ~MainFrameIDeviceBackup() override;
 
     // Installs the stored interface language and builds the frame at the size of the skin
@@ -22,12 +36,24 @@ class MainFrameIDeviceBackup : public MainFrame {
     void SetLanguage(int number);
     // Cuts the frame to a rectangle of the size with rounded corners.
     void SetRoundShape(int width, int height);
+    // Stores the chosen language, installs it and relabels the toolbar and both screens.
+    void OnLanguageChanged(wxCommandEvent& event);
+
+    SkToolbar* GetToolbar() const { return toolbar_; }
+    TitleWindow* GetTitleWindow() const { return title_window_; }
 
   private:
-    wxPanel* background_ = nullptr;
+    SkToolbar* toolbar_ = nullptr;
+    TitleWindow* title_window_ = nullptr;
+    // PLACEHOLDERS until the backup list screen (SkRecoveryListWindow) and the kind screen
+    // (SkRecoveryKindWindow) exist; they keep the screens' ids, places and wiring.
+    ContentPlaceholder* list_screen_ = nullptr;
+    ContentPlaceholder* kind_screen_ = nullptr;
     wxLocale* locale_ = nullptr;
+    wxPanel* background_ = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS(MainFrameIDeviceBackup);
+    wxDECLARE_EVENT_TABLE();
 };
 
 #endif

@@ -1,0 +1,159 @@
+// The picture button.
+#include "window/base/sk_bitmap_button.h"
+
+#include <wx/dcclient.h>
+
+#include "window/base/sk_word_button.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(SkBitmapButton, wxControl);
+
+wxBEGIN_EVENT_TABLE(SkBitmapButton, wxControl) EVT_PAINT(SkBitmapButton::OnPaint)
+    EVT_ENTER_WINDOW(SkBitmapButton::OnEnterWindow) EVT_LEAVE_WINDOW(SkBitmapButton::OnLeaveWindow)
+        EVT_LEFT_DOWN(SkBitmapButton::OnLeftDown) EVT_LEFT_DCLICK(SkBitmapButton::OnLeftDClick)
+            EVT_LEFT_UP(SkBitmapButton::OnLeftUp) wxEND_EVENT_TABLE()
+
+                SkBitmapButton::SkBitmapButton()
+    : has_background_(false),
+      normal_(nullptr),
+      pressed_(nullptr),
+      current_(nullptr),
+      disabled_(nullptr),
+      state_(kSkButtonNormal) {}
+
+SkBitmapButton::~SkBitmapButton() {
+    delete normal_;
+    delete pressed_;
+    delete current_;
+    delete disabled_;
+}
+
+bool SkBitmapButton::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                            long style, const wxValidator& validator) {
+    normal_ = pressed_ = current_ = disabled_ = nullptr;
+    if (!wxControl::Create(parent, id, pos, size, style, validator, wxControlNameStr)) {
+        return false;
+    }
+    has_background_ = false;
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    return true;
+}
+
+SkBitmapButton* SkBitmapButton::SetNormalBitmap(wxBitmap* bitmap) {
+    delete normal_;
+    normal_ = bitmap;
+    return this;
+}
+
+SkBitmapButton* SkBitmapButton::SetPressedBitmap(wxBitmap* bitmap) {
+    delete pressed_;
+    pressed_ = bitmap;
+    return this;
+}
+
+SkBitmapButton* SkBitmapButton::SetCurrentBitmap(wxBitmap* bitmap) {
+    delete current_;
+    current_ = bitmap;
+    return this;
+}
+
+SkBitmapButton* SkBitmapButton::SetDisabledBitmap(wxBitmap* bitmap) {
+    delete disabled_;
+    disabled_ = bitmap;
+    return this;
+}
+
+SkBitmapButton* SkBitmapButton::SetBackgroundBitmap(const wxBitmap& bitmap) {
+    background_ = bitmap;
+    has_background_ = true;
+    return this;
+}
+
+bool SkBitmapButton::SetBackgroundColour(const wxColour& colour) {
+    has_background_ = false;
+    return wxControl::SetBackgroundColour(colour);
+}
+
+bool SkBitmapButton::Enable(bool enable) {
+    state_ = enable ? kSkButtonNormal : kSkButtonDisabled;
+    Refresh(false);
+    Update();
+    return wxControl::Enable(enable);
+}
+
+bool SkBitmapButton::Disable() {
+    return Enable(false);
+}
+
+wxSize SkBitmapButton::DoGetBestSize() const {
+    return GetSize();
+}
+
+void SkBitmapButton::ChangeState(int state) {
+    state_ = state;
+    Refresh(false);
+    Update();
+}
+
+void SkBitmapButton::OnEnterWindow(wxMouseEvent&) {
+    ChangeState(kSkButtonCurrent);
+}
+
+void SkBitmapButton::OnLeaveWindow(wxMouseEvent&) {
+    if (IsEnabled()) {
+        ChangeState(kSkButtonLeft);
+    }
+}
+
+void SkBitmapButton::OnLeftDown(wxMouseEvent&) {
+    ChangeState(kSkButtonPressed);
+}
+
+void SkBitmapButton::OnLeftDClick(wxMouseEvent&) {
+    ChangeState(kSkButtonPressed);
+}
+
+void SkBitmapButton::OnLeftUp(wxMouseEvent&) {
+    if (state_ != kSkButtonPressed) {
+        return;
+    }
+    ChangeState(kSkButtonReleased);
+    wxCommandEvent event(wxEVT_BUTTON, GetId());
+    event.SetEventObject(this);
+    GetEventHandler()->ProcessEvent(event);
+}
+
+void SkBitmapButton::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    const wxSize size = GetSize();
+    if (has_background_ && background_.IsOk()) {
+        dc.DrawBitmap(background_, 0, 0, true);
+    } else {
+        dc.SetBrush(wxBrush(GetBackgroundColour()));
+        dc.SetPen(wxPen(GetBackgroundColour(), 1));
+        dc.DrawRectangle(0, 0, size.x, size.y);
+    }
+    const wxBitmap* face = normal_;
+    switch (state_) {
+        case kSkButtonCurrent:
+            if (current_ == nullptr) {
+                // No hover picture: the background with a thin red frame marks the hover.
+                dc.SetPen(wxPen(*wxRED, 1));
+                dc.SetBrush(*wxTRANSPARENT_BRUSH);
+                dc.DrawRectangle(0, 0, size.x, size.y);
+                return;
+            }
+            face = current_;
+            break;
+        case kSkButtonPressed:
+            face = pressed_ != nullptr ? pressed_ : normal_;
+            break;
+        case kSkButtonDisabled:
+            face = disabled_ != nullptr ? disabled_ : normal_;
+            break;
+        default:
+            break;
+    }
+    if (face != nullptr && face->IsOk()) {
+        dc.DrawBitmap(*face, 0, 0, true);
+    }
+}

@@ -1,0 +1,57 @@
+// A push button made of whole pictures and no text: the close, minimise and settings
+// buttons of the title strips.
+#ifndef WINDOW_BASE_SK_BITMAP_BUTTON_H
+#define WINDOW_BASE_SK_BITMAP_BUTTON_H
+
+#include <wx/bitmap.h>
+#include <wx/control.h>
+
+class SkBitmapButton : public wxControl {
+  public:
+    SkBitmapButton();
+    ~SkBitmapButton() override;
+
+    bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = wxBORDER_NONE,
+                const wxValidator& validator = wxDefaultValidator);
+
+    // Each takes ownership of a heap bitmap (null allowed) and returns the button.
+    SkBitmapButton* SetNormalBitmap(wxBitmap* bitmap);
+    SkBitmapButton* SetPressedBitmap(wxBitmap* bitmap);
+    SkBitmapButton* SetCurrentBitmap(wxBitmap* bitmap);
+    SkBitmapButton* SetDisabledBitmap(wxBitmap* bitmap);
+    // Copies the picture drawn behind the faces, already cut to the button's rectangle.
+    SkBitmapButton* SetBackgroundBitmap(const wxBitmap& bitmap);
+    // Drops the background picture, then sets the colour.
+    bool SetBackgroundColour(const wxColour& colour) override;
+
+    bool Enable(bool enable = true) override;
+    virtual bool Disable();
+    int GetState() const { return state_; }
+
+  protected:
+    virtual void OnEnterWindow(wxMouseEvent& event);
+    virtual void OnLeaveWindow(wxMouseEvent& event);
+    virtual void OnLeftDown(wxMouseEvent& event);
+    virtual void OnLeftDClick(wxMouseEvent& event);
+    virtual void OnLeftUp(wxMouseEvent& event);
+    void OnPaint(wxPaintEvent& event);
+
+    wxSize DoGetBestSize() const override;
+
+    void ChangeState(int state);
+
+    wxBitmap background_;
+    bool has_background_;
+    wxBitmap* normal_;
+    wxBitmap* pressed_;
+    wxBitmap* current_;
+    wxBitmap* disabled_;
+    int state_;
+
+  private:
+    wxDECLARE_DYNAMIC_CLASS(SkBitmapButton);
+    wxDECLARE_EVENT_TABLE();
+};
+
+#endif

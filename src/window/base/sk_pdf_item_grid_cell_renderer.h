@@ -1,0 +1,33 @@
+// A text cell with a small status icon (lock or delete) in front of the text: the device
+// name column of the backup list.
+#ifndef WINDOW_BASE_SK_PDF_ITEM_GRID_CELL_RENDERER_H
+#define WINDOW_BASE_SK_PDF_ITEM_GRID_CELL_RENDERER_H
+
+#include <wx/bitmap.h>
+#include <wx/grid.h>
+
+class SkPdfItemGridCellRenderer : public wxGridCellStringRenderer {
+  public:
+    // Which icon is drawn before the text.
+    enum { kIconLock = 0, kIconDelete = 1 };
+
+    // Loads both icons from the theme.
+    SkPdfItemGridCellRenderer();
+    ~SkPdfItemGridCellRenderer() override;
+
+    // 0 the lock icon, 1 the delete icon, any other value none.
+    void SetIconKind(int kind) { icon_kind_ = kind; }
+    void SetText(const wxString& text) { text_ = text; }
+
+    void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+              bool isSelected) override;
+    wxGridCellRenderer* Clone() const override;
+
+  protected:
+    wxBitmap* lock_icon_;
+    wxBitmap* delete_icon_;
+    int icon_kind_;
+    wxString text_;
+};
+
+#endif

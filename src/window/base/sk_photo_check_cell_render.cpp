@@ -1,0 +1,59 @@
+// The check-box cell.
+#include "window/base/sk_photo_check_cell_render.h"
+
+#include <wx/dc.h>
+#include <wx/renderer.h>
+
+namespace {
+
+wxSize g_check_box_size;
+
+// Where a thumbnail starts inside its tile.
+const int kPhotoOffset = 6;
+// Space between the check box and the caption.
+const int kCaptionGap = 4;
+
+}  // namespace
+
+SkPhotoCheckCellRender::SkPhotoCheckCellRender()
+    : photo_(nullptr), check_x_(2), check_y_(120), centre_check_(false), ticked_(0) {}
+
+wxGridCellRenderer* SkPhotoCheckCellRender::Clone() const {
+    return new SkPhotoCheckCellRender;
+}
+
+wxSize SkPhotoCheckCellRender::CheckBoxSize(wxWindow* window) {
+    if (g_check_box_size == wxSize()) {
+        g_check_box_size = wxRendererNative::Get().GetCheckBoxSize(window);
+    }
+    return g_check_box_size;
+}
+
+wxSize SkPhotoCheckCellRender::GetBestSize(wxGrid& grid, wxGridCellAttr&, wxDC&, int, int) {
+    return CheckBoxSize(&grid);
+}
+
+void SkPhotoCheckCellRender::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect,
+                                  int row, int col, bool isSelected) {
+    wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
+    const wxSize box = CheckBoxSize(&grid);
+    const int boxX = rect.x + check_x_;
+    const int boxY = centre_check_ ? rect.y + (rect.height - box.y) / 2 : rect.y + check_y_;
+    const wxRect boxRect(boxX, boxY, box.x, box.y);
+    if (ticked_ != 0 && !centre_check_) {
+        // A chosen photo tile is framed as a whole.
+        dc.SetPen(wxPen(*wxBLUE, 1));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(rect.x + 1, rect.y + 1, rect.width - 2, rect.height - 2);
+    }
+    wxRendererNative::Get().DrawCheckBox(&grid, dc, boxRect,
+                                         ticked_ != 0 ? static_cast<int>(wxCONTROL_CHECKED) : 0);
+    if (photo_ != nullptr && photo_->IsOk()) {
+        dc.DrawBitmap(*photo_, rect.x + kPhotoOffset, rect.y + kPhotoOffset, false);
+    }
+    wxDCClipper clip(dc, rect);
+    dc.SetTextForeground(isSelected ? grid.GetSelectionForeground() : attr.GetTextColour());
+    dc.SetFont(attr.GetFont());
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.DrawText(text_, boxX + box.x + kCaptionGap, boxY);
+}

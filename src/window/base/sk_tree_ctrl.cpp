@@ -1,0 +1,70 @@
+// The tree of kinds.
+#include "window/base/sk_tree_ctrl.h"
+
+#include <cstring>
+
+#include <wx/icon.h>
+#include <wx/imaglist.h>
+#include <wx/utils.h>
+
+#include "common/image_util.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(SkTreeCtrl, wxTreeCtrl);
+
+namespace {
+
+// Indexed by KindCode.
+const char* const kKindIcons[] = {
+    "image/content/call-history.png", "image/content/contacts.png",
+    "image/content/messages.png",     "image/content/message_attachment.png",
+    "image/content/notes.png",        "image/content/safari.png",
+    "image/content/calendar.png",     "image/content/reminders.png",
+    "image/content/voice-memos.png",  "image/content/camera-roll.png",
+    "image/content/photos.png",
+};
+
+// A fully transparent square, standing in for an icon missing from the theme so that the
+// later icons keep their indexes.
+wxBitmap BlankIcon(int size) {
+    wxImage image(size, size, true);
+    image.InitAlpha();
+    memset(image.GetAlpha(), 0, static_cast<size_t>(size) * size);
+    return wxBitmap(image);
+}
+
+}  // namespace
+
+SkTreeCtrl::SkTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                       long style)
+    : image_size_(16) {
+    Create(parent, id, pos, size, style, wxDefaultValidator, wxTreeCtrlNameStr);
+    CreateImageList(16);
+}
+
+void SkTreeCtrl::CreateImageList(int size) {
+    if (size == -1) {
+        AssignImageList(nullptr);
+        return;
+    }
+    if (size == 0) {
+        size = image_size_;
+    } else {
+        image_size_ = size;
+    }
+    wxImageList* images = new wxImageList(size, size, false);
+    {
+        wxBusyCursor busy;
+        for (const char* entry : kKindIcons) {
+            const wxBitmap picture = ImageUtil::GetSkinBitmap(entry);
+            if (!picture.IsOk()) {
+                images->Add(BlankIcon(size));
+            } else if (picture.GetWidth() == size && picture.GetHeight() == size) {
+                images->Add(picture);
+            } else {
+                images->Add(
+                    wxBitmap(picture.ConvertToImage().Scale(size, size, wxIMAGE_QUALITY_NORMAL)));
+            }
+        }
+    }
+    AssignImageList(images);
+}

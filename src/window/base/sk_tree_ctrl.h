@@ -1,0 +1,27 @@
+// The tree of kinds: the toolkit tree with an image list of the eleven kind icons, indexed
+// by KindCode.
+#ifndef WINDOW_BASE_SK_TREE_CTRL_H
+#define WINDOW_BASE_SK_TREE_CTRL_H
+
+#include <wx/treectrl.h>
+
+class SkTreeCtrl : public wxTreeCtrl {
+  public:
+    SkTreeCtrl() : image_size_(16) {}
+    // Creates the tree and its image list at 16 pixels.
+    SkTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+               const wxSize& size = wxDefaultSize, long style = wxTR_DEFAULT_STYLE);
+
+    // Builds the image list with icons of size x size pixels: 0 keeps the last size, -1
+    // removes the image list.
+    void CreateImageList(int size = 16);
+    int GetImageSize() const { return image_size_; }
+
+  protected:
+    int image_size_;
+
+  private:
+    wxDECLARE_DYNAMIC_CLASS(SkTreeCtrl);
+};
+
+#endif

@@ -1,0 +1,60 @@
+// The About dialog: logo, title and version, the rights line and the home-page link on a
+// skinned background with rounded corners, its own close and minimise buttons, a painted
+// title, and dragging.
+#ifndef WINDOW_FRAME_ABOUT_DIALOG_H
+#define WINDOW_FRAME_ABOUT_DIALOG_H
+
+#include <wx/bitmap.h>
+#include <wx/dialog.h>
+
+class wxButton;
+
+// A skinned dialog that does all the work; AboutDialog is the one the menu shows.
+class AboutDialogBase : public wxDialog {
+  public:
+    // Window ids of the title buttons.
+    enum { kCloseButtonId = 2, kMinimiseButtonId = 3 };
+
+    AboutDialogBase();
+    ~AboutDialogBase() override;
+
+    // Takes ownership of the background (may be null) and builds the dialog.
+    virtual bool Create(wxBitmap* background, wxWindow* parent, wxWindowID id,
+                        const wxString& title, const wxPoint& pos = wxDefaultPosition,
+                        const wxSize& size = wxDefaultSize,
+                        long style = wxBORDER_NONE | wxFRAME_SHAPED);
+
+    wxButton* GetOkButton() const { return ok_button_; }
+
+  protected:
+    virtual void OnPaint(wxPaintEvent& event);
+    virtual void DrawTitle(wxDC& dc);
+    virtual void DrawBackground(wxDC& dc);
+    virtual void CreateButtons();
+    virtual void CreateContent();
+    virtual void CreateTitleButtons();
+    virtual void OnLeftDown(wxMouseEvent& event);
+    virtual void OnMotion(wxMouseEvent& event);
+    virtual void OnLeftUp(wxMouseEvent& event);
+    virtual void SetRoundShape(int width, int height);
+
+    void OnEndButton(wxCommandEvent& event);
+    void OnMinimiseButton(wxCommandEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+
+    wxBitmap* logo_;
+    wxBitmap* background_;
+    wxPoint drag_offset_;
+    wxButton* ok_button_;
+
+  private:
+    wxDECLARE_DYNAMIC_CLASS(AboutDialogBase);
+    wxDECLARE_EVENT_TABLE();
+};
+
+class AboutDialog : public AboutDialogBase {
+  private:
+    wxDECLARE_DYNAMIC_CLASS(AboutDialog);
+};
+
+#endif

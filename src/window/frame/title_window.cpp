@@ -1,0 +1,237 @@
+// The title strip and the program's menu.
+#include "window/frame/title_window.h"
+
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/display.h>
+#include <wx/menu.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+
+#include "app/language.h"
+#include "app/program_option.h"
+#include "common/events.h"
+#include "common/image_util.h"
+#include "domain/domain_option.h"
+#include "window/base/program_options.h"
+#include "window/base/sk_bitmap_button.h"
+#include "window/base/sk_window_move.h"
+#include "window/frame/about_dialog.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(TitleWindow, wxControl);
+
+wxBEGIN_EVENT_TABLE(TitleWindow, wxControl) EVT_PAINT(TitleWindow::OnPaint)
+    EVT_BUTTON(TitleWindow::kCloseButtonId, TitleWindow::OnCloseButton)
+        EVT_BUTTON(TitleWindow::kMinimiseButtonId, TitleWindow::OnMinimiseButton)
+            EVT_BUTTON(TitleWindow::kSettingsButtonId,
+                       TitleWindow::OnSettingsButton) EVT_MENU(TitleWindow::kSettingsButtonId,
+                                                               TitleWindow::OnSettingsButton)
+                EVT_MENU(TitleWindow::kHelpCommand,
+                         TitleWindow::OnMenuCommand) EVT_MENU(TitleWindow::kSupportCommand,
+                                                              TitleWindow::OnMenuCommand)
+                    EVT_MENU(TitleWindow::kCheckForUpdateCommand,
+                             TitleWindow::OnMenuCommand) EVT_MENU(TitleWindow::kAboutCommand,
+                                                                  TitleWindow::OnMenuCommand)
+                        EVT_MENU(58, TitleWindow::OnLanguageCommand)
+                            EVT_MENU(112, TitleWindow::OnLanguageCommand)
+                                EVT_MENU(80, TitleWindow::OnLanguageCommand)
+                                    EVT_MENU(110, TitleWindow::OnLanguageCommand)
+                                        EVT_MENU(89, TitleWindow::OnLanguageCommand)
+                                            EVT_MENU(46, TitleWindow::OnLanguageCommand)
+                                                EVT_MENU(47, TitleWindow::OnLanguageCommand)
+                                                    EVT_LEFT_DOWN(TitleWindow::OnLeftDown)
+                                                        EVT_LEFT_UP(TitleWindow::OnLeftUp)
+                                                            EVT_MOTION(TitleWindow::OnMotion)
+                                                                EVT_LEFT_DCLICK(
+                                                                    TitleWindow::OnLeftDClick)
+                                                                    EVT_MOUSE_CAPTURE_LOST(
+                                                                        TitleWindow::OnCaptureLost)
+                                                                        wxEND_EVENT_TABLE()
+
+                                                                            namespace {
+    // Opens a page of the options; an empty address (no options file) opens nothing.
+    void OpenPage(const wxString& address) {
+        if (!address.empty()) {
+            wxLaunchDefaultBrowser(address);
+        }
+    }
+
+}  // namespace
+
+TitleWindow::TitleWindow()
+    : settings_button_(nullptr),
+      minimise_button_(nullptr),
+      close_button_(nullptr),
+      background_(nullptr),
+      current_language_(kDefaultLanguage) {}
+
+TitleWindow::~TitleWindow() {
+    delete background_;
+}
+
+bool TitleWindow::Create(wxBitmap* background, wxWindow* parent, wxWindowID id,
+                         const wxPoint& pos) {
+    if (!wxControl::Create(parent, id, pos, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator,
+                           wxControlNameStr)) {
+        delete background;
+        return false;
+    }
+    background_ = background;
+    const int height = background_ != nullptr && background_->IsOk() ? background_->GetHeight() : 1;
+    SetSize(wxGetDisplaySize().GetWidth(), height);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+
+    const int parentWidth = parent->GetSize().GetWidth();
+    close_button_ =
+        CreateButton(kCloseButtonId, parentWidth, 0, "image/titlebar/close_normal.png",
+                     "image/titlebar/close_hover.png", "image/titlebar/close_pressed.png");
+    minimise_button_ = CreateButton(
+        kMinimiseButtonId, close_button_->GetPosition().x, 1, "image/titlebar/minimize_normal.png",
+        "image/titlebar/minimize_hover.png", "image/titlebar/minimize_pressed.png");
+    settings_button_ =
+        CreateButton(kSettingsButtonId, minimise_button_->GetPosition().x, 1,
+                     "image/titlebar/setting-normal.png", "image/titlebar/setting-current.png",
+                     "image/titlebar/setting-pressed.png");
+    return true;
+}
+
+wxBitmap* TitleWindow::LoadPicture(const wxString& entry) {
+    return ImageUtil::LoadSkinBitmap(entry);
+}
+
+SkBitmapButton* TitleWindow::CreateButton(wxWindowID id, int right, int gap, const wxString& normal,
+                                          const wxString& current, const wxString& pressed) {
+    wxBitmap* normalPicture = LoadPicture(normal);
+    const wxSize size = normalPicture != nullptr ? normalPicture->GetSize() : wxSize(1, 1);
+    const wxPoint pos(right - size.GetWidth() - gap, 0);
+    SkBitmapButton* button = new SkBitmapButton;
+    button->Create(this, id, pos, size, wxBORDER_NONE, wxDefaultValidator);
+    button->SetNormalBitmap(normalPicture)
+        ->SetPressedBitmap(LoadPicture(pressed))
+        ->SetCurrentBitmap(LoadPicture(current));
+    if (background_ != nullptr && background_->IsOk()) {
+        button->SetBackgroundBitmap(
+            ImageUtil::CropBitmap(*background_, pos.x, pos.y, size.GetWidth(), size.GetHeight()));
+    }
+    return button;
+}
+
+void TitleWindow::SetCurrentLanguage(int number) {
+    current_language_ = number;
+}
+
+wxWindow* TitleWindow::TopWindow() {
+    wxWindow* top = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+    return top != nullptr ? top : wxGetTopLevelParent(this);
+}
+
+void TitleWindow::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    if (background_ != nullptr && background_->IsOk()) {
+        dc.DrawBitmap(*background_, 0, 0, false);
+    }
+}
+
+void TitleWindow::OnCloseButton(wxCommandEvent&) {
+    wxWindow* top = TopWindow();
+    wxCloseEvent* close = new wxCloseEvent(wxEVT_CLOSE_WINDOW, 0);
+    close->SetEventObject(top);
+    top->GetEventHandler()->QueueEvent(close);
+}
+
+void TitleWindow::OnMinimiseButton(wxCommandEvent&) {
+    if (wxTopLevelWindow* top = wxDynamicCast(TopWindow(), wxTopLevelWindow)) {
+        top->Iconize(true);
+    }
+}
+
+wxMenu* TitleWindow::BuildMenu() const {
+    wxMenu* menu = new wxMenu;
+    menu->Append(kHelpCommand, _("Help"));
+    wxMenu* languages = new wxMenu;
+    for (const InterfaceLanguage& language : InterfaceLanguages()) {
+        // Each language is named in itself, whatever the interface language.
+        languages->AppendCheckItem(language.number, wxString::FromUTF8(language.label));
+    }
+    if (languages->FindItem(current_language_) != nullptr) {
+        languages->Check(current_language_, true);
+    }
+    menu->AppendSubMenu(languages, _("Language"));
+    menu->AppendSeparator();
+    menu->Append(kSupportCommand, _("Support"));
+    menu->AppendSeparator();
+    menu->Append(kCheckForUpdateCommand, _("Check for Update"));
+    menu->AppendSeparator();
+    menu->Append(kAboutCommand, _("About"));
+    return menu;
+}
+
+void TitleWindow::OnSettingsButton(wxCommandEvent&) {
+    std::unique_ptr<wxMenu> menu(BuildMenu());
+    PopupMenu(menu.get());
+}
+
+void TitleWindow::OnMenuCommand(wxCommandEvent& event) {
+    switch (event.GetId()) {
+        case kHelpCommand:
+            OpenPage(ProgramHelpPage());
+            break;
+        case kSupportCommand:
+            OpenPage(ProgramSupportPage());
+            break;
+        case kCheckForUpdateCommand:
+            if (DomainOption* option = GetDomainOption()) {
+                option->CheckForUpdate();
+            }
+            break;
+        case kAboutCommand: {
+            wxBitmap* background = ImageUtil::LoadSkinBitmap("image/dialog/dialog_bg.png");
+            const wxSize size = background != nullptr ? background->GetSize() : wxSize(400, 300);
+            AboutDialog dialog;
+            if (dialog.Create(background, TopWindow(), wxID_ANY, _("About"), wxDefaultPosition,
+                              size, wxBORDER_NONE | wxFRAME_SHAPED)) {
+                dialog.CentreOnParent(wxBOTH);
+                dialog.ShowModal();
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void TitleWindow::OnLanguageCommand(wxCommandEvent& event) {
+    int number = 0;
+    for (const InterfaceLanguage& language : InterfaceLanguages()) {
+        if (language.number == event.GetId()) {
+            number = language.number;
+        }
+    }
+    current_language_ = number;
+    wxWindow* top = TopWindow();
+    wxCommandEvent* changed = new wxCommandEvent(EVT_LANGUAGE_CHANGED, top->GetId());
+    changed->SetInt(number);
+    top->GetEventHandler()->QueueEvent(changed);
+}
+
+void TitleWindow::OnLeftDown(wxMouseEvent& event) {
+    SkWindowMove::BeginMove(TopWindow(), this, event, &drag_offset_);
+}
+
+void TitleWindow::OnMotion(wxMouseEvent& event) {
+    SkWindowMove::DragMove(TopWindow(), this, event, drag_offset_);
+}
+
+void TitleWindow::OnLeftUp(wxMouseEvent&) {
+    SkWindowMove::EndMove(TopWindow(), this);
+}
+
+void TitleWindow::OnLeftDClick(wxMouseEvent&) {
+    // A double click neither maximises nor restores the frame.
+}
+
+void TitleWindow::OnCaptureLost(wxMouseCaptureLostEvent&) {
+    // The drag simply ends.
+}

@@ -1,0 +1,284 @@
+// The main frame: its size from the skin, the stored language it comes up in, a language
+// change, and the messages of the update check.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <wx/intl.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include "app/app_util.h"
+#include "app/language.h"
+#include "backup_builder.h"
+#include "common/events.h"
+#include "common/image_util.h"
+#include "app/skin.h"
+#include "gui_test_util.h"
+#include "window/base/sk_bottom_word_button.h"
+#include "window/base/sk_toolbar.h"
+#include "window/frame/main_frame_idevice_backup.h"
+#include "window/frame/title_window.h"
+
+namespace {
+
+struct UpdateCase {
+    const char* name;
+    const char* published;
+    bool offerDownload;
+    const char* message;
+};
+
+// Test names carry the case name, not the bytes of the case.
+void PrintTo(const UpdateCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class UpdateMessage : public ::testing::TestWithParam<UpdateCase> {};
+
+TEST_P(UpdateMessage, TellsWhatTheCheckFound) {
+    bool offerDownload = !GetParam().offerDownload;
+    EXPECT_EQ(MainFrame::UpdateMessage(GetParam().published, &offerDownload), GetParam().message);
+    EXPECT_EQ(offerDownload, GetParam().offerDownload);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UpdateMessage,
+    ::testing::Values(
+        UpdateCase{"CheckFailed", "", false,
+                   "Update failed!Please check if the network is available."},
+        UpdateCase{"Newer", "2.1.18", true,
+                   "A new version of Velmora Backup Harvest(2.1.18) is available. Click Yes to "
+                   "open download page."},
+        UpdateCase{"Same", "2.1.17", false,
+                   "This version of Velmora Backup Harvest(2.1.17) is the latest version."},
+        // Compared by number, not by text: 2.1.9 is older.
+        UpdateCase{"OlderByNumber", "2.1.9", false,
+                   "This version of Velmora Backup Harvest(2.1.17) is the latest version."},
+        UpdateCase{"NewerMajor", "10.0", true,
+                   "A new version of Velmora Backup Harvest(10.0) is available. Click Yes to "
+                   "open download page."}),
+    [](const ::testing::TestParamInfo<UpdateCase>& info) { return info.param.name; });
+
+TEST(UpdateMessage, IsTranslated) {
+    std::unique_ptr<wxLocale> locale(CreateLocale(89, GetLanguageFolder()));
+    bool offerDownload = false;
+    EXPECT_EQ(MainFrame::UpdateMessage("2.1.20", &offerDownload),
+              wxString::FromUTF8("Eine neue Version von Velmora Backup Harvest(2.1.20) ist "
+                                 "verfügbar. Klicken Sie auf Ja, um die Download-Seite zu "
+                                 "öffnen."));
+}
+
+// A frame made with HOME pointing at a fresh folder; destroyed, not closed (closing ends
+// the process).
+class Frame : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { LoadSkin(GetSkinFilePath()); }
+
+    void SetUp() override {
+        const char* home = std::getenv("HOME");
+        savedHome_ = home != nullptr ? home : "";
+        home_ = dir_.Path().substr(0, dir_.Path().size() - 1);
+        setenv("HOME", home_.c_str(), 1);
+        userData_ = home_ + "/Velmora files/Velmora Backup Harvest";
+    }
+    void TearDown() override {
+        if (frame_ != nullptr) {
+            frame_->Destroy();
+            // Gone before the next test's frame: each frame's locale restores the one
+            // before it when deleted.
+            gui_test::Pump(50);
+        }
+        setenv("HOME", savedHome_.c_str(), 1);
+    }
+    void CreateFrame() {
+        frame_ = new MainFrameIDeviceBackup;
+        ASSERT_TRUE(frame_->Create(2000, "unused"));
+    }
+
+    fixture::TempDir dir_;
+    std::string home_;
+    std::string savedHome_;
+    std::string userData_;
+    MainFrameIDeviceBackup* frame_ = nullptr;
+};
+
+TEST_F(Frame, TakesItsSizeFromTheSkinBackground) {
+    CreateFrame();
+    EXPECT_EQ(frame_->GetId(), 2000);
+    EXPECT_EQ(frame_->GetTitle(), GetApplicationTitle());
+    const wxImage background = ImageUtil::LoadSkinImage("image/base/bg.png");
+    ASSERT_TRUE(background.IsOk()) << "the build tree has no theme archive";
+    EXPECT_EQ(frame_->GetClientSize(), background.GetSize());
+    EXPECT_EQ(fixture::ReadFile(userData_ + "/language.txt"), "58");
+}
+
+TEST_F(Frame, ComesUpInTheStoredLanguage) {
+    GetUserDataFolder();
+    fixture::WriteFile(userData_ + "/language.txt", "89abc");
+    CreateFrame();
+    EXPECT_EQ(wxGetTranslation("Start Scan"), "Scan starten");
+}
+
+TEST_F(Frame, LanguageChangeIsStoredAndInstalled) {
+    CreateFrame();
+    wxCommandEvent event(EVT_LANGUAGE_CHANGED, 2000);
+    event.SetInt(110);
+    frame_->GetEventHandler()->ProcessEvent(event);
+    EXPECT_EQ(fixture::ReadFile(userData_ + "/language.txt"), "110");
+    EXPECT_EQ(wxGetTranslation("Back"), "Indietro");
+
+    event.SetInt(112);
+    frame_->GetEventHandler()->ProcessEvent(event);
+    EXPECT_EQ(fixture::ReadFile(userData_ + "/language.txt"), "112");
+    EXPECT_EQ(wxGetTranslation("Back"), wxString::FromUTF8("戻る"));
+}
+
+// Answers every modal dialog without showing it, and remembers the message boxes.
+class AnsweringHook : public wxModalDialogHook {
+  public:
+    explicit AnsweringHook(int answer) : answer_(answer) { Register(); }
+    ~AnsweringHook() override { Unregister(); }
+
+    struct Shown {
+        wxString message;
+        wxString caption;
+        long style;
+    };
+    std::vector<Shown> shown;
+
+  protected:
+    int Enter(wxDialog* dialog) override {
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+            shown.push_back({box->GetMessage(), box->GetCaption(), box->GetMessageDialogStyle()});
+        }
+        return answer_;
+    }
+    void Exit(wxDialog*) override {}
+
+  private:
+    int answer_;
+};
+
+TEST_F(Frame, HoldsItsWindowsWhereTheSkinPutsThem) {
+    CreateFrame();
+    const SkinEntry* list = GetSkinEntry("/face/listwindow");
+    const SkinEntry* kind = GetSkinEntry("/face/kindwindow");
+    const SkinEntry* tool = GetSkinEntry("/face/toolwindow");
+    ASSERT_TRUE(list != nullptr && kind != nullptr && tool != nullptr) << "no skin";
+    // The screens are children of the background panel; searching the whole frame would
+    // find the title strip's buttons, whose ids are 1 and 2 too.
+    wxWindow* panel = frame_->GetChildren().GetFirst()->GetData();
+    auto child = [panel](int id) -> wxWindow* {
+        for (wxWindow* window : panel->GetChildren()) {
+            if (window->GetId() == id) {
+                return window;
+            }
+        }
+        return nullptr;
+    };
+    wxWindow* title = child(2001);
+    ASSERT_NE(dynamic_cast<TitleWindow*>(title), nullptr);
+    EXPECT_EQ(title->GetPosition(),
+              wxPoint(GetSkinEntry("/face/titlewindow")->x, GetSkinEntry("/face/titlewindow")->y));
+    wxWindow* toolbar = child(2003);
+    ASSERT_NE(dynamic_cast<SkToolbar*>(toolbar), nullptr);
+    EXPECT_EQ(toolbar->GetRect(), wxRect(tool->x, tool->y, tool->width, tool->height));
+    wxWindow* listScreen = child(0);
+    wxWindow* kindScreen = child(1);
+    ASSERT_TRUE(listScreen != nullptr && kindScreen != nullptr);
+    EXPECT_EQ(listScreen->GetRect(), wxRect(list->x, list->y, list->width, list->height));
+    EXPECT_EQ(kindScreen->GetRect(), wxRect(kind->x, kind->y, kind->width, kind->height));
+    EXPECT_TRUE(listScreen->IsShown());
+    EXPECT_FALSE(kindScreen->IsShown()) << "the list screen comes first";
+}
+
+TEST_F(Frame, OutlineIsTheBackgroundWithRoundedCorners) {
+    CreateFrame();
+    frame_->Show();
+    gui_test::Pump(300);
+    const wxRect rect(frame_->GetScreenPosition(), frame_->GetClientSize());
+    const wxImage screen = gui_test::GrabScreen(rect);
+    const wxImage background = ImageUtil::LoadSkinImage("image/base/bg.png");
+    ASSERT_TRUE(background.IsOk());
+    auto onScreen = [&](int x, int y) { return gui_test::PixelAt(screen, x, y); };
+    auto painted = [&](int x, int y) { return gui_test::PixelAt(background, x, y); };
+    const int w = rect.width;
+    const int h = rect.height;
+    // The corners are cut away: the empty screen shows there.
+    for (const wxPoint& corner :
+         {wxPoint(0, 0), wxPoint(w - 1, 0), wxPoint(0, h - 1), wxPoint(w - 1, h - 1)}) {
+        EXPECT_EQ(onScreen(corner.x, corner.y), *wxBLACK) << corner.x << "," << corner.y;
+    }
+    // The edges between them belong to the frame, to its full size.
+    for (const wxPoint& edge : {wxPoint(w / 2, 0), wxPoint(w / 2, h - 1), wxPoint(0, h / 2),
+                                wxPoint(w - 1, h / 2), wxPoint(w / 2, h / 2)}) {
+        EXPECT_EQ(onScreen(edge.x, edge.y), painted(edge.x, edge.y)) << edge.x << "," << edge.y;
+    }
+}
+
+TEST_F(Frame, LanguageChangeRelabelsTheToolbarAtOnce) {
+    CreateFrame();
+    frame_->Show();
+    gui_test::Pump();
+    SkToolbar* toolbar = frame_->GetToolbar();
+    EXPECT_EQ(toolbar->GetHomeButton()->GetText(), "Home");
+    wxCommandEvent event(EVT_LANGUAGE_CHANGED, 2000);
+    event.SetInt(89);
+    frame_->GetEventHandler()->ProcessEvent(event);
+    EXPECT_EQ(fixture::ReadFile(userData_ + "/language.txt"), "89");
+    EXPECT_EQ(toolbar->GetHomeButton()->GetText(), wxGetTranslation("Home"));
+    EXPECT_NE(toolbar->GetHelpButton()->GetText(), "Help");
+    EXPECT_EQ(frame_->GetTitleWindow()->GetCurrentLanguage(), 89);
+    gui_test::Pump();
+    const wxRect home = toolbar->GetHomeButton()->GetRect();
+    const wxRect help = toolbar->GetHelpButton()->GetRect();
+    EXPECT_LE(help.GetRight() + 1 + 2, toolbar->GetSize().GetWidth());
+    EXPECT_LE(home.GetRight(), help.GetLeft());
+}
+
+struct ShownCase {
+    const char* name;
+    const char* published;
+    int answer;
+    const char* message;
+    long buttons;
+};
+
+void PrintTo(const ShownCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class UpdateResult : public Frame, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(UpdateResult, ArrivesAsOneMessageBoxWithTheTitleAsCaption) {
+    CreateFrame();
+    AnsweringHook hook(GetParam().answer);
+    wxCommandEvent* result = new wxCommandEvent(EVT_UPDATE_RESULT, 0);
+    result->SetString(GetParam().published);
+    frame_->GetEventHandler()->QueueEvent(result);
+    gui_test::Pump(100);
+    ASSERT_EQ(hook.shown.size(), 1u);
+    EXPECT_EQ(hook.shown[0].message, GetParam().message);
+    EXPECT_EQ(hook.shown[0].caption, GetApplicationTitle());
+    EXPECT_EQ(hook.shown[0].style & (wxOK | wxYES_NO), GetParam().buttons);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, UpdateResult,
+    ::testing::Values(
+        ShownCase{"Failed", "", wxID_OK, "Update failed!Please check if the network is available.",
+                  wxOK},
+        ShownCase{"Latest", "2.1.17", wxID_OK,
+                  "This version of Velmora Backup Harvest(2.1.17) is the latest version.", wxOK},
+        // Answered No: nothing is opened and no other box follows.
+        ShownCase{"NewerAnsweredNo", "2.1.18", wxID_NO,
+                  "A new version of Velmora Backup Harvest(2.1.18) is available. Click Yes to "
+                  "open download page.",
+                  wxYES_NO}),
+    [](const ::testing::TestParamInfo<ShownCase>& info) { return info.param.name; });
+
+}  // namespace
