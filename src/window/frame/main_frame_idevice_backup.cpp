@@ -16,7 +16,8 @@
 #include "domain/domain_ib.h"
 #include "window/base/sk_toolbar.h"
 #include "window/base/skin_value.h"
-#include "window/frame/content_placeholder.h"
+#include "window/content/sk_recovery_kind_window.h"
+#include "window/content/sk_recovery_list_window.h"
 #include "window/frame/title_window.h"
 
 namespace {
@@ -81,7 +82,7 @@ bool MainFrameIDeviceBackup::Create(wxWindowID id, const wxString& /*title*/) {
     toolbar_->Create(PieceAt(background, tool), panel, kToolbarId, wxPoint(tool.x, tool.y));
 
     const SkinEntry& list = SkinValue("/face/listwindow");
-    list_screen_ = new ContentPlaceholder;
+    list_screen_ = new SkRecoveryListWindow;
     list_screen_->Create(PieceAt(background, list), panel, kListScreenId, wxPoint(list.x, list.y),
                          wxSize(list.width, list.height), wxBORDER_SUNKEN, wxDefaultValidator);
 
@@ -90,7 +91,7 @@ bool MainFrameIDeviceBackup::Create(wxWindowID id, const wxString& /*title*/) {
         kindBackground = background;
     }
     const SkinEntry& kind = SkinValue("/face/kindwindow");
-    kind_screen_ = new ContentPlaceholder;
+    kind_screen_ = new SkRecoveryKindWindow;
     kind_screen_->Create(PieceAt(kindBackground, kind), panel, kKindScreenId,
                          wxPoint(kind.x, kind.y), wxSize(kind.width, kind.height), wxBORDER_SUNKEN,
                          wxDefaultValidator);

@@ -6,7 +6,8 @@
 
 #include "window/frame/main_frame.h"
 
-class ContentPlaceholder;
+class SkRecoveryKindWindow;
+class SkRecoveryListWindow;
 class SkToolbar;
 class TitleWindow;
 class wxLocale;
@@ -41,14 +42,14 @@ class MainFrameIDeviceBackup : public MainFrame {
 
     SkToolbar* GetToolbar() const { return toolbar_; }
     TitleWindow* GetTitleWindow() const { return title_window_; }
+    SkRecoveryListWindow* GetListScreen() const { return list_screen_; }
+    SkRecoveryKindWindow* GetKindScreen() const { return kind_screen_; }
 
   private:
     SkToolbar* toolbar_ = nullptr;
     TitleWindow* title_window_ = nullptr;
-    // PLACEHOLDERS until the backup list screen (SkRecoveryListWindow) and the kind screen
-    // (SkRecoveryKindWindow) exist; they keep the screens' ids, places and wiring.
-    ContentPlaceholder* list_screen_ = nullptr;
-    ContentPlaceholder* kind_screen_ = nullptr;
+    SkRecoveryListWindow* list_screen_ = nullptr;
+    SkRecoveryKindWindow* kind_screen_ = nullptr;
     wxLocale* locale_ = nullptr;
     wxPanel* background_ = nullptr;
 

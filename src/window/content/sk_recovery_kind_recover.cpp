@@ -1,0 +1,52 @@
+// The recovery run of the kind screen: the checked items of the kind shown go to a folder
+// the user chooses, written by an export worker while the screen stays usable.
+#include <wx/dirdlg.h>
+#include <wx/intl.h>
+
+#include "common/events.h"
+#include "common/task_thread.h"
+#include "domain/domain_export.h"
+#include "window/base/sk_word_button.h"
+#include "window/content/screen_common.h"
+#include "window/content/sk_recovery_kind_window.h"
+
+void SkRecoveryKindWindow::OnRecover(wxCommandEvent& /*event*/) {
+    std::vector<int32_t> indices;
+    CollectChecked(&indices);
+    if (indices.empty()) {
+        ShowScreenMessage(_("No item selected!"));
+        return;
+    }
+    wxString folder;
+    if (!AskOutputFolder(&folder)) {
+        return;
+    }
+    ExportTask* task =
+        DomainExport::NewTask(this, current_records_, folder, current_kind_, std::move(indices));
+    BeginBusy();
+    back_button_->Disable();
+    StartTask(new TaskThread(task, &DomainExport::Run));
+}
+
+bool SkRecoveryKindWindow::AskOutputFolder(wxString* folder) {
+    wxDirDialog dialog(this, _("Select a output folder"), wxEmptyString, 0, wxDefaultPosition,
+                       wxDefaultSize, wxDirDialogNameStr);
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
+    }
+    *folder = dialog.GetPath();
+    return true;
+}
+
+void SkRecoveryKindWindow::OnExportDone(wxThreadEvent& event) {
+    const std::shared_ptr<ExportResult> result = TakePayload<ExportResult>(event);
+    EndBusy();
+    // The run has ended (the gauge and Back show it); items it could not write are told
+    // once, so that a partly failed recovery does not pass for a whole one.
+    if (result && result->failed > 0) {
+        ShowScreenMessage(wxString::Format(
+            wxPLURAL("%d checked item could not be written to the output folder.",
+                     "%d checked items could not be written to the output folder.", result->failed),
+            result->failed));
+    }
+}

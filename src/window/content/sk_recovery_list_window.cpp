@@ -1,0 +1,183 @@
+// The backup list screen.
+#include "window/content/sk_recovery_list_window.h"
+
+#include <wx/dcclient.h>
+#include <wx/intl.h>
+#include <wx/settings.h>
+
+#include "domain/domain_ib.h"
+#include "domain/kind_obj.h"
+#include "window/base/pel_grid.h"
+#include "window/base/sk_pdf_item_grid_cell_renderer.h"
+#include "window/base/sk_word_button.h"
+#include "window/base/skin_value.h"
+#include "window/content/screen_common.h"
+
+namespace {
+
+constexpr int kColumnWidths[] = {290, 170, 138};
+// Space between the button's right edge and the screen's.
+constexpr int kButtonMargin = 10;
+
+int PointSize(const SkinEntry* entry) {
+    return entry != nullptr ? entry->height : 0;
+}
+
+wxPoint Position(const SkinEntry* entry) {
+    return entry != nullptr ? wxPoint(entry->x, entry->y) : wxPoint(0, 0);
+}
+
+}  // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(SkRecoveryListWindow, wxControl);
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(SkRecoveryListWindow, wxControl)
+    EVT_PAINT(SkRecoveryListWindow::OnPaint)
+    EVT_BUTTON(SkRecoveryListWindow::kScanButtonId, SkRecoveryListWindow::OnStartScan)
+wxEND_EVENT_TABLE();
+// clang-format on
+
+SkRecoveryListWindow::SkRecoveryListWindow() = default;
+
+SkRecoveryListWindow::~SkRecoveryListWindow() {
+    delete background_;
+}
+
+bool SkRecoveryListWindow::Create(wxBitmap* background, wxWindow* parent, wxWindowID id,
+                                  const wxPoint& pos, const wxSize& size, long /*style*/,
+                                  const wxValidator& validator) {
+    background_ = background != nullptr ? background : new wxBitmap;
+    if (!wxControl::Create(parent, id, pos, size, wxBORDER_NONE, validator, wxControlNameStr)) {
+        return false;
+    }
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+
+    description1_ = GetSkinEntry("/face/listwindow/description1");
+    description2_ = GetSkinEntry("/face/listwindow/description2");
+    description1_font_ = GetSkinEntry("/face/listwindow/description1/font");
+    description2_font_ = GetSkinEntry("/face/listwindow/description2/font");
+
+    const SkinEntry& rect = SkinValue("/face/listwindow/grid");
+    grid_ = new PelGrid;
+    grid_->Create(this, wxID_ANY, wxPoint(rect.x, rect.y), wxSize(rect.width, rect.height),
+                  wxWANTS_CHARS, wxGridNameStr);
+    SetUpRowGrid(grid_, ArialFont(SkinValue("/face/listwindow/grid-label").height));
+    grid_->AppendCols(3);
+    for (int col = 0; col < 3; ++col) {
+        grid_->SetColumn(col, wxString(), kColumnWidths[col]);
+    }
+    grid_->SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+
+    const SkinEntry& place = SkinValue("/face/listwindow/scan-button");
+    scan_button_ = new SkWordButton;
+    scan_button_->Create(this, kScanButtonId, wxPoint(place.x, place.y));
+    DressBigButton(scan_button_, *background_);
+    scan_button_->Bind(wxEVT_SIZE, &SkRecoveryListWindow::OnButtonSize, this);
+
+    listed_ = false;
+    Bind(wxEVT_IDLE, &SkRecoveryListWindow::OnIdle, this);
+
+    RefreshLabels();
+    return true;
+}
+
+void SkRecoveryListWindow::RefreshLabels() {
+    grid_->SetColLabelValue(0, _("Device Name"));
+    grid_->SetColLabelValue(1, _("Backup Date"));
+    grid_->SetColLabelValue(2, _("Serial Number"));
+    scan_button_->SetText(_("Start Scan"), BigButtonFont());
+}
+
+void SkRecoveryListWindow::UpdateLanguage() {
+    RefreshLabels();
+    Refresh();
+    wxControl::Update();
+}
+
+void SkRecoveryListWindow::Update(OrbSubject* /*subject*/, intptr_t /*value*/) {
+    Show();
+}
+
+Device* SkRecoveryListWindow::GetBackup(size_t row) const {
+    return row < backups_.size() ? backups_[row].get() : nullptr;
+}
+
+void SkRecoveryListWindow::OnButtonSize(wxSizeEvent& event) {
+    const wxSize button = scan_button_->GetSize();
+    scan_button_->Move(GetSize().GetWidth() - button.GetWidth() - kButtonMargin,
+                       scan_button_->GetPosition().y);
+    event.Skip();
+}
+
+void SkRecoveryListWindow::OnIdle(wxIdleEvent& event) {
+    event.Skip();
+    ListBackups();
+}
+
+void SkRecoveryListWindow::ListBackups() {
+    if (listed_) {
+        return;
+    }
+    listed_ = true;
+    Unbind(wxEVT_IDLE, &SkRecoveryListWindow::OnIdle, this);
+    backups_ = DomainIB::ListDevices();
+    for (const std::unique_ptr<Device>& device : backups_) {
+        AppendBackupRow(*device);
+    }
+}
+
+void SkRecoveryListWindow::AppendBackupRow(const Device& device) {
+    grid_->AppendRows(1, false);
+    const int row = grid_->GetNumberRows() - 1;
+
+    auto* name = new SkPdfItemGridCellRenderer;
+    name->SetIconKind(device.isEncrypted != 0 ? 1 : 0);
+    name->SetText(device.deviceName);
+    grid_->SetCellRenderer(row, 0, name);
+    const wxString texts[] = {wxString(), device.lastBackupDate, device.serialNumber};
+    for (int col = 0; col < 3; ++col) {
+        grid_->SetReadOnly(row, col);
+        grid_->SetCellAlignment(row, col, wxALIGN_LEFT, wxALIGN_CENTRE);
+        if (col > 0) {
+            grid_->SetCellValue(row, col, texts[col]);
+        }
+    }
+}
+
+void SkRecoveryListWindow::OnPaint(wxPaintEvent& /*event*/) {
+    wxPaintDC dc(this);
+    if (background_->IsOk()) {
+        dc.DrawBitmap(*background_, 0, 0, false);
+    }
+    wxFont first = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    if (PointSize(description1_font_) > 0) {
+        first.SetPointSize(PointSize(description1_font_));
+    }
+    dc.SetFont(first);
+    dc.DrawText(_("Select an iTunes backup file of your iOS device below to scan."),
+                Position(description1_));
+    dc.SetFont(ArialFont(PointSize(description2_font_)));
+    dc.DrawText(_("If your iOS device is not listed here, it may be because iTunes has not made "
+                  "backup for the device."),
+                Position(description2_));
+}
+
+void SkRecoveryListWindow::OnStartScan(wxCommandEvent& /*event*/) {
+    const wxArrayInt rows = grid_->GetAllSelectedRows();
+    if (rows.empty()) {
+        return;
+    }
+    Device* device = GetBackup(static_cast<size_t>(rows[0]));
+    if (device == nullptr) {
+        return;
+    }
+    if (device->isEncrypted != 0) {
+        ShowScreenMessage(
+            _("This is a password protected backup file.Please decrypt it first in "
+              "itunes before extracting data."));
+        return;
+    }
+    Hide();
+    Notify(reinterpret_cast<intptr_t>(device));
+}

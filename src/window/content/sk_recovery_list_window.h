@@ -1,0 +1,78 @@
+// The backup list screen: two lines of explanation on the skin background, one grid row
+// per device backup found on the machine, and "Start Scan", which hands the chosen backup
+// to the kind screen (or refuses an encrypted one).
+#ifndef WINDOW_CONTENT_SK_RECOVERY_LIST_WINDOW_H
+#define WINDOW_CONTENT_SK_RECOVERY_LIST_WINDOW_H
+
+#include <memory>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/control.h>
+
+#include "app/skin.h"
+#include "common/orb_observer.h"
+#include "common/orb_subject.h"
+
+class Device;
+class PelGrid;
+class SkWordButton;
+
+class SkRecoveryListWindow : public wxControl, public OrbObserver, public OrbSubject {
+  public:
+    // Window id of the "Start Scan" button.
+    enum { kScanButtonId = 0 };
+
+    SkRecoveryListWindow();
+    ~SkRecoveryListWindow() override;
+
+    // Takes ownership of the background picture and builds the screen; the style is not
+    // used (the screen has no border). False when the window cannot be made.
+    bool Create(wxBitmap* background, wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                const wxSize& size, long style = 0,
+                const wxValidator& validator = wxDefaultValidator);
+
+    // Sets the column titles and the button label in the current language.
+    void RefreshLabels();
+    // RefreshLabels, then repaints the whole screen at once.
+    void UpdateLanguage();
+
+    // The kind screen hands back: shows this screen again.
+    void Update(OrbSubject* subject, intptr_t value) override;
+    using wxControl::Update;
+
+    // Lists the backups of the machine into the grid, once; the first idle event does it.
+    void ListBackups();
+
+    PelGrid* GetGrid() const { return grid_; }
+    SkWordButton* GetScanButton() const { return scan_button_; }
+    // The backups in the order of the grid rows.
+    size_t GetBackupCount() const { return backups_.size(); }
+    Device* GetBackup(size_t row) const;
+
+  protected:
+    void OnPaint(wxPaintEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnButtonSize(wxSizeEvent& event);
+    void OnStartScan(wxCommandEvent& event);
+
+  private:
+    void AppendBackupRow(const Device& device);
+
+    // The screen lives as long as the program, and the devices with it: the kind screen
+    // and its workers keep pointers to them.
+    std::vector<std::unique_ptr<Device>> backups_;
+    PelGrid* grid_ = nullptr;
+    bool listed_ = false;
+    SkWordButton* scan_button_ = nullptr;
+    wxBitmap* background_ = nullptr;
+    const SkinEntry* description1_ = nullptr;
+    const SkinEntry* description2_ = nullptr;
+    const SkinEntry* description1_font_ = nullptr;
+    const SkinEntry* description2_font_ = nullptr;
+
+    wxDECLARE_DYNAMIC_CLASS(SkRecoveryListWindow);
+    wxDECLARE_EVENT_TABLE();
+};
+
+#endif

@@ -1,0 +1,544 @@
+// The kind screen on real fixture backups read by the reader's workers: the busy counter
+// and the gauge while the kinds arrive, the tree labels, a second opening from memory,
+// thumbnail rows, check marks and their collection, the thread hand-off to the
+// conversation view, the language change, and recovery runs.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/gauge.h>
+
+#include "app/app_util.h"
+#include "app/language.h"
+#include "app/skin.h"
+#include "backup_builder.h"
+#include "common/events.h"
+#include "common/image_util.h"
+#include "device_schemas.h"
+#include "media_fixture.h"
+#include "screen_test_util.h"
+#include "sms_fixture.h"
+#include "window/base/sk_photo_check_cell_render.h"
+#include "window/base/sk_tree_ctrl.h"
+#include "window/base/sk_word_button.h"
+#include "window/content/sk_kind_message_window.h"
+#include "window/content/sk_recovery_kind_window.h"
+
+using screen_test::ClickAt;
+using screen_test::ClickCell;
+using screen_test::DialogRecorder;
+using screen_test::Pump;
+using screen_test::PumpUntil;
+
+namespace {
+
+// The kind screen with the folder dialog answered by the test.
+class TestKindWindow : public SkRecoveryKindWindow {
+  public:
+    // The folder the next recovery gets; empty stands for a cancelled dialog.
+    wxString nextFolder;
+    int folderQuestions = 0;
+
+  protected:
+    bool AskOutputFolder(wxString* folder) override {
+        ++folderQuestions;
+        *folder = nextFolder;
+        return !nextFolder.empty();
+    }
+};
+
+// Keeps the values the screen notifies with.
+class Recorder : public OrbObserver {
+  public:
+    std::vector<intptr_t> values;
+    void Update(OrbSubject*, intptr_t value) override { values.push_back(value); }
+};
+
+// What a fixture backup holds.
+struct Content {
+    int calls = 2;
+    int notes = 3;
+    int bookmarks = 0;
+    int cameraRoll = 0;
+    bool messages = false;
+};
+
+// A picture of the camera roll; sizes differ so that thumbnails differ.
+std::string Picture(int i) {
+    return fixture::PngBytes(40 + i % 5 * 10, 30 + i % 3 * 10,
+                             fixture::Rgba{static_cast<uint8_t>(i * 10), 120, 200, 255});
+}
+
+void WriteBackup(fixture::BackupBuilder& backup, const Content& content) {
+    backup.DeviceName("Test iPhone").SerialNumber("F2LT0000TEST").LastBackupDate(1370000000);
+    std::string calls = std::string(fixture::kCallHistorySchema) + "BEGIN;";
+    for (int i = 0; i < content.calls; ++i) {
+        calls += "INSERT INTO call (address, date, duration, flags, name) VALUES ('41555501" +
+                 std::to_string(10 + i) + "'," + std::to_string(1370000000 + i * 60) + ",30,5," +
+                 "NULL);";
+    }
+    calls += "COMMIT;";
+    backup.AddDatabase("WirelessDomain", "Library/CallHistory/call_history.db", calls);
+    fixture::NotesScript notes;
+    for (int i = 0; i < content.notes; ++i) {
+        const std::string title = "Note " + std::to_string(i + 1);
+        notes.AddNote(390000000 + i * 3600, 390000000 + i * 3600, title.c_str(),
+                      ("Body of " + title).c_str());
+    }
+    fixture::AddNotesDatabase(backup, notes);
+    if (content.bookmarks > 0) {
+        std::vector<fixture::Bookmark> bookmarks;
+        for (int i = 0; i < content.bookmarks; ++i) {
+            bookmarks.push_back({("Site " + std::to_string(i)).c_str(),
+                                 ("https://example.com/" + std::to_string(i)).c_str()});
+        }
+        fixture::AddSafariBookmarks(backup, bookmarks);
+    }
+    if (content.messages) {
+        fixture::AddMessagesDatabase(backup);
+        fixture::AddMessagesAddressBook(backup);
+    }
+    if (content.cameraRoll > 0) {
+        std::vector<fixture::PhotoAsset> assets;
+        for (int i = 0; i < content.cameraRoll; ++i) {
+            fixture::PhotoAsset asset;
+            asset.directory = "DCIM/100APPLE";
+            char name[32];
+            std::snprintf(name, sizeof name, "IMG_%04d.PNG", i + 1);
+            asset.fileName = name;
+            asset.bytes = Picture(i);
+            assets.push_back(asset);
+        }
+        fixture::AddPhotoLibrary(backup, assets);
+    }
+    backup.Write();
+}
+
+class KindScreenTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { LoadSkin(GetSkinFilePath()); }
+
+    void SetUp() override {
+        const SkinEntry* place = GetSkinEntry("/face/kindwindow");
+        ASSERT_NE(place, nullptr) << "the skin description of the build tree is read";
+        frame_ = new wxFrame(nullptr, wxID_ANY, "kind screen", wxPoint(0, 0),
+                             wxSize(place->width + 20, place->height + 20));
+        const wxBitmap background = ImageUtil::GetSkinBitmap("image/base/bg2.png");
+        ASSERT_TRUE(background.IsOk());
+        screen_ = new TestKindWindow;
+        ASSERT_TRUE(screen_->Create(ImageUtil::NewCroppedBitmap(background, place->x, place->y,
+                                                                place->width, place->height),
+                                    new wxPanel(frame_), 1, wxPoint(0, 0),
+                                    wxSize(place->width, place->height), wxBORDER_SUNKEN));
+        screen_->Attach(&back_);
+        frame_->Show();
+        Pump();
+    }
+
+    void TearDown() override {
+        // Workers still running would queue to a destroyed window.
+        PumpUntil([&] { return screen_->GetBusyCount() == 0; });
+        frame_->Destroy();
+        Pump(20);
+    }
+
+    // Writes one backup and opens it; the scan has ended when this returns.
+    Device* Open(const Content& content) {
+        fixture::BackupBuilder backup = root_.Backup("0-test");
+        WriteBackup(backup, content);
+        Device* device = root_.List().at(0).get();
+        screen_->Update(nullptr, reinterpret_cast<intptr_t>(device));
+        EXPECT_TRUE(WaitIdle());
+        return device;
+    }
+
+    bool WaitIdle() {
+        return PumpUntil([&] { return screen_->GetBusyCount() == 0; });
+    }
+
+    wxString Label(uint32_t kind) const {
+        return screen_->GetTree()->GetItemText(screen_->GetKindItem(kind));
+    }
+
+    void Select(uint32_t kind) {
+        screen_->GetTree()->SelectItem(screen_->GetKindItem(kind));
+        Pump(30);
+    }
+
+    std::vector<int32_t> Checked() {
+        std::vector<int32_t> indices;
+        screen_->CollectChecked(&indices);
+        return indices;
+    }
+
+    void Press(SkWordButton* button) {
+        ASSERT_TRUE(button->IsEnabled());
+        ClickAt(button,
+                wxPoint(button->GetSize().GetWidth() / 2, button->GetSize().GetHeight() / 2));
+    }
+
+    void ClickCheckAll() {
+        wxCheckBox* box = screen_->GetCheckAll();
+        ClickAt(box, wxPoint(8, box->GetSize().GetHeight() / 2));
+    }
+
+    screen_test::BackupRoot root_;
+    // Answers any message box, so that none can stop a run.
+    DialogRecorder dialogs_;
+    wxFrame* frame_ = nullptr;
+    TestKindWindow* screen_ = nullptr;
+    Recorder back_;
+};
+
+TEST_F(KindScreenTest, ScanCountsTheKindsIntoTheTreeWhileTheGaugeClimbs) {
+    fixture::BackupBuilder backup = root_.Backup("0-test");
+    WriteBackup(backup, Content{});
+    Device* device = root_.List().at(0).get();
+
+    // Seen at the start of each kind's event, before the screen handles it.
+    struct Seen {
+        int id;
+        int gauge;
+        bool backEnabled;
+        bool callsSelected;
+        wxString callLabel;
+        wxString notesLabel;
+    };
+    std::vector<Seen> seen;
+    screen_->Bind(wxEVT_THREAD, [&](wxThreadEvent& event) {
+        if (event.GetId() <= kKindPhotos) {
+            seen.push_back({event.GetId(), screen_->GetGauge()->GetValue(),
+                            screen_->GetBackButton()->IsEnabled(),
+                            screen_->GetTree()->IsSelected(screen_->GetKindItem(kKindCallHistory)),
+                            Label(kKindCallHistory), Label(kKindNotes)});
+        }
+        event.Skip();
+    });
+
+    screen_->Update(nullptr, reinterpret_cast<intptr_t>(device));
+    EXPECT_TRUE(screen_->IsShown());
+    EXPECT_EQ(screen_->GetBusyCount(), 11);
+    EXPECT_FALSE(screen_->GetBackButton()->IsEnabled());
+    ASSERT_TRUE(WaitIdle());
+
+    ASSERT_EQ(seen.size(), 11u);
+    std::vector<int> ids;
+    std::vector<int> gauges;
+    for (const Seen& s : seen) {
+        ids.push_back(s.id);
+        gauges.push_back(s.gauge);
+        EXPECT_FALSE(s.backEnabled) << "Back is disabled until the last kind is in";
+    }
+    EXPECT_EQ(ids, (std::vector<int>{0, 4, 5, 6, 7, 1, 2, 3, 8, 9, 10}));
+    // The value after each event is the one seen at the next.
+    gauges.erase(gauges.begin());
+    gauges.push_back(screen_->GetGauge()->GetValue());
+    EXPECT_EQ(gauges, (std::vector<int>{9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 100}));
+
+    // As soon as the call history is in, it is selected and shown; the others still say 0.
+    EXPECT_TRUE(seen[1].callsSelected);
+    EXPECT_EQ(seen[1].callLabel, "Call History (2)");
+    EXPECT_EQ(seen[1].notesLabel, "Notes (0)");
+
+    EXPECT_TRUE(screen_->GetBackButton()->IsEnabled());
+    EXPECT_EQ(Label(kKindNotes), "Notes (3)");
+    EXPECT_EQ(Label(kKindContacts), "Contacts (0)") << "a kind the backup lacks counts 0";
+    EXPECT_EQ(Label(kKindCallHistory), "Call History (2)");
+    EXPECT_EQ(screen_->GetCurrentKind(), static_cast<uint32_t>(kKindCallHistory));
+    EXPECT_EQ(screen_->GetListGrid()->GetNumberRows(), 2);
+    for (uint32_t kind = 0; kind < kKindCount; ++kind) {
+        EXPECT_NE(device->lists[kind], nullptr) << "every kind arrives, kind " << kind;
+    }
+}
+
+TEST_F(KindScreenTest, SecondOpeningShowsTheListsFromMemory) {
+    Content content;
+    content.cameraRoll = 7;
+    Device* device = Open(content);
+    Select(kKindCameraRoll);
+    ASSERT_TRUE(WaitIdle());
+    PelGrid* pictures = screen_->GetThumbnailGrid(kKindCameraRoll);
+    ASSERT_EQ(pictures->GetNumberRows(), 2);
+
+    Press(screen_->GetBackButton());
+    EXPECT_FALSE(screen_->IsShown());
+    EXPECT_EQ(back_.values, (std::vector<intptr_t>{0}));
+    EXPECT_EQ(Label(kKindNotes), "Notes (0)");
+    EXPECT_EQ(pictures->GetNumberRows(), 0);
+    EXPECT_EQ(screen_->GetListGrid()->GetNumberRows(), 0);
+    EXPECT_FALSE(pictures->IsShown());
+
+    int events = 0;
+    screen_->Bind(wxEVT_THREAD, [&](wxThreadEvent& event) {
+        ++events;
+        event.Skip();
+    });
+    screen_->Update(nullptr, reinterpret_cast<intptr_t>(device));
+    EXPECT_EQ(screen_->GetBusyCount(), 0) << "no scan";
+    EXPECT_TRUE(screen_->GetBackButton()->IsEnabled());
+    EXPECT_EQ(Label(kKindNotes), "Notes (3)");
+    EXPECT_EQ(Label(kKindCameraRoll), "Camera Roll (7)");
+    EXPECT_TRUE(screen_->GetTree()->IsSelected(screen_->GetKindItem(kKindCallHistory)));
+    EXPECT_EQ(screen_->GetListGrid()->GetNumberRows(), 2);
+
+    // The thumbnails are in the records: the grid fills at once, without a worker.
+    Select(kKindCameraRoll);
+    EXPECT_EQ(screen_->GetBusyCount(), 0);
+    EXPECT_EQ(pictures->GetNumberRows(), 2);
+    Pump(200);
+    EXPECT_EQ(events, 0) << "nothing was read again";
+}
+
+struct ThumbnailCase {
+    const char* name;
+    int pictures;
+    std::vector<std::string> batches;
+    std::vector<int> rowLengths;
+};
+
+class ThumbnailRows : public KindScreenTest, public ::testing::WithParamInterface<ThumbnailCase> {};
+
+TEST_P(ThumbnailRows, BatchesFillRowsOfFive) {
+    const ThumbnailCase& c = GetParam();
+    Content content;
+    content.cameraRoll = c.pictures;
+    Open(content);
+    std::vector<std::string> batches;
+    screen_->Bind(wxEVT_THREAD, [&](wxThreadEvent& event) {
+        if (event.GetId() == kEventThumbnailBatch) {
+            batches.push_back(event.GetString().ToStdString());
+        }
+        event.Skip();
+    });
+    screen_->GetTree()->SelectItem(screen_->GetKindItem(kKindCameraRoll));
+    EXPECT_EQ(screen_->GetBusyCount(), 1) << "the thumbnail worker counts as a job";
+    EXPECT_FALSE(screen_->GetBackButton()->IsEnabled());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(screen_->GetBackButton()->IsEnabled());
+    EXPECT_EQ(screen_->GetGauge()->GetValue(), 100);
+    EXPECT_EQ(batches, c.batches);
+
+    PelGrid* grid = screen_->GetThumbnailGrid(kKindCameraRoll);
+    EXPECT_TRUE(grid->IsShown());
+    EXPECT_FALSE(screen_->GetListGrid()->IsShown());
+    ASSERT_EQ(grid->GetNumberRows(), static_cast<int>(c.rowLengths.size()));
+    for (int row = 0; row < grid->GetNumberRows(); ++row) {
+        for (int col = 0; col < 5; ++col) {
+            const bool item = col < c.rowLengths[row];
+            EXPECT_EQ(
+                dynamic_cast<SkPhotoCheckCellRender*>(grid->PeekCellRenderer(row, col)) != nullptr,
+                item)
+                << "row " << row << " col " << col;
+        }
+    }
+
+    // A click on an empty cell of the last row checks nothing; one on an item checks it.
+    const int lastRow = grid->GetNumberRows() - 1;
+    ClickCell(grid, lastRow, 4);
+    EXPECT_TRUE(Checked().empty());
+    ClickCell(grid, lastRow, 0);
+    EXPECT_EQ(Checked(), (std::vector<int32_t>{static_cast<int32_t>(lastRow * 5)}));
+
+    // Check All ticks exactly the cells that hold items, in position order.
+    ClickCheckAll();
+    std::vector<int32_t> all(c.pictures);
+    for (int i = 0; i < c.pictures; ++i) {
+        all[i] = i;
+    }
+    EXPECT_EQ(Checked(), all);
+    ClickCheckAll();
+    EXPECT_TRUE(Checked().empty());
+
+    // Selecting the kind again unchecks it and loads nothing anew.
+    ClickCell(grid, 0, 1);
+    Select(kKindNotes);
+    Select(kKindCameraRoll);
+    EXPECT_EQ(screen_->GetBusyCount(), 0);
+    EXPECT_TRUE(Checked().empty());
+    EXPECT_EQ(grid->GetNumberRows(), static_cast<int>(c.rowLengths.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, ThumbnailRows,
+    ::testing::Values(ThumbnailCase{"Seven", 7, {"0:6"}, {5, 2}},
+                      ThumbnailCase{"TwentyThree", 23, {"0:19", "20:22"}, {5, 5, 5, 5, 3}}),
+    [](const ::testing::TestParamInfo<ThumbnailCase>& info) { return info.param.name; });
+
+TEST_F(KindScreenTest, ListChecksAreCollectedInRowOrderAndDroppedWithTheRows) {
+    Content content;
+    content.bookmarks = 6;
+    Open(content);
+    Select(kKindSafari);
+    PelGrid* grid = screen_->GetListGrid();
+    ASSERT_EQ(grid->GetNumberRows(), 6);
+    ClickCell(grid, 5, 0);
+    ClickCell(grid, 2, 0);
+    EXPECT_EQ(Checked(), (std::vector<int32_t>{2, 5}));
+    // A click in another column only selects the row.
+    ClickAt(grid->GetGridWindow(),
+            wxPoint(grid->CellToRect(3, 1).GetX() + 20, grid->CellToRect(3, 1).GetY() + 10));
+    EXPECT_EQ(Checked(), (std::vector<int32_t>{2, 5}));
+    ClickCell(grid, 5, 0);
+    EXPECT_EQ(Checked(), (std::vector<int32_t>{2}));
+
+    ClickCheckAll();
+    EXPECT_EQ(Checked(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_TRUE(screen_->GetCheckAll()->GetValue());
+
+    Select(kKindNotes);
+    EXPECT_FALSE(screen_->GetCheckAll()->GetValue()) << "another kind unchecks Check All";
+    EXPECT_TRUE(Checked().empty()) << "refilled rows carry no checks";
+    EXPECT_EQ(grid->GetNumberRows(), 3);
+}
+
+TEST_F(KindScreenTest, ColumnsFollowTheKind) {
+    Open(Content{});
+    PelGrid* grid = screen_->GetListGrid();
+    const int width = GetSkinEntry("/face/kindwindow/grid")->width;
+    Select(kKindContacts);
+    EXPECT_EQ(grid->GetColLabelValue(8), "Others");
+    for (int col = 0; col < 9; ++col) {
+        EXPECT_GT(grid->GetColSize(col), 0) << col;
+    }
+    Select(kKindNotes);
+    EXPECT_EQ(grid->GetColLabelValue(0), "Date Time");
+    EXPECT_EQ(grid->GetColLabelValue(2), "Contents");
+    EXPECT_EQ(grid->GetColSize(2), width - 344);
+    for (int col = 3; col < grid->GetNumberCols(); ++col) {
+        EXPECT_EQ(grid->GetColSize(col), 0) << col;
+    }
+    Select(kKindVoiceMemos);
+    EXPECT_EQ(grid->GetColLabelValue(3), "Size");
+    EXPECT_EQ(grid->GetColSize(0), width - 380);
+}
+
+TEST_F(KindScreenTest, SelectedThreadGoesToTheConversationView) {
+    Content content;
+    content.messages = true;
+    Device* device = Open(content);
+    const RecordList& threads = *device->lists[kKindMessages];
+    ASSERT_EQ(threads.Size(), 4u);
+    SkKindMessageWindow* view = screen_->GetMessageView();
+    PelGrid* grid = screen_->GetListGrid();
+
+    Select(kKindMessages);
+    EXPECT_TRUE(view->IsShown());
+    EXPECT_EQ(grid->GetSize().GetWidth(), 280);
+    ASSERT_EQ(grid->GetNumberRows(), 4);
+
+    ClickCell(grid, 1, 1);
+    EXPECT_EQ(view->GetBubbles().size(), threads.Get<Sms>(1)->messages.size());
+    const MessageShow* first = view->GetBubbles().at(0).get();
+    ClickCell(grid, 1, 1);
+    EXPECT_EQ(view->GetBubbles().at(0).get(), first) << "the same row is not laid out again";
+    ClickCell(grid, 0, 1);
+    EXPECT_EQ(view->GetBubbles().size(), threads.Get<Sms>(0)->messages.size());
+    ClickCell(grid, 3, 1);
+    EXPECT_TRUE(view->GetBubbles().empty()) << "a thread without messages";
+
+    Select(kKindNotes);
+    EXPECT_FALSE(view->IsShown());
+    EXPECT_EQ(grid->GetSize().GetWidth(), GetSkinEntry("/face/kindwindow/grid")->width);
+}
+
+TEST_F(KindScreenTest, LanguageChangeRelabelsAndKeepsCounts) {
+    Open(Content{});
+    Select(kKindNotes);
+    std::unique_ptr<wxLocale> german(CreateLocale(89));
+    screen_->UpdateLanguage();
+    EXPECT_EQ(Label(kKindNotes), wxString::FromUTF8("Notizen (3)"));
+    EXPECT_EQ(Label(kKindCallHistory), wxGetTranslation("Call History") + " (2)");
+    EXPECT_NE(wxGetTranslation("Call History"), "Call History") << "the German catalog is read";
+    EXPECT_EQ(screen_->GetListGrid()->GetColLabelValue(1), wxGetTranslation("Title"));
+    EXPECT_EQ(screen_->GetBackButton()->GetText(), wxGetTranslation("Back"));
+    EXPECT_EQ(screen_->GetCheckAll()->GetLabel(), wxGetTranslation("Check All"));
+    // The buttons stay right-aligned whatever the length of their labels.
+    const int right = screen_->GetSize().GetWidth() - 10;
+    EXPECT_EQ(screen_->GetRecoverButton()->GetRect().GetRight() + 1, right);
+    EXPECT_EQ(screen_->GetBackButton()->GetRect().GetRight() + 1 + 10,
+              screen_->GetRecoverButton()->GetPosition().x);
+    german.reset();
+    std::unique_ptr<wxLocale> english(CreateLocale(58));
+    screen_->UpdateLanguage();
+    EXPECT_EQ(Label(kKindNotes), "Notes (3)");
+}
+
+TEST_F(KindScreenTest, RecoveryWritesTheCheckedItemsAndReportsOnlyFailures) {
+    Content content;
+    content.cameraRoll = 3;
+    Device* device = Open(content);
+    DialogRecorder& dialogs = dialogs_;
+    fixture::TempDir out;
+
+    // Nothing checked: the message, no folder question.
+    Select(kKindNotes);
+    Press(screen_->GetRecoverButton());
+    EXPECT_EQ(dialogs.messages, (std::vector<wxString>{"No item selected!"}));
+    EXPECT_EQ(dialogs.captions.at(0), GetApplicationTitle());
+    EXPECT_EQ(screen_->folderQuestions, 0);
+
+    // A cancelled folder dialog changes nothing.
+    ClickCell(screen_->GetListGrid(), 0, 0);
+    ClickCell(screen_->GetListGrid(), 2, 0);
+    Press(screen_->GetRecoverButton());
+    EXPECT_EQ(screen_->folderQuestions, 1);
+    EXPECT_EQ(screen_->GetBusyCount(), 0);
+    EXPECT_TRUE(screen_->GetBackButton()->IsEnabled());
+
+    // Two notes into the folder: a busy job until the export's event, and no message.
+    screen_->nextFolder = wxString::FromUTF8(out.Path() + "notes");
+    ASSERT_EQ(mkdir((out.Path() + "notes").c_str(), 0777), 0);
+    wxCommandEvent click(wxEVT_BUTTON, SkRecoveryKindWindow::kRecoverButtonId);
+    screen_->ProcessWindowEvent(click);
+    EXPECT_EQ(screen_->GetBusyCount(), 1);
+    EXPECT_FALSE(screen_->GetBackButton()->IsEnabled());
+    EXPECT_TRUE(screen_->GetRecoverButton()->IsEnabled());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(screen_->GetGauge()->GetValue(), 100);
+    EXPECT_TRUE(screen_->GetBackButton()->IsEnabled());
+    const std::string page = fixture::ReadFile(out.Path() + "notes/Notes.html");
+    EXPECT_NE(page.find("Note 1"), std::string::npos);
+    EXPECT_EQ(page.find("Note 2"), std::string::npos);
+    EXPECT_NE(page.find("Note 3"), std::string::npos);
+    EXPECT_EQ(dialogs.messages.size(), 1u) << "a whole recovery is silent";
+
+    // Pictures into a folder that does not exist: none can be written, and the user is
+    // told how many, once, when the run ends.
+    Select(kKindCameraRoll);
+    ASSERT_TRUE(WaitIdle());
+    ClickCheckAll();
+    screen_->nextFolder = wxString::FromUTF8(out.Path() + "missing/folder");
+    Press(screen_->GetRecoverButton());
+    ASSERT_TRUE(WaitIdle());
+    Pump(50);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1], "3 checked items could not be written to the output folder.");
+
+    // Two runs before either has ended: both count, and Back waits for both.
+    screen_->nextFolder = wxString::FromUTF8(out.Path());
+    screen_->ProcessWindowEvent(click);
+    screen_->nextFolder = wxString::FromUTF8(out.Path() + "notes");
+    screen_->ProcessWindowEvent(click);
+    EXPECT_EQ(screen_->GetBusyCount(), 2);
+    EXPECT_FALSE(screen_->GetBackButton()->IsEnabled());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(screen_->GetBackButton()->IsEnabled());
+    for (const std::string& folder : {out.Path(), out.Path() + "notes/"}) {
+        for (int i = 0; i < 3; ++i) {
+            const Photo* photo = device->lists[kKindCameraRoll]->Get<Photo>(i);
+            EXPECT_EQ(fixture::ReadFile(folder + photo->fileName.ToStdString()),
+                      fixture::ReadFile(photo->path.ToStdString()))
+                << folder << photo->fileName;
+        }
+    }
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+}
+
+}  // namespace

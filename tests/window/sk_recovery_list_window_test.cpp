@@ -1,0 +1,169 @@
+// The backup list screen on fixture backup roots: the rows, Start Scan with and without a
+// selection, the encrypted backup's message, the hand-over to the kind screen and back,
+// and the language change.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+#include "app/app_util.h"
+#include "app/language.h"
+#include "app/skin.h"
+#include "common/image_util.h"
+#include "screen_test_util.h"
+#include "window/base/pel_grid.h"
+#include "window/base/sk_pdf_item_grid_cell_renderer.h"
+#include "window/base/sk_word_button.h"
+#include "window/content/sk_recovery_list_window.h"
+
+using screen_test::ClickAt;
+using screen_test::ClickCell;
+using screen_test::DialogRecorder;
+using screen_test::Pump;
+using screen_test::PumpUntil;
+
+namespace {
+
+class Recorder : public OrbObserver {
+  public:
+    std::vector<intptr_t> values;
+    void Update(OrbSubject*, intptr_t value) override { values.push_back(value); }
+};
+
+class ListScreenTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { LoadSkin(GetSkinFilePath()); }
+
+    void TearDown() override {
+        if (frame_ != nullptr) {
+            frame_->Destroy();
+            Pump(20);
+        }
+    }
+
+    // Shows the screen and lets its first idle event list the backups.
+    void Show() {
+        const SkinEntry* place = GetSkinEntry("/face/listwindow");
+        ASSERT_NE(place, nullptr);
+        frame_ = new wxFrame(nullptr, wxID_ANY, "list screen", wxPoint(0, 0),
+                             wxSize(place->width + 20, place->height + 20));
+        const wxBitmap background = ImageUtil::GetSkinBitmap("image/base/bg.png");
+        screen_ = new SkRecoveryListWindow;
+        ASSERT_TRUE(screen_->Create(ImageUtil::NewCroppedBitmap(background, place->x, place->y,
+                                                                place->width, place->height),
+                                    new wxPanel(frame_), 0, wxPoint(0, 0),
+                                    wxSize(place->width, place->height), wxBORDER_SUNKEN));
+        screen_->Attach(&kind_);
+        frame_->Show();
+        PumpUntil([&] { return screen_->GetGrid()->GetNumberRows() > 0; }, 2);
+    }
+
+    void WriteBackups() {
+        root_.Backup("0-phone")
+            .DeviceName("Anna's iPhone")
+            .SerialNumber("F2LT0001")
+            .LastBackupDate(1370000000)
+            .Write();
+        auto locked = root_.Backup("1-locked");
+        locked.DeviceName("Work iPad").SerialNumber("DMPK0002").Encrypted(true).Write();
+        root_.Backup("2-unnamed").SerialNumber("C8QH0003").Write();
+    }
+
+    void StartScan() {
+        SkWordButton* button = screen_->GetScanButton();
+        ClickAt(button, wxPoint(button->GetSize().GetWidth() / 2, 10));
+    }
+
+    int ButtonRightMargin() const {
+        return screen_->GetSize().GetWidth() - screen_->GetScanButton()->GetRect().GetRight() - 1;
+    }
+
+    screen_test::BackupRoot root_;
+    // Answers any message box, so that none can stop a run.
+    DialogRecorder dialogs_;
+    wxFrame* frame_ = nullptr;
+    SkRecoveryListWindow* screen_ = nullptr;
+    Recorder kind_;
+};
+
+TEST_F(ListScreenTest, ShowsOneRowPerBackupAndHandsOverTheChosenOne) {
+    WriteBackups();
+    Show();
+    PelGrid* grid = screen_->GetGrid();
+    ASSERT_EQ(grid->GetNumberRows(), 3);
+    EXPECT_EQ(grid->GetNumberCols(), 3);
+    EXPECT_EQ(grid->GetCellValue(0, 2), "F2LT0001");
+    EXPECT_EQ(grid->GetCellValue(2, 2), "C8QH0003");
+    EXPECT_FALSE(grid->GetCellValue(0, 1).empty()) << "the backup date";
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_NE(dynamic_cast<SkPdfItemGridCellRenderer*>(grid->PeekCellRenderer(row, 0)),
+                  nullptr);
+        EXPECT_TRUE(grid->IsReadOnly(row, 1));
+    }
+    EXPECT_EQ(screen_->GetBackup(2)->deviceName, "") << "a backup without a device name";
+    EXPECT_EQ(ButtonRightMargin(), 10);
+
+    DialogRecorder& dialogs = dialogs_;
+    // Nothing selected: nothing happens.
+    StartScan();
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(kind_.values.empty());
+
+    // The encrypted backup: a click on any cell selects its row, and only the message comes.
+    ClickCell(grid, 1, 2);
+    ASSERT_EQ(grid->GetSelectedRows().size(), 1u);
+    EXPECT_EQ(grid->GetSelectedRows()[0], 1);
+    StartScan();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0],
+              "This is a password protected backup file.Please decrypt it first in itunes "
+              "before extracting data.");
+    EXPECT_EQ(dialogs.captions[0], GetApplicationTitle());
+    EXPECT_TRUE(screen_->IsShown());
+    EXPECT_TRUE(kind_.values.empty());
+
+    ClickCell(grid, 0, 1);
+    StartScan();
+    EXPECT_FALSE(screen_->IsShown());
+    EXPECT_EQ(kind_.values,
+              (std::vector<intptr_t>{reinterpret_cast<intptr_t>(screen_->GetBackup(0))}));
+
+    // Back on the kind screen: the same rows, not listed again.
+    root_.Backup("3-later").DeviceName("New iPhone").Write();
+    screen_->Update(nullptr, 0);
+    Pump(50);
+    EXPECT_TRUE(screen_->IsShown());
+    EXPECT_EQ(grid->GetNumberRows(), 3);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(ListScreenTest, MachineWithoutBackupsShowsAnEmptyGrid) {
+    Show();
+    Pump(100);
+    EXPECT_EQ(screen_->GetGrid()->GetNumberRows(), 0);
+    EXPECT_EQ(screen_->GetGrid()->GetNumberCols(), 3);
+    DialogRecorder& dialogs = dialogs_;
+    StartScan();
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(kind_.values.empty());
+}
+
+TEST_F(ListScreenTest, LanguageChangeRelabelsAndKeepsTheButtonAtTheEdge) {
+    Show();
+    std::unique_ptr<wxLocale> french(CreateLocale(80));
+    screen_->UpdateLanguage();
+    EXPECT_NE(wxGetTranslation("Start Scan"), "Start Scan") << "the French catalog is read";
+    EXPECT_EQ(screen_->GetScanButton()->GetText(), wxGetTranslation("Start Scan"));
+    EXPECT_EQ(screen_->GetGrid()->GetColLabelValue(0), wxGetTranslation("Device Name"));
+    EXPECT_EQ(ButtonRightMargin(), 10);
+    french.reset();
+    std::unique_ptr<wxLocale> english(CreateLocale(58));
+    screen_->UpdateLanguage();
+    EXPECT_EQ(screen_->GetScanButton()->GetText(), "Start Scan");
+    EXPECT_EQ(ButtonRightMargin(), 10);
+}
+
+}  // namespace
