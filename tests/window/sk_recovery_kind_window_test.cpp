@@ -13,6 +13,7 @@
 #include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/gauge.h>
 
 #include "app/app_util.h"
@@ -401,7 +402,9 @@ TEST_F(KindScreenTest, ListChecksAreCollectedInRowOrderAndDroppedWithTheRows) {
 TEST_F(KindScreenTest, ColumnsFollowTheKind) {
     Open(Content{});
     PelGrid* grid = screen_->GetListGrid();
-    const int width = GetSkinEntry("/face/kindwindow/grid")->width;
+    // The columns that fill the grid leave room for its vertical scroll bar.
+    const int width = GetSkinEntry("/face/kindwindow/grid")->width -
+                      wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid);
     Select(kKindContacts);
     EXPECT_EQ(grid->GetColLabelValue(8), "Others");
     for (int col = 0; col < 9; ++col) {
@@ -417,6 +420,9 @@ TEST_F(KindScreenTest, ColumnsFollowTheKind) {
     Select(kKindVoiceMemos);
     EXPECT_EQ(grid->GetColLabelValue(3), "Size");
     EXPECT_EQ(grid->GetColSize(0), width - 380);
+    Select(kKindMessages);
+    EXPECT_EQ(grid->GetColSize(0) + grid->GetColSize(1),
+              280 - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid));
 }
 
 TEST_F(KindScreenTest, SelectedThreadGoesToTheConversationView) {

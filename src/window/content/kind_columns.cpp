@@ -47,7 +47,7 @@ std::vector<ListColumn> ListColumns(uint32_t kind, int gridWidth) {
                     {wxTRANSLATE("Nick Name"), 100},  {wxTRANSLATE("Create Date"), 140},
                     {wxTRANSLATE("Others"), 100}};
         case kKindMessages:
-            return {{wxTRANSLATE("Name"), 140}, {wxTRANSLATE("Phone Number"), 140}};
+            return {{wxTRANSLATE("Name"), 140}, {wxTRANSLATE("Phone Number"), rest(140)}};
         case kKindNotes:
             return {{wxTRANSLATE("Date Time"), 144},
                     {wxTRANSLATE("Title"), 200},

@@ -22,8 +22,9 @@ const char* KindLabel(uint32_t kind);
 bool IsListKind(uint32_t kind);
 // True for the picture kinds shown five to a row (3, 9, 10).
 bool IsThumbnailKind(uint32_t kind);
-// The columns of a list kind in a list grid `gridWidth` pixels wide; empty for other kinds.
-// A width given relative to the grid is never less than 0.
+// The columns of a list kind whose rows are `gridWidth` pixels wide where they show; empty
+// for other kinds. The last column of notes, Safari and messages and the first of voice
+// memos take the width the others leave, never less than 0.
 std::vector<ListColumn> ListColumns(uint32_t kind, int gridWidth);
 // The texts of one row of a list kind, one per column, from its record; empty when the
 // record is not of the kind's type.

@@ -2,6 +2,7 @@
 // threads), the three thumbnail grids (attachments, camera roll, photos) filled five to a
 // row, the check marks, "Check All", and the collection of the checked items.
 #include <wx/checkbox.h>
+#include <wx/settings.h>
 
 #include "common/events.h"
 #include "common/task_thread.h"
@@ -79,7 +80,11 @@ void SkRecoveryKindWindow::CreateThumbnailGrid(PelGrid* grid) {
 }
 
 void SkRecoveryKindWindow::SetColumns(uint32_t kind) {
-    const std::vector<ListColumn> columns = ListColumns(kind, grid_width_);
+    // Rows that fit beside the vertical scroll bar: a wider row would scroll sideways on a
+    // click in its last column and push the check boxes out of sight.
+    const int width = (kind == kKindMessages ? kThreadListWidth : grid_width_) -
+                      wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list_grid_);
+    const std::vector<ListColumn> columns = ListColumns(kind, width);
     // Right to left: the native column header repaints from a changed column to its right
     // edge, and GTK complains about that rectangle when the column starts beyond the edge.
     for (size_t col = columns.size(); col-- > 0;) {

@@ -3,6 +3,7 @@
 #include <wx/dirdlg.h>
 #include <wx/intl.h>
 
+#include "app/app_util.h"
 #include "common/events.h"
 #include "common/task_thread.h"
 #include "domain/domain_export.h"
@@ -29,8 +30,10 @@ void SkRecoveryKindWindow::OnRecover(wxCommandEvent& /*event*/) {
 }
 
 bool SkRecoveryKindWindow::AskOutputFolder(wxString* folder) {
-    wxDirDialog dialog(this, _("Select a output folder"), wxEmptyString, 0, wxDefaultPosition,
-                       wxDefaultSize, wxDirDialogNameStr);
+    // The dialog opens on the documents folder: on GTK a dialog without a folder opens on
+    // the recently used files, where a folder typed into it cannot be accepted.
+    wxDirDialog dialog(this, _("Select a output folder"), GetDocumentsFolder(), 0,
+                       wxDefaultPosition, wxDefaultSize, wxDirDialogNameStr);
     if (dialog.ShowModal() != wxID_OK) {
         return false;
     }
