@@ -1,5 +1,6 @@
 #include "domain/domain_ib.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 

@@ -1,5 +1,6 @@
 #include "domain/domain_option.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 

@@ -57,6 +57,10 @@ bool BackupDatabase::Open(const std::string& path) {
     return true;
 }
 
+bool BackupDatabase::OpenBackedUp(const Mbdb* manifest, const std::string& relativePath) {
+    return Open(FindBackedUpFile(manifest, relativePath));
+}
+
 namespace {
 
 int VisitRow(void* context, int columns, char** values, char** names) {

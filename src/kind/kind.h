@@ -40,6 +40,9 @@ class BackupDatabase {
 
     // Opens the file; false when it is missing or cannot be opened.
     bool Open(const std::string& path);
+    // Opens the first backed-up file (in manifest order) whose path equals `relativePath`;
+    // false when the backup has none or it cannot be opened.
+    bool OpenBackedUp(const Mbdb* manifest, const std::string& relativePath);
     bool IsOpen() const { return db_ != nullptr; }
     // Runs the statement, visiting every row; false when it failed (rows delivered before the
     // failure have been visited).

@@ -47,9 +47,8 @@ Calendar::~Calendar() {
 
 void Calendar::ReadDatabase(Mbdb* source) {
     manifest = source;
-    const std::string file = FindBackedUpFile(source, kSourcePath);
     BackupDatabase db;
-    if (file.empty() || !db.Open(file)) {
+    if (!db.OpenBackedUp(source, kSourcePath)) {
         return;
     }
     // A statement that stops part way keeps the items read before the fault.

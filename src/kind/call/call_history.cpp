@@ -32,9 +32,8 @@ CallHistory::~CallHistory() {
 plist_t CallHistory::Query(Mbdb* source, int32_t) {
     if (calls.empty()) {
         manifest = source;
-        const std::string file = FindBackedUpFile(source, kSourcePath);
         BackupDatabase db;
-        if (!file.empty() && db.Open(file)) {
+        if (db.OpenBackedUp(source, kSourcePath)) {
             const bool complete = db.Run(kStatement, [this](int columns, char** values, char**) {
                 auto column = [&](int i) { return i < columns ? values[i] : nullptr; };
                 auto* call = new Call();

@@ -60,12 +60,8 @@ Contact::~Contact() {
 
 void Contact::ReadDatabase(Mbdb* source) {
     manifest = source;
-    const std::string file = FindBackedUpFile(source, kSourcePath);
-    if (file.empty()) {
-        return;
-    }
     BackupDatabase db;
-    if (!db.Open(file)) {
+    if (!db.OpenBackedUp(source, kSourcePath)) {
         return;
     }
     const bool personsRead = db.Run(kPersonStatement, [this](int columns, char** values, char**) {

@@ -24,9 +24,8 @@ std::string DateText(const char* stored) {
 
 plist_t Note::Query(Mbdb* source, int32_t) {
     plist_t array = plist_new_array();
-    const std::string file = FindBackedUpFile(source, kSourcePath);
     BackupDatabase db;
-    if (file.empty() || !db.Open(file)) {
+    if (!db.OpenBackedUp(source, kSourcePath)) {
         return array;
     }
     // A failing statement keeps the notes delivered before it.

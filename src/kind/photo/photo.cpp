@@ -26,9 +26,8 @@ Photo::~Photo() {
 
 void Photo::ReadDatabase(Mbdb* source) {
     manifest = source;
-    const std::string file = FindBackedUpFile(source, kSourcePath);
     BackupDatabase db;
-    if (file.empty() || !db.Open(file)) {
+    if (!db.OpenBackedUp(source, kSourcePath)) {
         return;
     }
     // A statement that stops part way keeps the assets read before the fault.

@@ -40,9 +40,8 @@ Recording::~Recording() {
 
 void Recording::ReadDatabase(Mbdb* source) {
     manifest = source;
-    const std::string file = FindBackedUpFile(source, kSourcePath);
     BackupDatabase db;
-    if (file.empty() || !db.Open(file)) {
+    if (!db.OpenBackedUp(source, kSourcePath)) {
         return;
     }
     // A statement that stops part way keeps the memos read before the fault.

@@ -121,9 +121,8 @@ void Sms::NameParties() {
 plist_t Sms::Query(Mbdb* source, int32_t) {
     plist_t array = plist_new_array();
     manifest = source;
-    const std::string file = FindBackedUpFile(source, kSourcePath);
     BackupDatabase db;
-    if (file.empty() || !db.Open(file)) {
+    if (!db.OpenBackedUp(source, kSourcePath)) {
         return array;
     }
     if (!ReadConversations(db) || !ReadMessages(db)) {

@@ -38,9 +38,8 @@ SmsAttachment::~SmsAttachment() {
 
 void SmsAttachment::ReadAssets(Mbdb* source) {
     manifest = source;
-    const std::string file = FindBackedUpFile(source, kSourcePath);
     BackupDatabase db;
-    if (!file.empty() && db.Open(file)) {
+    if (db.OpenBackedUp(source, kSourcePath)) {
         // A failing statement keeps the rows read before it.
         db.Run(kStatement, [this](int columns, char** values, char**) {
             const char* filename = Column(columns, values, 0);
