@@ -470,11 +470,11 @@ TEST_F(KindScreenTest, LanguageChangeRelabelsAndKeepsCounts) {
     EXPECT_EQ(screen_->GetListGrid()->GetColLabelValue(1), wxGetTranslation("Title"));
     EXPECT_EQ(screen_->GetBackButton()->GetText(), wxGetTranslation("Back"));
     EXPECT_EQ(screen_->GetCheckAll()->GetLabel(), wxGetTranslation("Check All"));
-    EXPECT_EQ(wxGetTranslation("%d checked item could not be written to the output folder.",
-                               "%d checked items could not be written to the output folder.", 3),
-              wxString::FromUTF8(
-                  "%d markierte Elemente konnten nicht in den Zielordner geschrieben werden."));
-    // The buttons stay right-aligned whatever the length of their labels.
+    EXPECT_EQ(
+        wxGetTranslation("%d of the checked items could not be written to the output folder."),
+        wxString::FromUTF8("%d der markierten Elemente konnten nicht in den Zielordner geschrieben "
+                           "werden."));  // The buttons stay right-aligned whatever the length of
+                                         // their labels.
     const int right = screen_->GetSize().GetWidth() - 10;
     EXPECT_EQ(screen_->GetRecoverButton()->GetRect().GetRight() + 1, right);
     EXPECT_EQ(screen_->GetBackButton()->GetRect().GetRight() + 1 + 10,
@@ -534,7 +534,8 @@ TEST_F(KindScreenTest, RecoveryWritesTheCheckedItemsAndReportsOnlyFailures) {
     ASSERT_TRUE(WaitIdle());
     Pump(50);
     ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[1], "3 checked items could not be written to the output folder.");
+    EXPECT_EQ(dialogs.messages[1],
+              "3 of the checked items could not be written to the output folder.");
 
     // Two runs before either has ended: both count, and Back waits for both.
     screen_->nextFolder = wxString::FromUTF8(out.Path());

@@ -48,8 +48,7 @@ void SkRecoveryKindWindow::OnExportDone(wxThreadEvent& event) {
     // once, so that a partly failed recovery does not pass for a whole one.
     if (result && result->failed > 0) {
         ShowScreenMessage(wxString::Format(
-            wxPLURAL("%d checked item could not be written to the output folder.",
-                     "%d checked items could not be written to the output folder.", result->failed),
+            _("%d of the checked items could not be written to the output folder."),
             result->failed));
     }
 }
