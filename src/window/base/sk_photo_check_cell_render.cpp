@@ -1,6 +1,7 @@
 // The check-box cell.
 #include "window/base/sk_photo_check_cell_render.h"
 
+#include <wx/control.h>
 #include <wx/dc.h>
 #include <wx/renderer.h>
 
@@ -53,7 +54,20 @@ void SkPhotoCheckCellRender::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, 
     }
     wxDCClipper clip(dc, rect);
     dc.SetTextForeground(isSelected ? grid.GetSelectionForeground() : attr.GetTextColour());
-    dc.SetFont(attr.GetFont());
+    const int textX = boxX + box.x + kCaptionGap;
+    wxFont font = attr.GetFont();
+    dc.SetFont(font);
+    wxString caption = text_;
+    const int room = rect.GetRight() - textX - 1;
+    if (!centre_check_ && room > 0 && dc.GetTextExtent(caption).x > room) {
+        // A tile's file name is worth seeing whole: a point or two smaller, then shortened in
+        // the middle, which keeps the extension.
+        for (int step = 0; step < 2 && dc.GetTextExtent(caption).x > room; ++step) {
+            font.SetPointSize(font.GetPointSize() - 1);
+            dc.SetFont(font);
+        }
+        caption = wxControl::Ellipsize(caption, dc, wxELLIPSIZE_MIDDLE, room);
+    }
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    dc.DrawText(text_, boxX + box.x + kCaptionGap, boxY);
+    dc.DrawText(caption, textX, boxY);
 }
