@@ -473,7 +473,10 @@ TEST(Harvest, RecoversCheckedNotesAndPhotosFromASampleBackup) {
     };
 
     // The backup list: three rows with their texts, nothing below them.
-    ASSERT_TRUE(WaitFor([&] { return Ink(area(layout.listRow[2])) > 50; })) << "rows are shown";
+    // A frame that is mapped but not painted yet is all ink, so wait for the whole picture.
+    ASSERT_TRUE(WaitFor([&] {
+        return Ink(area(layout.listRow[2])) > 50 && Ink(area(layout.listRow[3])) == 0;
+    })) << "rows are shown";
     EXPECT_GT(Ink(area(layout.listRow[0])), 50);
     EXPECT_GT(Ink(area(layout.listRow[1])), 50);
     EXPECT_EQ(Ink(area(layout.listRow[3])), 0);
@@ -565,7 +568,9 @@ TEST(Harvest, RecoversCheckedNotesAndPhotosFromASampleBackup) {
     // away meanwhile, so a second reading would find nothing.
     Click(at(layout.back));
     // (Row 0 is still selected, in the selection's colours.)
-    ASSERT_TRUE(WaitFor([&] { return Ink(area(layout.listRow[1])) > 50; })) << "the list again";
+    ASSERT_TRUE(WaitFor([&] {
+        return Ink(area(layout.listRow[1])) > 50 && Ink(area(layout.listRow[3])) == 0;
+    })) << "the list again";
     const std::string backup = root + "0-sample-iphone";
     ASSERT_EQ(rename(backup.c_str(), (backup + ".away").c_str()), 0);
     Click(at(layout.listCell[0][1]));
