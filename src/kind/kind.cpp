@@ -63,10 +63,10 @@ bool BackupDatabase::OpenBackedUp(const Mbdb* manifest, const std::string& relat
 
 namespace {
 
-int VisitRow(void* context, int columns, char** values, char** names) {
+int VisitRow(void* context, int columns, char** values, char**) {
     const auto* onRow = static_cast<const BackupDatabase::RowCallback*>(context);
     try {
-        (*onRow)(columns, values, names);
+        (*onRow)(BackupRow(columns, values));
     } catch (...) {
         // A row that cannot be taken is skipped; the others are still visited.
     }

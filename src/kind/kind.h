@@ -26,12 +26,26 @@ class Kind : public TavBase {
 // `relativePath`; empty when the backup has none.
 std::string FindBackedUpFile(const Mbdb* manifest, const std::string& relativePath);
 
+// One row of a statement, as the texts of its columns.
+class BackupRow {
+  public:
+    BackupRow(int columns, char** values) : columns_(columns), values_(values) {}
+    // The text of column `index`; null for SQL NULL and for a column the row does not have.
+    const char* Column(int index) const {
+        return index >= 0 && index < columns_ ? values_[index] : nullptr;
+    }
+
+  private:
+    int columns_;
+    char** values_;
+};
+
 // A read-only, immutable connection to a database inside a backup. Nothing is ever
 // created beside the file (no journal, no -wal, no -shm), even in a read-only folder.
 class BackupDatabase {
   public:
-    // One row: the column count, the column texts (null for SQL NULL) and their names.
-    using RowCallback = std::function<void(int columns, char** values, char** names)>;
+    // Visits one row; a row that throws is skipped.
+    using RowCallback = std::function<void(const BackupRow& row)>;
 
     BackupDatabase() = default;
     ~BackupDatabase();

@@ -52,20 +52,19 @@ void Calendar::ReadDatabase(Mbdb* source) {
         return;
     }
     // A statement that stops part way keeps the items read before the fault.
-    db.Run(kStatement, [this](int columns, char** values, char**) {
-        auto column = [&](int i) { return i < columns ? values[i] : nullptr; };
+    db.Run(kStatement, [this](const BackupRow& row) {
         auto* item = new CalendarItem();
         items.push_back(item);
-        item->type = CalendarType(column(0));
-        item->title = TextOrEmpty(column(1));
-        item->location = TextOrEmpty(column(2));
-        item->description = TextOrEmpty(column(3));
-        item->url = TextOrEmpty(column(4));
-        item->startDate = DateText(column(5));
-        item->endDate = DateText(column(6));
-        item->area = TextOrEmpty(column(7));
-        item->allDay = IsSet(column(8)) ? "YES" : "NO";
-        item->status = IsSet(column(9)) ? "Completed" : "Uncompleted";
+        item->type = CalendarType(row.Column(0));
+        item->title = TextOrEmpty(row.Column(1));
+        item->location = TextOrEmpty(row.Column(2));
+        item->description = TextOrEmpty(row.Column(3));
+        item->url = TextOrEmpty(row.Column(4));
+        item->startDate = DateText(row.Column(5));
+        item->endDate = DateText(row.Column(6));
+        item->area = TextOrEmpty(row.Column(7));
+        item->allDay = IsSet(row.Column(8)) ? "YES" : "NO";
+        item->status = IsSet(row.Column(9)) ? "Completed" : "Uncompleted";
     });
 }
 

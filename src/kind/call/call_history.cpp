@@ -34,18 +34,17 @@ plist_t CallHistory::Query(Mbdb* source, int32_t) {
         manifest = source;
         BackupDatabase db;
         if (db.OpenBackedUp(source, kSourcePath)) {
-            const bool complete = db.Run(kStatement, [this](int columns, char** values, char**) {
-                auto column = [&](int i) { return i < columns ? values[i] : nullptr; };
+            const bool complete = db.Run(kStatement, [this](const BackupRow& row) {
                 auto* call = new Call();
                 calls.push_back(call);
-                call->name = TextOrEmpty(column(0));
-                call->address = TextOrEmpty(column(1));
-                call->date = UnixTimeText(TextToInt64(column(2)));
-                call->type = CallType(TextToInt32(column(3)));
-                const int32_t seconds = TextToInt32(column(4));
+                call->name = TextOrEmpty(row.Column(0));
+                call->address = TextOrEmpty(row.Column(1));
+                call->date = UnixTimeText(TextToInt64(row.Column(2)));
+                call->type = CallType(TextToInt32(row.Column(3)));
+                const int32_t seconds = TextToInt32(row.Column(4));
                 call->duration = DurationText(static_cast<uint32_t>(seconds));
-                call->countryCode = TextOrEmpty(column(5));
-                call->networkCode = TextOrEmpty(column(6));
+                call->countryCode = TextOrEmpty(row.Column(5));
+                call->networkCode = TextOrEmpty(row.Column(6));
             });
             if (complete && contactKind != nullptr) {
                 for (Call* call : calls) {

@@ -46,10 +46,6 @@ std::string ValueText(const char* stored) {
     return stored;
 }
 
-const char* Column(int columns, char** values, int index) {
-    return index < columns ? values[index] : nullptr;
-}
-
 }  // namespace
 
 Contact::~Contact() {
@@ -64,17 +60,17 @@ void Contact::ReadDatabase(Mbdb* source) {
     if (!db.OpenBackedUp(source, kSourcePath)) {
         return;
     }
-    const bool personsRead = db.Run(kPersonStatement, [this](int columns, char** values, char**) {
+    const bool personsRead = db.Run(kPersonStatement, [this](const BackupRow& row) {
         auto* person = new Person();
-        person->id = TextToInt32(Column(columns, values, 0));
-        SplitJoin(Column(columns, values, 1), " ", " ", &person->name);
-        person->organization = TextOrEmpty(Column(columns, values, 2));
-        person->department = TextOrEmpty(Column(columns, values, 3));
-        person->note = TextOrEmpty(Column(columns, values, 4));
-        person->birthday = TextOrEmpty(Column(columns, values, 5));
-        person->jobTitle = TextOrEmpty(Column(columns, values, 6));
-        person->nickName = TextOrEmpty(Column(columns, values, 7));
-        const char* created = Column(columns, values, 8);
+        person->id = TextToInt32(row.Column(0));
+        SplitJoin(row.Column(1), " ", " ", &person->name);
+        person->organization = TextOrEmpty(row.Column(2));
+        person->department = TextOrEmpty(row.Column(3));
+        person->note = TextOrEmpty(row.Column(4));
+        person->birthday = TextOrEmpty(row.Column(5));
+        person->jobTitle = TextOrEmpty(row.Column(6));
+        person->nickName = TextOrEmpty(row.Column(7));
+        const char* created = row.Column(8);
         if (created != nullptr && *created != '\0') {
             person->creationDate = Epoch2001Text(TextToInt64(created));
         }
@@ -85,14 +81,13 @@ void Contact::ReadDatabase(Mbdb* source) {
     if (!personsRead) {
         return;
     }
-    db.Run(kValueStatement, [this](int columns, char** values, char**) {
-        auto found = persons.find(TextToInt32(Column(columns, values, 0)));
+    db.Run(kValueStatement, [this](const BackupRow& row) {
+        auto found = persons.find(TextToInt32(row.Column(0)));
         if (found == persons.end()) {
             return;
         }
         GuardedAccess(found->second)
-            ->values.push_back(
-                {LabelText(Column(columns, values, 1)), ValueText(Column(columns, values, 2))});
+            ->values.push_back({LabelText(row.Column(1)), ValueText(row.Column(2))});
     });
 }
 

@@ -10,10 +10,6 @@ const char kStatement[] =
     "select t.ZCREATIONDATE,t.ZMODIFICATIONDATE,t.ztitle,b.ZCONTENT from ZNOTE t inner join "
     "ZNOTEBODY b on t.zbody = b.Z_PK";
 
-const char* Column(int columns, char** values, int index) {
-    return index < columns ? values[index] : nullptr;
-}
-
 // Dates are stored as real seconds since 2001; the whole seconds count. A missing date
 // stays empty rather than showing as the first second of 2001.
 std::string DateText(const char* stored) {
@@ -29,13 +25,13 @@ plist_t Note::Query(Mbdb* source, int32_t) {
         return array;
     }
     // A failing statement keeps the notes delivered before it.
-    db.Run(kStatement, [array](int columns, char** values, char**) {
+    db.Run(kStatement, [array](const BackupRow& row) {
         plist_t dict = plist_new_dict();
         plist_array_append_item(array, dict);
-        InsertText(dict, "create_date", DateText(Column(columns, values, 0)));
-        InsertText(dict, "modify_date", DateText(Column(columns, values, 1)));
-        InsertText(dict, "title", Column(columns, values, 2));
-        InsertText(dict, "body", Column(columns, values, 3));
+        InsertText(dict, "create_date", DateText(row.Column(0)));
+        InsertText(dict, "modify_date", DateText(row.Column(1)));
+        InsertText(dict, "title", row.Column(2));
+        InsertText(dict, "body", row.Column(3));
     });
     return array;
 }

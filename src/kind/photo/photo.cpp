@@ -31,16 +31,15 @@ void Photo::ReadDatabase(Mbdb* source) {
         return;
     }
     // A statement that stops part way keeps the assets read before the fault.
-    db.Run(kStatement, [this](int columns, char** values, char**) {
-        auto column = [&](int i) { return i < columns ? values[i] : nullptr; };
-        const char* folderAndName = column(0);
+    db.Run(kStatement, [this](const BackupRow& row) {
+        const char* folderAndName = row.Column(0);
         auto* asset = new GenericAsset();
         assets.push_back(asset);
         asset->type =
             folderAndName != nullptr && std::strstr(folderAndName, kCameraRollMark) != nullptr ? 1
                                                                                                : 0;
         asset->queryPath = kMediaPrefix + TextOrEmpty(folderAndName);
-        asset->fileName = TextOrEmpty(column(1));
+        asset->fileName = TextOrEmpty(row.Column(1));
     });
 }
 

@@ -45,13 +45,12 @@ void Recording::ReadDatabase(Mbdb* source) {
         return;
     }
     // A statement that stops part way keeps the memos read before the fault.
-    db.Run(kStatement, [this](int columns, char** values, char**) {
-        auto column = [&](int i) { return i < columns ? values[i] : nullptr; };
+    db.Run(kStatement, [this](const BackupRow& row) {
         auto* memo = new VoiceMemos();
         memos.push_back(memo);
-        memo->date = Epoch2001Text(TextToInt64(column(0)));
-        memo->duration = DurationText(DurationSeconds(column(1)));
-        memo->name = FileNameOf(column(2));
+        memo->date = Epoch2001Text(TextToInt64(row.Column(0)));
+        memo->duration = DurationText(DurationSeconds(row.Column(1)));
+        memo->name = FileNameOf(row.Column(2));
     });
 }
 

@@ -130,16 +130,15 @@ void History::ReadBookmarks(const std::string& file, const std::string& now, pli
         return;
     }
     // A failing statement keeps the bookmarks delivered before the fault.
-    db.Run(kBookmarksStatement, [&](int columns, char** values, char**) {
-        auto column = [&](int i) { return i < columns ? values[i] : nullptr; };
-        const char* url = column(1);
+    db.Run(kBookmarksStatement, [&](const BackupRow& row) {
+        const char* url = row.Column(1);
         if (!IsBookmarkUrl(url)) {
             return;
         }
         plist_t entry = plist_new_dict();
         InsertText(entry, "url", url);
         InsertText(entry, "type", "bookmark");
-        InsertText(entry, "title", column(0));
+        InsertText(entry, "title", row.Column(0));
         InsertText(entry, "lastVisitedDate", now);
         plist_dict_set_item(entry, "visitCount", plist_new_uint(1));
         plist_array_append_item(result, entry);

@@ -27,10 +27,6 @@ const char kLegacyMessageStatement[] =
     "m.is_from_me from message m ,handle h , chat_handle_join chj where m.handle_id = h.ROWID "
     "and h.ROWID = chj.handle_id";
 
-const char* Column(int columns, char** values, int index) {
-    return index < columns ? values[index] : nullptr;
-}
-
 bool IsEmpty(const char* text) {
     return text == nullptr || *text == '\0';
 }
@@ -53,9 +49,9 @@ Sms::~Sms() {
 }
 
 bool Sms::ReadConversations(BackupDatabase& db) {
-    return db.Run(kConversationStatement, [this](int columns, char** values, char**) {
+    return db.Run(kConversationStatement, [this](const BackupRow& row) {
         auto* chat = new Chat();
-        chat->id = TextToInt32(Column(columns, values, 0));
+        chat->id = TextToInt32(row.Column(0));
         Chat*& slot = chats[chat->id];
         SafeDelete(slot);  // the conversation of an earlier query is read afresh
         slot = chat;
@@ -68,8 +64,8 @@ bool Sms::ReadMessages(BackupDatabase& db) {
     // table names twice for one conversation is filed once.
     std::unordered_map<int32_t, int64_t> lastRow;
     return db.Run(joined ? kMessageStatement : kLegacyMessageStatement,
-                  [this, &lastRow](int columns, char** values, char**) {
-                      const char* chatId = Column(columns, values, 0);
+                  [this, &lastRow](const BackupRow& row) {
+                      const char* chatId = row.Column(0);
                       if (chatId == nullptr) {
                           return;  // filed under no conversation
                       }
@@ -78,9 +74,9 @@ bool Sms::ReadMessages(BackupDatabase& db) {
                           return;
                       }
                       Chat* chat = GuardedAccess(found->second);
-                      const char* row = Column(columns, values, 8);
-                      if (row != nullptr) {
-                          const int64_t rowId = TextToInt64(row);
+                      const char* messageRow = row.Column(8);
+                      if (messageRow != nullptr) {
+                          const int64_t rowId = TextToInt64(messageRow);
                           auto last = lastRow.find(chat->id);
                           if (last != lastRow.end() && last->second == rowId) {
                               return;
@@ -88,15 +84,15 @@ bool Sms::ReadMessages(BackupDatabase& db) {
                           lastRow[chat->id] = rowId;
                       }
                       ChatMessage message;
-                      message.country = TextOrEmpty(Column(columns, values, 1));
-                      message.service = TextOrEmpty(Column(columns, values, 2));
-                      message.text = TextOrEmpty(Column(columns, values, 4));
-                      message.date = DateText(Column(columns, values, 5));
-                      message.type = TextToInt32(Column(columns, values, 6));
+                      message.country = TextOrEmpty(row.Column(1));
+                      message.service = TextOrEmpty(row.Column(2));
+                      message.text = TextOrEmpty(row.Column(4));
+                      message.date = DateText(row.Column(5));
+                      message.type = TextToInt32(row.Column(6));
                       if (chat->phone.empty()) {
-                          const char* address = Column(columns, values, 3);
+                          const char* address = row.Column(3);
                           if (IsEmpty(address)) {
-                              address = Column(columns, values, 7);
+                              address = row.Column(7);
                           }
                           chat->phone = TextOrEmpty(address);
                       }

@@ -13,10 +13,6 @@ const char kStatement[] = "select filename,mime_type from attachment";
 // Stored file names start with the home folder, "~/".
 constexpr size_t kHomePrefixLength = 2;
 
-const char* Column(int columns, char** values, int index) {
-    return index < columns ? values[index] : nullptr;
-}
-
 // The extension of a device path from its last "." on, dot included. A dot that belongs to
 // a folder name gives none, so that the generated name never holds a "/" and cannot lead
 // a copy out of the folder it is written into.
@@ -41,8 +37,8 @@ void SmsAttachment::ReadAssets(Mbdb* source) {
     BackupDatabase db;
     if (db.OpenBackedUp(source, kSourcePath)) {
         // A failing statement keeps the rows read before it.
-        db.Run(kStatement, [this](int columns, char** values, char**) {
-            const char* filename = Column(columns, values, 0);
+        db.Run(kStatement, [this](const BackupRow& row) {
+            const char* filename = row.Column(0);
             if (filename == nullptr) {
                 return;
             }
@@ -51,7 +47,7 @@ void SmsAttachment::ReadAssets(Mbdb* source) {
             if (std::strlen(filename) > kHomePrefixLength) {
                 asset->queryPath = filename + kHomePrefixLength;
             }
-            const char* mimeType = Column(columns, values, 1);
+            const char* mimeType = row.Column(1);
             asset->type = mimeType != nullptr && std::strstr(mimeType, "image") != nullptr ? 0 : 1;
         });
     }
