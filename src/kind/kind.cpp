@@ -104,15 +104,27 @@ bool BackupDatabase::HasTable(const char* name) {
     return found;
 }
 
+namespace {
+
+const char kBinaryPlistMagic[] = "bplist00";
+constexpr size_t kBinaryPlistMagicLength = sizeof kBinaryPlistMagic - 1;
+
+bool HasBinaryPlistMagic(const char* head, size_t length) {
+    return length >= kBinaryPlistMagicLength &&
+           std::memcmp(head, kBinaryPlistMagic, kBinaryPlistMagicLength) == 0;
+}
+
+}  // namespace
+
 bool IsBinaryPlist(const std::string& path) {
     FILE* stream = TAVfopen(path.c_str(), "rb");
     if (stream == nullptr) {
         return false;
     }
-    char head[8];
+    char head[kBinaryPlistMagicLength];
     const size_t got = std::fread(head, 1, sizeof head, stream);
     std::fclose(stream);
-    return got == sizeof head && std::memcmp(head, "bplist00", 8) == 0;
+    return HasBinaryPlistMagic(head, got);
 }
 
 plist_t LoadPlistFile(const std::string& path) {
@@ -131,7 +143,8 @@ plist_t LoadPlistFile(const std::string& path) {
         return nullptr;
     }
     plist_t tree = nullptr;  // the parsers leave a non-null start value in place
-    if (IsBinaryPlist(path)) {
+    // The bytes already read tell the format; the file is not opened again.
+    if (HasBinaryPlistMagic(bytes.data(), got)) {
         plist_from_bin(bytes.data(), static_cast<uint32_t>(got), &tree);
     } else {
         plist_from_xml(bytes.data(), static_cast<uint32_t>(got), &tree);
