@@ -7,6 +7,7 @@
 #include "backup_builder.h"
 #include "backupcore.h"
 #include "kind/calendar/calendar.h"
+#include "manifest_read.h"
 #include "media_fixture.h"
 #include "mbdb/mbdb.h"
 #include "util/text_convert.h"
@@ -15,21 +16,11 @@ using fixture::AddCalendarDatabase;
 using fixture::BackupBuilder;
 using fixture::CalendarEvent;
 using fixture::PlistText;
+using fixture::QueryText;
 using fixture::SqlValue;
+using fixture::WriteAndRead;
 
 namespace {
-
-std::unique_ptr<Mbdb> WriteAndRead(BackupBuilder& backup) {
-    backup.Write();
-    auto manifest = std::make_unique<Mbdb>();
-    manifest->Parse(backup.Folder());
-    return manifest;
-}
-
-std::string Query(Calendar& kind, Mbdb* manifest, int32_t flag) {
-    PlistPtr tree(kind.Query(manifest, flag));
-    return PlistText(tree.get());
-}
 
 CalendarEvent Event(SqlValue calendar, SqlValue summary) {
     CalendarEvent event;
@@ -73,7 +64,7 @@ TEST_F(CalendarTest, BuildsTheItemTreeInRowOrder) {
     AddCalendarDatabase(backup_, {dentist, holiday});
     auto manifest = WriteAndRead(backup_);
 
-    EXPECT_EQ(Query(kind_, manifest.get(), 1),
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 1),
               "[{\"title\":\"Dentist\",\"type\":u1,\"location\":\"Praxis Dr. Weiß, Hauptstraße "
               "5\",\"description\":\"Bring the \\\"blue\\\" card\",\"url\":\"https://example.org/"
               "termin?id=7\",\"start_date\":\"2013-06-04 00:53:20\",\"end_date\":\"2013-06-04 "
@@ -83,7 +74,7 @@ TEST_F(CalendarTest, BuildsTheItemTreeInRowOrder) {
               "\"\",\"start_date\":\"2013-06-04 00:53:20\",\"end_date\":\"2013-06-04 01:53:20\","
               "\"area\":\"_float\",\"all_day\":\"YES\",\"status\":\"Completed\"}]");
     // Items but none of the special calendars: an empty array, not null.
-    EXPECT_EQ(Query(kind_, manifest.get(), 0), "[]");
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 0), "[]");
 }
 
 struct CalendarTitleCase {
@@ -99,8 +90,8 @@ TEST_P(CalendarTitleTest, SortsTheItemByItsCalendarTitle) {
     AddCalendarDatabase(backup_, {Event(GetParam().title, "x")});
     auto manifest = WriteAndRead(backup_);
     const std::string item = "[" + ItemText(GetParam().type) + "]";
-    EXPECT_EQ(Query(kind_, manifest.get(), GetParam().type), item);
-    EXPECT_EQ(Query(kind_, manifest.get(), 1 - GetParam().type), "[]");
+    EXPECT_EQ(QueryText(kind_, manifest.get(), GetParam().type), item);
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 1 - GetParam().type), "[]");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,11 +197,11 @@ TEST_F(CalendarTest, TheSecondCodeFiltersWhatTheFirstRead) {
     const std::string stored =
         AddCalendarDatabase(backup_, {Event("Home", "x"), Event("Birthdays", "x")});
     auto manifest = WriteAndRead(backup_);
-    EXPECT_EQ(Query(kind_, manifest.get(), 1), "[" + ItemText(1) + "]");
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 1), "[" + ItemText(1) + "]");
     // The database is not opened again: the items come from the first read.
     std::remove(stored.c_str());
-    EXPECT_EQ(Query(kind_, manifest.get(), 0), "[" + ItemText(0) + "]");
-    EXPECT_EQ(Query(kind_, manifest.get(), 1), "[" + ItemText(1) + "]");
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 0), "[" + ItemText(0) + "]");
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 1), "[" + ItemText(1) + "]");
 }
 
 TEST_F(CalendarTest, AQueryThatFoundNothingReadsAgain) {
@@ -219,17 +210,17 @@ TEST_F(CalendarTest, AQueryThatFoundNothingReadsAgain) {
     entry.path = fixture::kCalendarPath;
     backup_.AddEntry(entry);
     auto manifest = WriteAndRead(backup_);
-    EXPECT_EQ(Query(kind_, manifest.get(), 1), "null");
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 1), "null");
     fixture::WriteDatabase(backup_.StoredPath(entry.domain, entry.path),
                            fixture::CalendarDatabaseScript({Event("Home", "x")}));
-    EXPECT_EQ(Query(kind_, manifest.get(), 1), "[" + ItemText(1) + "]");
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 1), "[" + ItemText(1) + "]");
 }
 
 TEST_F(CalendarTest, TakesTheFirstDatabaseOfThePathInManifestOrder) {
     AddCalendarDatabase(backup_, {Event("Home", "x")}, "HomeDomain");
     AddCalendarDatabase(backup_, {Event("Home", "other")}, "AppDomain-com.apple.mobilecal");
     auto manifest = WriteAndRead(backup_);
-    EXPECT_EQ(Query(kind_, manifest.get(), 1), "[" + ItemText(1) + "]");
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 1), "[" + ItemText(1) + "]");
 }
 
 struct DamagedCalendarCase {
@@ -244,8 +235,8 @@ class DamagedCalendarTest : public CalendarTest,
 TEST_P(DamagedCalendarTest, GivesNullForBothCodes) {
     GetParam().store(&backup_);
     auto manifest = WriteAndRead(backup_);
-    EXPECT_EQ(Query(kind_, manifest.get(), 1), "null");
-    EXPECT_EQ(Query(kind_, manifest.get(), 0), "null");
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 1), "null");
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 0), "null");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -301,7 +292,7 @@ TEST_F(CalendarTest, AnItemWithEveryColumnNullIsAnOrdinaryItem) {
     EXPECT_EQ(DictString(item, "all_day"), "NO");
     EXPECT_EQ(DictString(item, "status"), "Uncompleted");
     EXPECT_FALSE(DictString(item, "start_date").empty());
-    EXPECT_EQ(Query(kind_, manifest.get(), 0), "[]");
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 0), "[]");
 }
 
 TEST(CalendarService, CodesSixAndSevenShareOneReadAndLeaveTheBackupAlone) {

@@ -8,27 +8,18 @@
 #include "backup_builder.h"
 #include "backupcore.h"
 #include "kind/photo/photo.h"
+#include "manifest_read.h"
 #include "media_fixture.h"
 #include "mbdb/mbdb.h"
 
 using fixture::BackupBuilder;
 using fixture::PhotoAsset;
 using fixture::PlistText;
+using fixture::QueryText;
 using fixture::SqlValue;
+using fixture::WriteAndRead;
 
 namespace {
-
-std::unique_ptr<Mbdb> WriteAndRead(BackupBuilder& backup) {
-    backup.Write();
-    auto manifest = std::make_unique<Mbdb>();
-    manifest->Parse(backup.Folder());
-    return manifest;
-}
-
-std::string Query(Photo& kind, Mbdb* manifest, int32_t flag) {
-    PlistPtr tree(kind.Query(manifest, flag));
-    return PlistText(tree.get());
-}
 
 PhotoAsset Asset(const char* directory, const char* fileName, std::optional<std::string> bytes,
                  const char* domain = "CameraRollDomain") {
@@ -75,14 +66,14 @@ TEST_F(PhotoTest, SplitsTheAssetsWithACopyByDcim) {
     auto manifest = WriteAndRead(backup_);
 
     EXPECT_EQ(
-        Query(kind_, manifest.get(), 1),
+        QueryText(kind_, manifest.get(), 1),
         "[" +
             AssetText(backup_, "CameraRollDomain", "DCIM/100APPLE", "IMG_0001.JPG", jpeg.size(),
                       1) +
             "," +
             AssetText(backup_, "CameraRollDomain", "DCIM/100APPLE", "IMG_0003.MOV", mov.size(), 1) +
             "]");
-    EXPECT_EQ(Query(kind_, manifest.get(), 0),
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 0),
               "[" +
                   AssetText(backup_, "MediaDomain", "PhotoData/Sync/100SYNCD", "IMG_0002.PNG",
                             png.size(), 0) +
@@ -152,7 +143,7 @@ TEST_F(PhotoTest, TakesTheCopyOfTheLaterRecordOfAPath) {
     backup_.AddFile("MediaDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", later);
     auto manifest = WriteAndRead(backup_);
     EXPECT_EQ(
-        Query(kind_, manifest.get(), 1),
+        QueryText(kind_, manifest.get(), 1),
         "[" + AssetText(backup_, "MediaDomain", "DCIM/100APPLE", "IMG_0001.JPG", later.size(), 1) +
             "]");
 }
@@ -167,7 +158,7 @@ TEST_F(PhotoTest, AManifestEntryWithoutItsFileIsNoCopy) {
     backup_.AddEntry(entry);
     auto manifest = WriteAndRead(backup_);
     EXPECT_EQ(
-        Query(kind_, manifest.get(), 1),
+        QueryText(kind_, manifest.get(), 1),
         "[" + AssetText(backup_, "CameraRollDomain", "DCIM/100APPLE", "IMG_0002.JPG", 1, 1) + "]");
 }
 
@@ -203,12 +194,12 @@ TEST_F(PhotoTest, TheSecondCodeFiltersWhatTheFirstRead) {
     const std::string stored = fixture::AddPhotoLibrary(
         backup_, {Asset("DCIM/100APPLE", "IMG_0001.JPG", "1"), Asset("PhotoData", "P.PNG", "2")});
     auto manifest = WriteAndRead(backup_);
-    const std::string cameraRoll = Query(kind_, manifest.get(), 1);
+    const std::string cameraRoll = QueryText(kind_, manifest.get(), 1);
     ASSERT_NE(cameraRoll, "null");
     std::remove(stored.c_str());
-    EXPECT_EQ(Query(kind_, manifest.get(), 0),
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 0),
               "[" + AssetText(backup_, "CameraRollDomain", "PhotoData", "P.PNG", 1, 0) + "]");
-    EXPECT_EQ(Query(kind_, manifest.get(), 1), cameraRoll);
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 1), cameraRoll);
 }
 
 TEST_F(PhotoTest, AQueryThatFoundNoAssetReadsAgain) {
@@ -218,20 +209,20 @@ TEST_F(PhotoTest, AQueryThatFoundNoAssetReadsAgain) {
     backup_.AddEntry(entry);
     backup_.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", "1");
     auto manifest = WriteAndRead(backup_);
-    EXPECT_EQ(Query(kind_, manifest.get(), 1), "null");
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 1), "null");
     fixture::WriteDatabase(
         backup_.StoredPath(entry.domain, entry.path),
         fixture::PhotosDatabaseScript({Asset("DCIM/100APPLE", "IMG_0001.JPG", std::nullopt)}));
     EXPECT_EQ(
-        Query(kind_, manifest.get(), 1),
+        QueryText(kind_, manifest.get(), 1),
         "[" + AssetText(backup_, "CameraRollDomain", "DCIM/100APPLE", "IMG_0001.JPG", 1, 1) + "]");
 }
 
 TEST_F(PhotoTest, AssetsWithoutCopiesGiveAnEmptyArray) {
     fixture::AddPhotoLibrary(backup_, {Asset("DCIM/100APPLE", "IMG_0001.JPG", std::nullopt)});
     auto manifest = WriteAndRead(backup_);
-    EXPECT_EQ(Query(kind_, manifest.get(), 1), "[]");
-    EXPECT_EQ(Query(kind_, manifest.get(), 0), "[]");
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 1), "[]");
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 0), "[]");
 }
 
 struct DamagedPhotosCase {
@@ -246,8 +237,8 @@ TEST_P(DamagedPhotosTest, GivesNullForBothCodes) {
     backup_.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.JPG", "1");
     GetParam().store(&backup_);
     auto manifest = WriteAndRead(backup_);
-    EXPECT_EQ(Query(kind_, manifest.get(), 1), "null");
-    EXPECT_EQ(Query(kind_, manifest.get(), 0), "null");
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 1), "null");
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 0), "null");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,27 +8,18 @@
 #include "backup_builder.h"
 #include "backupcore.h"
 #include "kind/recording/recording.h"
+#include "manifest_read.h"
 #include "media_fixture.h"
 #include "mbdb/mbdb.h"
 
 using fixture::BackupBuilder;
 using fixture::PlistText;
+using fixture::QueryText;
 using fixture::SqlValue;
 using fixture::VoiceMemo;
+using fixture::WriteAndRead;
 
 namespace {
-
-std::unique_ptr<Mbdb> WriteAndRead(BackupBuilder& backup) {
-    backup.Write();
-    auto manifest = std::make_unique<Mbdb>();
-    manifest->Parse(backup.Folder());
-    return manifest;
-}
-
-std::string Query(Recording& kind, Mbdb* manifest) {
-    PlistPtr tree(kind.Query(manifest, 0));
-    return PlistText(tree.get());
-}
 
 VoiceMemo Memo(SqlValue path, std::optional<std::string> bytes = std::nullopt) {
     VoiceMemo memo;
@@ -66,7 +57,7 @@ TEST_F(RecordingTest, ListsEveryMemoWithTheFileItsNameMatches) {
                   Memo("/var/mobile/Media/Recordings/20130512 080000.m4a"),  // not backed up
                   Memo(nullptr), Memo("memo.m4a"), Memo("/var/mobile/Media/Recordings/")});
     auto manifest = WriteAndRead(backup_);
-    EXPECT_EQ(Query(kind_, manifest.get()),
+    EXPECT_EQ(QueryText(kind_, manifest.get()),
               "[" +
                   MemoText("20130511 232000.m4a", Stored("Media/Recordings/20130511 232000.m4a"),
                            audio.size()) +
@@ -123,7 +114,7 @@ TEST_F(RecordingTest, TheFirstRecordContainingTheNameWins) {
     backup_.AddFile("MediaDomain", "Media/Recordings/xa.m4a", "333");
     backup_.AddFile("MediaDomain", "Media/Recordings/a.m4a", "4444");
     auto manifest = WriteAndRead(backup_);
-    EXPECT_EQ(Query(kind_, manifest.get()),
+    EXPECT_EQ(QueryText(kind_, manifest.get()),
               "[" + MemoText("a.m4a", Stored("Media/Recordings/xa.m4a"), 3) + "," +
                   MemoText("b.m4a", Stored("Media/Recordings/b.m4a.waveform"), 1) + "]");
 }
@@ -132,7 +123,7 @@ TEST_F(RecordingTest, TwoMemosOfOneNameTakeTheSameFile) {
     fixture::AddVoiceMemos(backup_, {Memo("/a/same.m4a"), Memo("/b/same.m4a", "audio")});
     auto manifest = WriteAndRead(backup_);
     const std::string one = MemoText("same.m4a", Stored("Media/Recordings/same.m4a"), 5);
-    EXPECT_EQ(Query(kind_, manifest.get()), "[" + one + "," + one + "]");
+    EXPECT_EQ(QueryText(kind_, manifest.get()), "[" + one + "," + one + "]");
 }
 
 TEST_F(RecordingTest, AManifestEntryWithoutItsFileLeavesTheMemoForALaterRecord) {
@@ -145,7 +136,7 @@ TEST_F(RecordingTest, AManifestEntryWithoutItsFileLeavesTheMemoForALaterRecord) 
     backup_.AddFile("AppDomain-com.apple.VoiceMemos", "Media/Recordings/a.m4a", "later");
     auto manifest = WriteAndRead(backup_);
     EXPECT_EQ(
-        Query(kind_, manifest.get()),
+        QueryText(kind_, manifest.get()),
         "[" +
             MemoText("a.m4a",
                      backup_.StoredPath("AppDomain-com.apple.VoiceMemos", "Media/Recordings/a.m4a"),
@@ -172,10 +163,10 @@ TEST_F(RecordingTest, LaterQueriesNeitherReadNorMatchAgain) {
     const std::string stored =
         fixture::AddVoiceMemos(backup_, {Memo("/var/mobile/Media/Recordings/a.m4a", "aa")});
     auto manifest = WriteAndRead(backup_);
-    const std::string first = Query(kind_, manifest.get());
+    const std::string first = QueryText(kind_, manifest.get());
     EXPECT_EQ(first, "[" + MemoText("a.m4a", Stored("Media/Recordings/a.m4a"), 2) + "]");
     std::remove(stored.c_str());
-    EXPECT_EQ(Query(kind_, manifest.get()), first);
+    EXPECT_EQ(QueryText(kind_, manifest.get()), first);
 }
 
 TEST_F(RecordingTest, AQueryThatFoundNoMemoReadsAgain) {
@@ -185,10 +176,10 @@ TEST_F(RecordingTest, AQueryThatFoundNoMemoReadsAgain) {
     backup_.AddEntry(entry);
     backup_.AddFile(kDomain, "Media/Recordings/a.m4a", "aa");
     auto manifest = WriteAndRead(backup_);
-    EXPECT_EQ(Query(kind_, manifest.get()), "null");
+    EXPECT_EQ(QueryText(kind_, manifest.get()), "null");
     fixture::WriteDatabase(Stored(fixture::kRecordingsPath),
                            fixture::RecordingsDatabaseScript({Memo("/x/a.m4a")}));
-    EXPECT_EQ(Query(kind_, manifest.get()),
+    EXPECT_EQ(QueryText(kind_, manifest.get()),
               "[" + MemoText("a.m4a", Stored("Media/Recordings/a.m4a"), 2) + "]");
 }
 
@@ -204,7 +195,7 @@ class DamagedRecordingsTest : public RecordingTest,
 TEST_P(DamagedRecordingsTest, GivesTheDefinedAnswer) {
     GetParam().store(&backup_);
     auto manifest = WriteAndRead(backup_);
-    EXPECT_EQ(Query(kind_, manifest.get()), GetParam().expected);
+    EXPECT_EQ(QueryText(kind_, manifest.get()), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,7 @@
 #include "backup_builder.h"
 #include "backupcore.h"
 #include "kind/safari/history.h"
+#include "manifest_read.h"
 #include "media_fixture.h"
 #include "mbdb/mbdb.h"
 #include "util/text_convert.h"
@@ -20,15 +21,9 @@ using fixture::Bookmark;
 using fixture::HistoryVisit;
 using fixture::PlistFormat;
 using fixture::PlistText;
+using fixture::WriteAndRead;
 
 namespace {
-
-std::unique_ptr<Mbdb> WriteAndRead(BackupBuilder& backup) {
-    backup.Write();
-    auto manifest = std::make_unique<Mbdb>();
-    manifest->Parse(backup.Folder());
-    return manifest;
-}
 
 // The entries of one origin ("bookmark" or "history") of a result, as text.
 std::string EntriesOfType(plist_t tree, const char* type) {
