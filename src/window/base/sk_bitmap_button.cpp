@@ -3,6 +3,7 @@
 
 #include <wx/dcclient.h>
 
+#include "common/image_util.h"
 #include "window/base/sk_word_button.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(SkBitmapButton, wxControl);
@@ -156,4 +157,19 @@ void SkBitmapButton::OnPaint(wxPaintEvent&) {
     if (face != nullptr && face->IsOk()) {
         dc.DrawBitmap(*face, 0, 0, true);
     }
+}
+
+SkBitmapButton* NewPictureButton(wxWindow* parent, wxWindowID id, int right, int top,
+                                 wxBitmap* normal, wxBitmap* pressed, wxBitmap* current,
+                                 const wxBitmap* background) {
+    const wxSize size = normal != nullptr ? normal->GetSize() : wxSize(1, 1);
+    const wxPoint pos(right - size.GetWidth(), top);
+    SkBitmapButton* button = new SkBitmapButton;
+    button->Create(parent, id, pos, size, wxBORDER_NONE, wxDefaultValidator);
+    button->SetNormalBitmap(normal)->SetPressedBitmap(pressed)->SetCurrentBitmap(current);
+    if (background != nullptr && background->IsOk()) {
+        button->SetBackgroundBitmap(
+            ImageUtil::CropBitmap(*background, pos.x, pos.y, size.GetWidth(), size.GetHeight()));
+    }
+    return button;
 }

@@ -54,4 +54,12 @@ class SkBitmapButton : public wxControl {
     wxDECLARE_EVENT_TABLE();
 };
 
+// Creates a borderless button of the normal picture's size (1 x 1 without one) whose right
+// edge ends at `right` and whose top is at `top`. It takes ownership of the three pictures
+// (null allowed); when `background` is a valid picture, the button's background is its
+// piece at the button's rectangle.
+SkBitmapButton* NewPictureButton(wxWindow* parent, wxWindowID id, int right, int top,
+                                 wxBitmap* normal, wxBitmap* pressed, wxBitmap* current,
+                                 const wxBitmap* background);
+
 #endif

@@ -8,6 +8,7 @@
 #include <wx/image.h>
 
 #include "common/image_util.h"
+#include "window/base/msw/sk_parent_crop.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(SkWordButton, wxControl);
 
@@ -246,34 +247,9 @@ void SkWordButton::DrawStateBitmap(wxDC& dc, const wxBitmap& bitmap, const wxBit
 void SkWordButton::DrawBackground(wxDC& dc) {
     dc.SetPen(*wxTRANSPARENT_PEN);
     switch (background_mode_) {
-        case kSkBackgroundCrop: {
-            if (!background_[0].IsOk()) {
-                return;
-            }
-            wxRect rect = GetRect();
-            if (rect != background_rect_) {
-                background_rect_ = rect;
-                if (background_[0].GetHeight() < rect.y + rect.height) {
-                    rect.height = background_[0].GetHeight() - rect.y;
-                }
-                if (background_[0].GetWidth() < rect.x + rect.width) {
-                    rect.width = background_[0].GetWidth() - rect.x;
-                }
-                wxASSERT(background_[0].GetHeight() >= (rect.y + rect.height));
-                wxASSERT(background_[0].GetWidth() >= (rect.x + rect.width));
-                // A button wholly outside the picture has nothing under it to show.
-                if (rect.width > 0 && rect.height > 0) {
-                    background_[1] = ImageUtil::CropBitmap(background_[0], rect.x, rect.y,
-                                                           rect.width, rect.height);
-                } else {
-                    background_[1] = wxNullBitmap;
-                }
-            }
-            if (background_[1].IsOk()) {
-                dc.DrawBitmap(background_[1], 0, 0, true);
-            }
+        case kSkBackgroundCrop:
+            SkDrawParentCrop(this, &background_[0], &background_rect_, &background_[1], dc, true);
             break;
-        }
         case kSkBackgroundStrip: {
             if (!background_[0].IsOk()) {
                 return;

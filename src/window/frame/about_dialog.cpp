@@ -94,18 +94,11 @@ void AboutDialogBase::CreateTitleButtons() {
     int gap = 0;
     for (const auto& spec : buttons) {
         wxBitmap* normal = ImageUtil::LoadSkinBitmap(spec.normal);
-        const wxSize size = normal != nullptr ? normal->GetSize() : wxSize(1, 1);
-        const wxPoint pos(right - size.GetWidth() - gap, 2);
-        SkBitmapButton* button = new SkBitmapButton;
-        button->Create(this, spec.id, pos, size, wxBORDER_NONE, wxDefaultValidator);
-        button->SetNormalBitmap(normal)
-            ->SetPressedBitmap(ImageUtil::LoadSkinBitmap(spec.pressed))
-            ->SetCurrentBitmap(ImageUtil::LoadSkinBitmap(spec.current));
-        if (background_ != nullptr && background_->IsOk()) {
-            button->SetBackgroundBitmap(ImageUtil::CropBitmap(*background_, pos.x, pos.y,
-                                                              size.GetWidth(), size.GetHeight()));
-        }
-        right = pos.x;
+        wxBitmap* pressed = ImageUtil::LoadSkinBitmap(spec.pressed);
+        wxBitmap* current = ImageUtil::LoadSkinBitmap(spec.current);
+        SkBitmapButton* button =
+            NewPictureButton(this, spec.id, right - gap, 2, normal, pressed, current, background_);
+        right = button->GetPosition().x;
         gap = 1;
     }
 }

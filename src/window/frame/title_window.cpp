@@ -104,18 +104,10 @@ wxBitmap* TitleWindow::LoadPicture(const wxString& entry) {
 SkBitmapButton* TitleWindow::CreateButton(wxWindowID id, int right, int gap, const wxString& normal,
                                           const wxString& current, const wxString& pressed) {
     wxBitmap* normalPicture = LoadPicture(normal);
-    const wxSize size = normalPicture != nullptr ? normalPicture->GetSize() : wxSize(1, 1);
-    const wxPoint pos(right - size.GetWidth() - gap, 0);
-    SkBitmapButton* button = new SkBitmapButton;
-    button->Create(this, id, pos, size, wxBORDER_NONE, wxDefaultValidator);
-    button->SetNormalBitmap(normalPicture)
-        ->SetPressedBitmap(LoadPicture(pressed))
-        ->SetCurrentBitmap(LoadPicture(current));
-    if (background_ != nullptr && background_->IsOk()) {
-        button->SetBackgroundBitmap(
-            ImageUtil::CropBitmap(*background_, pos.x, pos.y, size.GetWidth(), size.GetHeight()));
-    }
-    return button;
+    wxBitmap* pressedPicture = LoadPicture(pressed);
+    wxBitmap* currentPicture = LoadPicture(current);
+    return NewPictureButton(this, id, right - gap, 0, normalPicture, pressedPicture, currentPicture,
+                            background_);
 }
 
 void TitleWindow::SetCurrentLanguage(int number) {

@@ -1,10 +1,10 @@
-// The background piece of the static controls.
+// The background piece of the static controls and the word button.
 #include "window/base/msw/sk_parent_crop.h"
 
 #include "common/image_util.h"
 
 void SkDrawParentCrop(wxWindow* control, const wxBitmap* bg, wxRect* stored, wxBitmap* crop,
-                      wxDC& dc) {
+                      wxDC& dc, bool useMask) {
     if (bg == nullptr || !bg->IsOk()) {
         return;
     }
@@ -26,6 +26,6 @@ void SkDrawParentCrop(wxWindow* control, const wxBitmap* bg, wxRect* stored, wxB
         }
     }
     if (crop->IsOk()) {
-        dc.DrawBitmap(*crop, 0, 0, false);
+        dc.DrawBitmap(*crop, 0, 0, useMask);
     }
 }
