@@ -24,8 +24,6 @@
 
 namespace {
 
-// Width of the thread list beside the conversation view.
-constexpr int kThreadListWidth = 280;
 // Space between the buttons, and between them and the screen's edge and the gauge.
 constexpr int kButtonMargin = 10;
 
