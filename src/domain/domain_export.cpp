@@ -66,6 +66,17 @@ bool CopyStream(FILE* source, FILE* target) {
     return std::ferror(source) == 0;
 }
 
+// Copies the rest of `source` into the opened `target` at `path` and closes it; a target
+// that did not get everything is removed.
+bool FinishCopy(FILE* source, File& target, const std::string& path) {
+    const bool copied = CopyStream(source, target.get());
+    if (!CloseChecked(target) || !copied) {
+        std::remove(path.c_str());
+        return false;
+    }
+    return true;
+}
+
 // JSON output that writes "<" as \u003c; "<" only ever occurs inside the strings.
 class HtmlSafeJsonStream {
   public:
@@ -421,12 +432,7 @@ int DomainExport::CopyFile(const std::string& source, const std::string& target)
     if (!out) {
         return -1;
     }
-    const bool copied = CopyStream(in.get(), out.get());
-    if (!CloseChecked(out) || !copied) {
-        std::remove(target.c_str());
-        return -1;
-    }
-    return 0;
+    return FinishCopy(in.get(), out, target) ? 0 : -1;
 }
 
 std::string DomainExport::CopyIntoFolder(const std::string& source, const std::string& folder,
@@ -446,12 +452,7 @@ std::string DomainExport::CopyIntoFolder(const std::string& source, const std::s
             }
             return "";
         }
-        const bool copied = CopyStream(in.get(), out.get());
-        if (!CloseChecked(out) || !copied) {
-            std::remove(path.c_str());
-            return "";
-        }
-        return path;
+        return FinishCopy(in.get(), out, path) ? path : "";
     }
     return "";
 }

@@ -1,6 +1,6 @@
 // Helpers of the screen tests: fixture backups read through the real reader, the event
 // loop, real input through the X test extension, and a hook that answers the screens'
-// message boxes and records their texts.
+// message boxes and records their texts, and an observer that keeps what a screen notifies.
 #ifndef TESTS_WINDOW_SCREEN_TEST_UTIL_H
 #define TESTS_WINDOW_SCREEN_TEST_UTIL_H
 
@@ -20,6 +20,7 @@
 #include <wx/window.h>
 
 #include "backup_builder.h"
+#include "common/orb_observer.h"
 #include "domain/domain_ib.h"
 #include "domain/kind_obj.h"
 #include "window/base/pel_grid.h"
@@ -88,6 +89,13 @@ class DialogRecorder : public wxModalDialogHook {
         return wxID_OK;
     }
     void Exit(wxDialog*) override {}
+};
+
+// Keeps the values a screen notifies its observers with.
+class NotifyRecorder : public OrbObserver {
+  public:
+    std::vector<intptr_t> values;
+    void Update(OrbSubject*, intptr_t value) override { values.push_back(value); }
 };
 
 // A backup root with the backups a test writes, read through the program's binding to the

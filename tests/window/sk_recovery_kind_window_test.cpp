@@ -36,6 +36,7 @@
 using screen_test::ClickAt;
 using screen_test::ClickCell;
 using screen_test::DialogRecorder;
+using screen_test::NotifyRecorder;
 using screen_test::Pump;
 using screen_test::PumpUntil;
 
@@ -54,13 +55,6 @@ class TestKindWindow : public SkRecoveryKindWindow {
         *folder = nextFolder;
         return !nextFolder.empty();
     }
-};
-
-// Keeps the values the screen notifies with.
-class Recorder : public OrbObserver {
-  public:
-    std::vector<intptr_t> values;
-    void Update(OrbSubject*, intptr_t value) override { values.push_back(value); }
 };
 
 // What a fixture backup holds.
@@ -196,7 +190,7 @@ class KindScreenTest : public ::testing::Test {
     DialogRecorder dialogs_;
     wxFrame* frame_ = nullptr;
     TestKindWindow* screen_ = nullptr;
-    Recorder back_;
+    NotifyRecorder back_;
 };
 
 TEST_F(KindScreenTest, ScanCountsTheKindsIntoTheTreeWhileTheGaugeClimbs) {

@@ -22,16 +22,11 @@
 using screen_test::ClickAt;
 using screen_test::ClickCell;
 using screen_test::DialogRecorder;
+using screen_test::NotifyRecorder;
 using screen_test::Pump;
 using screen_test::PumpUntil;
 
 namespace {
-
-class Recorder : public OrbObserver {
-  public:
-    std::vector<intptr_t> values;
-    void Update(OrbSubject*, intptr_t value) override { values.push_back(value); }
-};
 
 class ListScreenTest : public ::testing::Test {
   protected:
@@ -86,7 +81,7 @@ class ListScreenTest : public ::testing::Test {
     DialogRecorder dialogs_;
     wxFrame* frame_ = nullptr;
     SkRecoveryListWindow* screen_ = nullptr;
-    Recorder kind_;
+    NotifyRecorder kind_;
 };
 
 TEST_F(ListScreenTest, ShowsOneRowPerBackupAndHandsOverTheChosenOne) {

@@ -10,6 +10,9 @@
 class PelGrid;
 class SkWordButton;
 
+// Space between a screen's big word buttons, and between them and the screen's right edge.
+constexpr int kBigButtonMargin = 10;
+
 // Faces, colour and label offset of a big word button ("Start Scan", "Back", "Recover"),
 // with `background` (the screen's own background picture) shown around the face.
 void DressBigButton(SkWordButton* button, const wxBitmap& background);

@@ -27,8 +27,6 @@ constexpr int kThumbnailColumnWidth = 112;
 constexpr int kThumbnailRowHeight = 140;
 constexpr int kThumbnailRowLabelWidth = 32;
 constexpr int kThumbnailLabelPoints = 9;
-// The thread list beside the conversation view.
-constexpr int kThreadListWidth = 280;
 // Rows appended between two repaints while a long list fills.
 constexpr size_t kRepaintEvery = 100;
 

@@ -24,11 +24,6 @@
 
 namespace {
 
-// Width of the thread list beside the conversation view.
-constexpr int kThreadListWidth = 280;
-// Space between the buttons, and between them and the screen's edge and the gauge.
-constexpr int kButtonMargin = 10;
-
 // The count in a tree label "Notes (3)": the number between its last "(" and last ")";
 // 0 when there is none.
 int CountInLabel(const wxString& label) {
@@ -154,13 +149,14 @@ void SkRecoveryKindWindow::OnPaint(wxPaintEvent& /*event*/) {
 
 void SkRecoveryKindWindow::OnButtonSize(wxSizeEvent& event) {
     const int recoverX =
-        GetSize().GetWidth() - recover_button_->GetSize().GetWidth() - kButtonMargin;
+        GetSize().GetWidth() - recover_button_->GetSize().GetWidth() - kBigButtonMargin;
     const int y = recover_button_->GetPosition().y;
     recover_button_->Move(recoverX, y);
-    const int backX = recoverX - (back_button_->GetSize().GetWidth() + kButtonMargin);
+    const int backX = recoverX - (back_button_->GetSize().GetWidth() + kBigButtonMargin);
     back_button_->Move(backX, y);
     const wxPoint gauge = gauge_->GetPosition();
-    gauge_->SetSize(gauge.x, gauge.y, backX - gauge.x - kButtonMargin,
+    // The gauge keeps the same space to the buttons.
+    gauge_->SetSize(gauge.x, gauge.y, backX - gauge.x - kBigButtonMargin,
                     gauge_->GetSize().GetHeight());
     event.Skip();
 }

@@ -33,6 +33,8 @@ class SkRecoveryKindWindow : public wxControl, public OrbObserver, public OrbSub
   public:
     // Window ids of the children that send events.
     enum { kBackButtonId = 0, kRecoverButtonId = 1, kTreeId = 2, kCheckAllId = 3 };
+    // Width of the thread list beside the conversation view.
+    static constexpr int kThreadListWidth = 280;
 
     SkRecoveryKindWindow();
     ~SkRecoveryKindWindow() override;

@@ -16,8 +16,6 @@
 namespace {
 
 constexpr int kColumnWidths[] = {290, 170, 138};
-// Space between the button's right edge and the screen's.
-constexpr int kButtonMargin = 10;
 
 int PointSize(const SkinEntry* entry) {
     return entry != nullptr ? entry->height : 0;
@@ -105,7 +103,7 @@ Device* SkRecoveryListWindow::GetBackup(size_t row) const {
 
 void SkRecoveryListWindow::OnButtonSize(wxSizeEvent& event) {
     const wxSize button = scan_button_->GetSize();
-    scan_button_->Move(GetSize().GetWidth() - button.GetWidth() - kButtonMargin,
+    scan_button_->Move(GetSize().GetWidth() - button.GetWidth() - kBigButtonMargin,
                        scan_button_->GetPosition().y);
     event.Skip();
 }
