@@ -92,12 +92,12 @@ void AboutDialogBase::CreateTitleButtons() {
          "image/titlebar/minimize_hover.png", "image/titlebar/minimize_pressed.png"},
     };
     int gap = 0;
-    for (const auto& spec : buttons) {
-        wxBitmap* normal = ImageUtil::LoadSkinBitmap(spec.normal);
-        wxBitmap* pressed = ImageUtil::LoadSkinBitmap(spec.pressed);
-        wxBitmap* current = ImageUtil::LoadSkinBitmap(spec.current);
+    for (const auto& faces : buttons) {
+        wxBitmap* normal = ImageUtil::LoadSkinBitmap(faces.normal);
+        wxBitmap* pressed = ImageUtil::LoadSkinBitmap(faces.pressed);
+        wxBitmap* current = ImageUtil::LoadSkinBitmap(faces.current);
         SkBitmapButton* button =
-            NewPictureButton(this, spec.id, right - gap, 2, normal, pressed, current, background_);
+            NewPictureButton(this, faces.id, right - gap, 2, normal, pressed, current, background_);
         right = button->GetPosition().x;
         gap = 1;
     }
