@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     const struct {
         uint32_t kind;
         const char* name;
-    } cases[] = {{kKindSafari, "safari"},       {kKindNotes, "notes"},
+    } cases[] = {{kKindSafari, "safari"},     {kKindNotes, "notes"},
                  {kKindMessages, "messages"}, {kKindCallHistory, "call history"},
                  {kKindContacts, "contacts"}, {kKindCameraRoll, "camera roll"}};
     for (const auto& c : cases) {
