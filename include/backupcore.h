@@ -19,7 +19,7 @@
 #endif
 
 #ifdef __cplusplus
-class Mbdb;
+class Manifest;
 class CallHistory;
 class Contact;
 class Sms;
@@ -62,7 +62,7 @@ typedef struct BackupRecord {
         void* isEncryptedSlot;
     };
     char* folderPath; /* absolute path of the backup folder, ending in "/" */
-    BACKUPCORE_OBJECT(Mbdb) manifest;
+    BACKUPCORE_OBJECT(Manifest) manifest;
     BACKUPCORE_OBJECT(CallHistory) callHistory;
     BACKUPCORE_OBJECT(Contact) contacts;
     BACKUPCORE_OBJECT(Sms) messages;

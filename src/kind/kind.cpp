@@ -8,12 +8,21 @@
 
 #include "tav_tool.h"
 
-std::string FindBackedUpFile(const Mbdb* manifest, const std::string& relativePath) {
+std::string FindBackedUpFile(const Manifest* manifest, const std::string& relativePath) {
     if (manifest == nullptr) {
         return std::string();
     }
-    const Mbdb::MBFileRecord* record = GuardedAccess(manifest)->FindFirstByPath(relativePath);
-    return record == nullptr ? std::string() : manifest->BackedUpFilePath(*record);
+    const ManifestRecord* entry = GuardedAccess(manifest)->FindFirstByPath(relativePath);
+    return entry == nullptr ? std::string() : manifest->BackedUpFilePath(*entry);
+}
+
+std::string FindBackedUpFile(const Manifest* manifest, const std::string& domain,
+                             const std::string& relativePath) {
+    if (manifest == nullptr) {
+        return std::string();
+    }
+    const ManifestRecord* entry = GuardedAccess(manifest)->FindFirst(domain, relativePath);
+    return entry == nullptr ? std::string() : manifest->BackedUpFilePath(*entry);
 }
 
 std::string DatabaseUri(const std::string& path) {
@@ -57,8 +66,13 @@ bool BackupDatabase::Open(const std::string& path) {
     return true;
 }
 
-bool BackupDatabase::OpenBackedUp(const Mbdb* manifest, const std::string& relativePath) {
+bool BackupDatabase::OpenBackedUp(const Manifest* manifest, const std::string& relativePath) {
     return Open(FindBackedUpFile(manifest, relativePath));
+}
+
+bool BackupDatabase::OpenBackedUp(const Manifest* manifest, const std::string& domain,
+                                  const std::string& relativePath) {
+    return Open(FindBackedUpFile(manifest, domain, relativePath));
 }
 
 namespace {

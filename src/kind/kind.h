@@ -12,19 +12,23 @@
 #include <plist/plist.h>
 #include <sqlite3.h>
 
-#include "mbdb/mbdb.h"
+#include "mbdb/manifest.h"
 #include "util/tav_base.h"
 
 // The abstract extractor of one kind of data.
 class Kind : public TavBase {
   public:
     // The kind's result tree for the backup of `manifest`, owned by the caller; or null.
-    virtual plist_t Query(Mbdb* manifest, int32_t flag) = 0;
+    virtual plist_t Query(Manifest* manifest, int32_t flag) = 0;
 };
 
 // Full path of the first backed-up file (in manifest order) whose path equals
 // `relativePath`; empty when the backup has none.
-std::string FindBackedUpFile(const Mbdb* manifest, const std::string& relativePath);
+std::string FindBackedUpFile(const Manifest* manifest, const std::string& relativePath);
+// Full path of the first backed-up file (in manifest order) of exactly that domain and
+// relative path; empty when the backup has none.
+std::string FindBackedUpFile(const Manifest* manifest, const std::string& domain,
+                             const std::string& relativePath);
 
 // One row of a statement, as the texts of its columns.
 class BackupRow {
@@ -56,7 +60,11 @@ class BackupDatabase {
     bool Open(const std::string& path);
     // Opens the first backed-up file (in manifest order) whose path equals `relativePath`;
     // false when the backup has none or it cannot be opened.
-    bool OpenBackedUp(const Mbdb* manifest, const std::string& relativePath);
+    bool OpenBackedUp(const Manifest* manifest, const std::string& relativePath);
+    // Opens the first backed-up file (in manifest order) of exactly that domain and relative
+    // path; false when the backup has none or it cannot be opened.
+    bool OpenBackedUp(const Manifest* manifest, const std::string& domain,
+                      const std::string& relativePath);
     bool IsOpen() const { return db_ != nullptr; }
     // Runs the statement, visiting every row; false when it failed (rows delivered before the
     // failure have been visited).

@@ -201,25 +201,11 @@ bool Mbdb::ParseBytes(const unsigned char* data, size_t size) {
         record->hashName = BackupFileName(record->domain, record->path);
         MBFileRecord* kept = record.release();
         records.push_back(kept);
-        pathIndex[kept->path] = kept;
+        AddEntry(kept);
     }
     return true;
 }
 
-const Mbdb::MBFileRecord* Mbdb::FindFirstByPath(const std::string& path) const {
-    for (const MBFileRecord* record : records) {
-        if (GuardedAccess(record)->path == path) {
-            return record;
-        }
-    }
-    return nullptr;
-}
-
-const Mbdb::MBFileRecord* Mbdb::FindByIndex(const std::string& path) const {
-    auto found = pathIndex.find(path);
-    return found == pathIndex.end() ? nullptr : GuardedAccess(found->second);
-}
-
-std::string Mbdb::BackedUpFilePath(const MBFileRecord& record) const {
+std::string Mbdb::BackedUpFilePath(const ManifestRecord& record) const {
     return folderPath + record.hashName;
 }

@@ -1,5 +1,5 @@
-// The manifest of a backup: every backed-up file with its domain, its path and the name
-// under which the backup folder stores it. Kinds find their files only through this class.
+// The manifest of a backup in the older layout (Manifest.mbdb): every backed-up file with its
+// domain, its path and the name under which the backup folder stores it, in one flat folder.
 #ifndef MBDB_MBDB_H
 #define MBDB_MBDB_H
 
@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "mbdb/manifest.h"
 #include "util/tav_base.h"
 
-class Mbdb : public TavBase {
+class Mbdb : public Manifest {
   public:
-    class MBFileRecord : public TavBase {
+    class MBFileRecord : public TavBase, public ManifestRecord {
       public:
         class Property : public TavBase {
           public:
@@ -27,9 +28,6 @@ class Mbdb : public TavBase {
         MBFileRecord(const MBFileRecord&) = delete;
         MBFileRecord& operator=(const MBFileRecord&) = delete;
 
-        std::string hashName;
-        std::string domain;
-        std::string path;
         std::string linkTarget;
         std::string dataHash;
         std::string encryptionKey;
@@ -48,7 +46,6 @@ class Mbdb : public TavBase {
     };
 
     using RecordList = std::list<MBFileRecord*>;
-    using PathIndexMap = std::map<std::string, MBFileRecord*>;
 
     Mbdb();
     ~Mbdb() override;
@@ -57,31 +54,18 @@ class Mbdb : public TavBase {
 
     // Reads folder + "Manifest.mbdb"; true when its header is right, even if the entries
     // stop early. Called once.
-    bool Parse(const std::string& folder);
+    bool Parse(const std::string& folder) override;
+    // Where the backup folder keeps the content of a record: the folder itself.
+    std::string BackedUpFilePath(const ManifestRecord& record) const override;
 
-    std::string FolderPath() const { return folderPath; }
     // Every record in the order of the file.
     const RecordList& Records() const { return records; }
-    // Path to the last record of that path.
-    const PathIndexMap& PathIndex() const { return pathIndex; }
-
-    // The first record, in file order, whose path equals `path` exactly; null when none.
-    const MBFileRecord* FindFirstByPath(const std::string& path) const;
-    // The last record of that path (the one the index holds); null when none.
-    const MBFileRecord* FindByIndex(const std::string& path) const;
-    // Where the backup folder keeps the content of a record.
-    std::string BackedUpFilePath(const MBFileRecord& record) const;
 
     // Reads manifest bytes already in memory (the body of Parse).
     bool ParseBytes(const unsigned char* data, size_t size);
 
   private:
-    std::string folderPath;
     RecordList records;
-    PathIndexMap pathIndex;
 };
-
-// The lowercase hexadecimal SHA-1 of domain + "-" + path.
-std::string BackupFileName(const std::string& domain, const std::string& path);
 
 #endif

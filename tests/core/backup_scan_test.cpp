@@ -117,7 +117,7 @@ TEST_F(Scan, DamagedManifestLeavesTheBackupListedButEmpty) {
     BackupBuilder(Root(), "x").DeviceName("d").Write();
     WriteFile(Root() + "x/Manifest.mbdb", "mbdb\x05\x01");
     ASSERT_NE(ScanNow(), nullptr);
-    EXPECT_TRUE(list_->manifest->Records().empty());
+    EXPECT_TRUE(list_->manifest->Entries().empty());
     for (uint32_t code = 0; code < kKindCount; ++code) {
         plist_t tree = service_->QueryKind(list_, code);
         // Contacts, messages, notes and Safari answer an empty array; the others null.

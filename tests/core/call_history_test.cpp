@@ -5,6 +5,7 @@
 #include "device_schemas.h"
 #include "kind/call/call_history.h"
 #include "kind/contact/contact.h"
+#include "mbdb/mbdb.h"
 #include "tree_text.h"
 
 using fixture::BackupBuilder;

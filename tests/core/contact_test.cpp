@@ -6,6 +6,7 @@
 #include "backup_builder.h"
 #include "device_schemas.h"
 #include "kind/contact/contact.h"
+#include "mbdb/mbdb.h"
 #include "tree_text.h"
 
 using fixture::BackupBuilder;

@@ -45,7 +45,7 @@ Calendar::~Calendar() {
     }
 }
 
-void Calendar::ReadDatabase(Mbdb* source) {
+void Calendar::ReadDatabase(Manifest* source) {
     manifest = source;
     BackupDatabase db;
     if (!db.OpenBackedUp(source, kSourcePath)) {
@@ -68,7 +68,7 @@ void Calendar::ReadDatabase(Mbdb* source) {
     });
 }
 
-plist_t Calendar::Query(Mbdb* source, int32_t flag) {
+plist_t Calendar::Query(Manifest* source, int32_t flag) {
     if (items.empty()) {
         ReadDatabase(source);
     }

@@ -28,13 +28,13 @@ class Calendar : public Kind {
 
     // The items whose type equals the flag (1 ordinary, 0 special), in row order; an empty
     // array when there are items but none of that type; null when there are no items.
-    plist_t Query(Mbdb* manifest, int32_t flag) override;
+    plist_t Query(Manifest* manifest, int32_t flag) override;
 
   private:
-    void ReadDatabase(Mbdb* source);
+    void ReadDatabase(Manifest* source);
 
     std::vector<CalendarItem*> items;
-    Mbdb* manifest = nullptr;
+    Manifest* manifest = nullptr;
 };
 
 #endif

@@ -29,7 +29,7 @@ CallHistory::~CallHistory() {
     }
 }
 
-plist_t CallHistory::Query(Mbdb* source, int32_t) {
+plist_t CallHistory::Query(Manifest* source, int32_t) {
     if (calls.empty()) {
         manifest = source;
         BackupDatabase db;

@@ -25,13 +25,13 @@ class CallHistory : public Kind {
     ~CallHistory() override;
 
     // Every call in row order; null when there is none.
-    plist_t Query(Mbdb* manifest, int32_t flag) override;
+    plist_t Query(Manifest* manifest, int32_t flag) override;
     // The address book that names the callers (not owned).
     void SetContactKind(Contact* contacts) { contactKind = contacts; }
 
   private:
     std::vector<Call*> calls;
-    Mbdb* manifest = nullptr;
+    Manifest* manifest = nullptr;
     Contact* contactKind = nullptr;
 };
 

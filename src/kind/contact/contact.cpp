@@ -54,7 +54,7 @@ Contact::~Contact() {
     }
 }
 
-void Contact::ReadDatabase(Mbdb* source) {
+void Contact::ReadDatabase(Manifest* source) {
     manifest = source;
     BackupDatabase db;
     if (!db.OpenBackedUp(source, kSourcePath)) {
@@ -91,7 +91,7 @@ void Contact::ReadDatabase(Mbdb* source) {
     });
 }
 
-plist_t Contact::Query(Mbdb* source, int32_t) {
+plist_t Contact::Query(Manifest* source, int32_t) {
     if (persons.empty()) {
         ReadDatabase(source);
     }
@@ -126,7 +126,7 @@ plist_t Contact::Query(Mbdb* source, int32_t) {
     return array;
 }
 
-const char* Contact::FindNameByValue(Mbdb* source, const char* text) {
+const char* Contact::FindNameByValue(Manifest* source, const char* text) {
     if (text == nullptr) {
         return nullptr;
     }

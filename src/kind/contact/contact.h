@@ -34,16 +34,16 @@ class Contact : public Kind {
     ~Contact() override;
 
     // Every person in ascending id order; an empty array when there is none, never null.
-    plist_t Query(Mbdb* manifest, int32_t flag) override;
+    plist_t Query(Manifest* manifest, int32_t flag) override;
     // The name of the first person (by id) holding a value equal to `text`; null when
     // nothing matches. The text stays valid while the kind lives.
-    const char* FindNameByValue(Mbdb* manifest, const char* text);
+    const char* FindNameByValue(Manifest* manifest, const char* text);
 
   private:
-    void ReadDatabase(Mbdb* source);
+    void ReadDatabase(Manifest* source);
 
     std::map<int32_t, Person*> persons;
-    Mbdb* manifest = nullptr;
+    Manifest* manifest = nullptr;
     // Value to the name of the first person holding it, built on the first lookup.
     std::unordered_map<std::string, const char*> nameByValue;
 };

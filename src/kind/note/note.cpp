@@ -18,7 +18,7 @@ std::string DateText(const char* stored) {
 
 }  // namespace
 
-plist_t Note::Query(Mbdb* source, int32_t) {
+plist_t Note::Query(Manifest* source, int32_t) {
     plist_t array = plist_new_array();
     BackupDatabase db;
     if (!db.OpenBackedUp(source, kSourcePath)) {

@@ -8,7 +8,7 @@ class Note : public Kind {
   public:
     // One entry per note in row order; an empty array when nothing could be read, never
     // null. Keeps nothing between calls.
-    plist_t Query(Mbdb* manifest, int32_t flag) override;
+    plist_t Query(Manifest* manifest, int32_t flag) override;
 };
 
 #endif

@@ -24,7 +24,7 @@ Photo::~Photo() {
     }
 }
 
-void Photo::ReadDatabase(Mbdb* source) {
+void Photo::ReadDatabase(Manifest* source) {
     manifest = source;
     BackupDatabase db;
     if (!db.OpenBackedUp(source, kSourcePath)) {
@@ -47,12 +47,12 @@ void Photo::FindCopies() {
     if (manifest == nullptr) {
         return;
     }
-    const Mbdb* checked = GuardedAccess(manifest);
+    const Manifest* checked = GuardedAccess(manifest);
     for (GenericAsset* asset : assets) {
         GenericAsset* current = GuardedAccess(asset);
         // The names from the database only select a manifest record; the copy's location
         // comes from the record alone, so it always lies inside the backup folder.
-        const Mbdb::MBFileRecord* record = checked->FindByIndex(current->queryPath);
+        const ManifestRecord* record = checked->FindByIndex(current->queryPath);
         if (record == nullptr) {
             continue;
         }
@@ -66,7 +66,7 @@ void Photo::FindCopies() {
     }
 }
 
-plist_t Photo::Query(Mbdb* source, int32_t flag) {
+plist_t Photo::Query(Manifest* source, int32_t flag) {
     if (assets.empty()) {
         ReadDatabase(source);
         FindCopies();

@@ -23,14 +23,14 @@ class Photo : public Kind {
 
     // The assets whose type equals the flag (1 camera roll, 0 others) and that have a
     // backed-up copy, in row order; null when the library lists no asset at all.
-    plist_t Query(Mbdb* manifest, int32_t flag) override;
+    plist_t Query(Manifest* manifest, int32_t flag) override;
 
   private:
-    void ReadDatabase(Mbdb* source);
+    void ReadDatabase(Manifest* source);
     void FindCopies();
 
     std::vector<GenericAsset*> assets;
-    Mbdb* manifest = nullptr;
+    Manifest* manifest = nullptr;
 };
 
 #endif

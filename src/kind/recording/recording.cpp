@@ -38,7 +38,7 @@ Recording::~Recording() {
     }
 }
 
-void Recording::ReadDatabase(Mbdb* source) {
+void Recording::ReadDatabase(Manifest* source) {
     manifest = source;
     BackupDatabase db;
     if (!db.OpenBackedUp(source, kSourcePath)) {
@@ -58,7 +58,7 @@ void Recording::MatchFiles() {
     if (manifest == nullptr) {
         return;
     }
-    const Mbdb* checked = GuardedAccess(manifest);
+    const Manifest* checked = GuardedAccess(manifest);
     std::vector<VoiceMemos*> waiting;
     for (VoiceMemos* memo : memos) {
         if (!GuardedAccess(memo)->name.empty()) {
@@ -66,11 +66,10 @@ void Recording::MatchFiles() {
         }
     }
     // The walk ends as soon as every memo has its file.
-    for (const Mbdb::MBFileRecord* record : checked->Records()) {
+    for (const ManifestRecord* entry : checked->Entries()) {
         if (waiting.empty()) {
             break;
         }
-        const Mbdb::MBFileRecord* entry = GuardedAccess(record);
         std::string path;  // the record's copy, looked at once per record
         bool looked = false;
         bool held = false;
@@ -98,7 +97,7 @@ void Recording::MatchFiles() {
     }
 }
 
-plist_t Recording::Query(Mbdb* source, int32_t) {
+plist_t Recording::Query(Manifest* source, int32_t) {
     if (memos.empty()) {
         ReadDatabase(source);
         MatchFiles();

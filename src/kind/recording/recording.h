@@ -23,14 +23,14 @@ class Recording : public Kind {
 
     // Every memo in row order, with or without its file; null when there is none. The flag
     // is ignored.
-    plist_t Query(Mbdb* manifest, int32_t flag) override;
+    plist_t Query(Manifest* manifest, int32_t flag) override;
 
   private:
-    void ReadDatabase(Mbdb* source);
+    void ReadDatabase(Manifest* source);
     void MatchFiles();
 
     std::vector<VoiceMemos*> memos;
-    Mbdb* manifest = nullptr;
+    Manifest* manifest = nullptr;
 };
 
 #endif

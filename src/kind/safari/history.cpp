@@ -160,17 +160,16 @@ void History::ReadHistory(const std::string& file, plist_t result) {
     }
 }
 
-plist_t History::Query(Mbdb* manifest, int32_t) {
+plist_t History::Query(Manifest* manifest, int32_t) {
     plist_t result = plist_new_array();
     if (manifest == nullptr) {
         return result;
     }
-    const Mbdb* checked = GuardedAccess(manifest);
+    const Manifest* checked = GuardedAccess(manifest);
     // Every bookmark of one query carries the one time of the query.
     const std::string now = NowText();
     int found = 0;
-    for (const Mbdb::MBFileRecord* record : checked->Records()) {
-        const Mbdb::MBFileRecord* entry = GuardedAccess(record);
+    for (const ManifestRecord* entry : checked->Entries()) {
         if (entry->path == kHistoryPath) {
             ReadHistory(checked->BackedUpFilePath(*entry), result);
             ++found;

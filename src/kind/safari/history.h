@@ -10,7 +10,7 @@ class History : public Kind {
   public:
     // The bookmarks and history entries of every source met in the manifest, in manifest
     // order; always an array (empty when nothing was found). The flag is ignored.
-    plist_t Query(Mbdb* manifest, int32_t flag) override;
+    plist_t Query(Manifest* manifest, int32_t flag) override;
 
   private:
     static void ReadBookmarks(const std::string& file, const std::string& now, plist_t result);

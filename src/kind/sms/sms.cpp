@@ -114,7 +114,7 @@ void Sms::NameParties() {
     }
 }
 
-plist_t Sms::Query(Mbdb* source, int32_t) {
+plist_t Sms::Query(Manifest* source, int32_t) {
     plist_t array = plist_new_array();
     manifest = source;
     BackupDatabase db;

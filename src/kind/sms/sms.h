@@ -33,7 +33,7 @@ class Sms : public Kind {
 
     // One entry per conversation in ascending id order; an empty array when nothing could
     // be read, never null. Reads the database again on every call.
-    plist_t Query(Mbdb* manifest, int32_t flag) override;
+    plist_t Query(Manifest* manifest, int32_t flag) override;
     // The address book that puts names to the numbers of the threads (not owned).
     void SetContactKind(Contact* contacts) { contactKind = contacts; }
 
@@ -44,7 +44,7 @@ class Sms : public Kind {
 
     std::map<int32_t, Chat*> chats;
     Contact* contactKind = nullptr;
-    Mbdb* manifest = nullptr;
+    Manifest* manifest = nullptr;
 };
 
 #endif

@@ -32,7 +32,7 @@ SmsAttachment::~SmsAttachment() {
     }
 }
 
-void SmsAttachment::ReadAssets(Mbdb* source) {
+void SmsAttachment::ReadAssets(Manifest* source) {
     manifest = source;
     BackupDatabase db;
     if (db.OpenBackedUp(source, kSourcePath)) {
@@ -56,13 +56,13 @@ void SmsAttachment::ReadAssets(Mbdb* source) {
     }
     // The device path is only ever a key into the manifest: the copy's location comes
     // from the manifest, never from the path itself.
-    const Mbdb* checked = GuardedAccess(source);
+    const Manifest* checked = GuardedAccess(source);
     for (AttachmentAsset* asset : assets) {
         AttachmentAsset* item = GuardedAccess(asset);
         if (item->queryPath.empty()) {
             continue;  // the empty path names a domain's root folder, never a file
         }
-        const Mbdb::MBFileRecord* record = checked->FindByIndex(item->queryPath);
+        const ManifestRecord* record = checked->FindByIndex(item->queryPath);
         if (record != nullptr) {
             item->path = checked->BackedUpFilePath(*record);
             item->size = TAVGetFileSize(item->path.c_str());
@@ -70,7 +70,7 @@ void SmsAttachment::ReadAssets(Mbdb* source) {
     }
 }
 
-plist_t SmsAttachment::Query(Mbdb* source, int32_t) {
+plist_t SmsAttachment::Query(Manifest* source, int32_t) {
     if (assets.empty()) {
         ReadAssets(source);
     }

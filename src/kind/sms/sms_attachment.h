@@ -21,13 +21,13 @@ class SmsAttachment : public Kind {
 
     // One entry per attachment with a backed-up copy, in row order; null when the database
     // names no attachment. The attachments are read once and kept.
-    plist_t Query(Mbdb* manifest, int32_t flag) override;
+    plist_t Query(Manifest* manifest, int32_t flag) override;
 
   private:
-    void ReadAssets(Mbdb* source);
+    void ReadAssets(Manifest* source);
 
     std::vector<AttachmentAsset*> assets;
-    Mbdb* manifest = nullptr;
+    Manifest* manifest = nullptr;
 };
 
 #endif
