@@ -25,7 +25,7 @@ int main() {
         entry.properties = {{"com.apple.assetsd.UUID", "0123456789abcdef"}};
         builder.AddEntry(entry);
     }
-    builder.AddDatabase("HomeDomain", "Library/CallHistory/call_history.db",
+    builder.AddDatabase("WirelessDomain", "Library/CallHistory/call_history.db",
                         std::string(fixture::kCallHistorySchema) +
                             "INSERT INTO call (address, date, flags, duration) VALUES "
                             "('5551234567', 1370095200, 5, 60);");

@@ -4,6 +4,7 @@ pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(GCRYPT REQUIRED IMPORTED_TARGET libgcrypt)
 find_package(SQLite3 REQUIRED)
 find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
 
 if(HARVEST_BUILD_PROGRAM)
   find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base xml net)

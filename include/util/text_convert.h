@@ -16,6 +16,9 @@ constexpr int64_t kEpoch2001Offset = 978307200;
 std::string UnixTimeText(int64_t unixSeconds);
 // Local time of a moment counted in seconds from 2001-01-01 00:00:00 UTC.
 std::string Epoch2001Text(int64_t seconds2001);
+// The wall-clock time stored as seconds from 2001-01-01 00:00:00, shown as it is in every
+// time zone (floating calendar items); empty when it cannot be converted.
+std::string Epoch2001WallClockText(int64_t seconds2001);
 // The current local time, with the day padded by a blank ("2013-09- 1 ...").
 std::string NowText();
 // "hh:mm:ss" of a count of seconds; hours are not limited to two digits.

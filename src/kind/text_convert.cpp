@@ -56,6 +56,18 @@ std::string Epoch2001Text(int64_t seconds2001) {
     return UnixTimeText(seconds2001 + kEpoch2001Offset);
 }
 
+std::string Epoch2001WallClockText(int64_t seconds2001) {
+    if (seconds2001 > INT64_MAX - kEpoch2001Offset || seconds2001 < LLONG_MIN / 2) {
+        return std::string();
+    }
+    time_t t = static_cast<time_t>(seconds2001 + kEpoch2001Offset);
+    struct tm wall;
+    if (gmtime_r(&t, &wall) == nullptr) {
+        return std::string();
+    }
+    return FormatLocal(wall, false);
+}
+
 std::string NowText() {
     time_t now = std::time(nullptr);
     struct tm local;

@@ -72,7 +72,7 @@ TEST_F(CalendarTest, BuildsTheItemTreeInRowOrder) {
               "\"Uncompleted\"},"
               "{\"title\":\"Holiday\",\"type\":u1,\"location\":\"\",\"description\":\"\",\"url\":"
               "\"\",\"start_date\":\"2013-06-04 00:53:20\",\"end_date\":\"2013-06-04 01:53:20\","
-              "\"area\":\"_float\",\"all_day\":\"YES\",\"status\":\"Completed\"}]");
+              "\"area\":\"\",\"all_day\":\"YES\",\"status\":\"Completed\"}]");
     // Items but none of the special calendars: an empty array, not null.
     EXPECT_EQ(QueryText(kind_, manifest.get(), 0), "[]");
 }

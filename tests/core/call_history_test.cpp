@@ -16,7 +16,8 @@ using fixture::Tree;
 
 namespace {
 
-const char kDomain[] = "HomeDomain";
+const char kDomain[] = "WirelessDomain";
+const char kBookDomain[] = "HomeDomain";
 const char kCallPath[] = "Library/CallHistory/call_history.db";
 const char kBookPath[] = "Library/AddressBook/AddressBook.sqlitedb";
 
@@ -35,7 +36,7 @@ class Calls : public testing::Test {
         builder.AddDatabase(kDomain, kCallPath, std::string(fixture::kCallHistorySchema) + calls);
         if (withBook) {
             builder.AddDatabase(
-                kDomain, kBookPath,
+                kBookDomain, kBookPath,
                 std::string(fixture::kAddressBookSchema) +
                     "INSERT INTO ABPerson (ROWID, First, Last) VALUES (1, 'Anna', 'Berg');"
                     "INSERT INTO ABMultiValueLabel (value) VALUES ('_$!<Mobile>!$_');"

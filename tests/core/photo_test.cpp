@@ -253,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedPhotosCase{"NoAssetTable",
                           [](BackupBuilder* b) {
                               b->AddDatabase(fixture::kPhotosDomain, fixture::kPhotosPath,
-                                             "CREATE TABLE ZASSET (ZDIRECTORY, ZFILENAME);"
-                                             "INSERT INTO ZASSET VALUES ('DCIM/100APPLE', "
+                                             "CREATE TABLE ZOTHER (ZDIRECTORY, ZFILENAME);"
+                                             "INSERT INTO ZOTHER VALUES ('DCIM/100APPLE', "
                                              "'IMG_0001.JPG');");
                           }},
         DamagedPhotosCase{"NoDirectoryColumn",

@@ -16,7 +16,7 @@ namespace {
 
 // Every device database this reader knows, filled with a few rows each.
 void AddEveryKind(BackupBuilder& builder) {
-    builder.AddDatabase("HomeDomain", "Library/CallHistory/call_history.db",
+    builder.AddDatabase("WirelessDomain", "Library/CallHistory/call_history.db",
                         std::string("PRAGMA journal_mode=WAL;") + fixture::kCallHistorySchema +
                             "INSERT INTO call (name, address, date, flags, duration) VALUES "
                             "(NULL, '5551234567', 1370095200, 5, 60);");

@@ -131,8 +131,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, SafariHistoryFormatTest,
 
 struct SourceOrderCase {
     const char* name;
-    // One manifest record per letter: B bookmarks, H history, x another file. The n-th
-    // record lives in domain "D<n>" and its one entry has the url "http://b<n>/" or
+    // One manifest record per letter: B bookmarks (by turns in HomeDomain and in Safari's
+    // own domain), H history (HomeDomain), h a history file of another domain, x another
+    // file (domain "D<n>"). The n-th record's one entry has the url "http://b<n>/" or
     // "http://h<n>/".
     const char* layout;
     const char* expected;  // the urls of the result, in order
@@ -143,15 +144,19 @@ class SafariSourceOrderTest : public SafariTest,
 
 TEST_P(SafariSourceOrderTest, ReadsTheSourcesInManifestOrderUpToTheStop) {
     const std::string layout = GetParam().layout;
+    int bookmarks = 0;
     for (size_t i = 0; i < layout.size(); ++i) {
         const std::string domain = "D" + std::to_string(i);
         const std::string n = std::to_string(i);
         if (layout[i] == 'B') {
-            fixture::AddSafariBookmarks(backup_, {{"b", "http://b" + n + "/"}}, domain);
-        } else if (layout[i] == 'H') {
+            fixture::AddSafariBookmarks(
+                backup_, {{"b", "http://b" + n + "/"}},
+                bookmarks++ % 2 == 0 ? "HomeDomain" : "AppDomain-com.apple.mobilesafari");
+        } else if (layout[i] == 'H' || layout[i] == 'h') {
             HistoryVisit visit;
             visit.url = "http://h" + n + "/";
-            fixture::AddSafariHistory(backup_, {visit}, PlistFormat::kBinary, domain);
+            fixture::AddSafariHistory(backup_, {visit}, PlistFormat::kBinary,
+                                      layout[i] == 'H' ? "HomeDomain" : "AppDomain-x");
         } else {
             backup_.AddFile(domain, "Library/Safari/SuspendState.plist", "x");
         }
@@ -170,9 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SourceOrderCase{"BookmarksFirst", "BH", "http://b0/ http://h1/"},
                       SourceOrderCase{"HistoryFirst", "HB", "http://h0/ http://b1/"},
                       SourceOrderCase{"OtherFilesBetween", "xHxxB", "http://h1/ http://b4/"},
-                      SourceOrderCase{"StopsAfterTheSecondFind", "BHxH", "http://b0/ http://h1/"},
-                      SourceOrderCase{"NeighboursAfterTheSecondStillCount", "HHBxB",
-                                      "http://h0/ http://h1/ http://b2/"},
+                      SourceOrderCase{"StopsAfterTheSecondFind", "BHxB", "http://b0/ http://h1/"},
+                      SourceOrderCase{"NeighboursAfterTheSecondStillCount", "HBBx",
+                                      "http://h0/ http://b1/ http://b2/"},
+                      SourceOrderCase{"HistoryOfAnotherDomainIsNoSource", "hBxB",
+                                      "http://b1/ http://b3/"},
                       SourceOrderCase{"OneSourceNeverStops", "BxxxxB", "http://b0/ http://b5/"},
                       SourceOrderCase{"OnlyBookmarks", "B", "http://b0/"},
                       SourceOrderCase{"NeitherSource", "xxx", ""}),
@@ -322,7 +329,8 @@ class SafariDamagedHistoryTest : public SafariTest,
 TEST_P(SafariDamagedHistoryTest, KeepsTheBookmarksAndReadsWhatItCan) {
     fixture::AddSafariBookmarks(backup_, {{"Apple", "http://www.apple.com/"}});
     backup_.AddFile(fixture::kSafariDomain, fixture::kHistoryPath, GetParam().bytes());
-    fixture::AddSafariBookmarks(backup_, {{"Later", "http://later.example/"}}, "AppDomain-x");
+    fixture::AddSafariBookmarks(backup_, {{"Later", "http://later.example/"}},
+                                "AppDomain-com.apple.mobilesafari");
     auto manifest = WriteAndRead(backup_);
     PlistPtr tree(kind_.Query(manifest.get(), 0));
     EXPECT_EQ(EntriesOfType(tree.get(), "history"), GetParam().expected);

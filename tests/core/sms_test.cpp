@@ -74,7 +74,8 @@ TEST(Sms, SampleThreadsFollowTheJoinTable) {
         "]},"
         "{id:2,phone:\"bob@example.com\",another:\"Bob Stone\",message:[" +
         Message("us", "iMessage", "Who brings the cake?", "2013-05-11 22:20:00", 0) + "," +
-        Message("", "", "I will.", "2013-05-11 22:21:40", 1) + "," +
+        // The owner's message in a group has no handle: its own service column names it.
+        Message("", "SMS", "I will.", "2013-05-11 22:21:40", 1) + "," +
         Message("us", "iMessage", "Thanks!", "2013-05-11 23:21:40", 0) +
         "]},"
         "{id:3,phone:\"bob@example.com\",another:\"Bob Stone\",message:[" +
@@ -173,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return s.Script();
                  },
                  "[{id:1,phone:\"+15550002\",another:\"\",message:[" +
-                     Message("", "", "own first", "2001-01-01 00:00:00", 1) + "," +
+                     Message("", "SMS", "own first", "2001-01-01 00:00:00", 1) + "," +
                      Message("us", "SMS", "from b", "2001-01-01 00:00:00", 0) + "," +
                      Message("us", "SMS", "from a", "2001-01-01 00:00:00", 0) + "]}]"},
         EdgeCase{"MessageNamedTwiceForOneConversationIsFiledOnce",
@@ -272,6 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "INSERT INTO chat_message_join VALUES (1,1);";
                  },
                  "[]"},
+        // A column the table lacks reads as empty: the message is still there, as received.
         EdgeCase{"NoFromMeColumn",
                  [] {
                      return std::string(
@@ -285,7 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
                             "INSERT INTO chat VALUES (1,'c'); INSERT INTO message VALUES "
                             "(1,'t',0,0); INSERT INTO chat_message_join VALUES (1,1);";
                  },
-                 "[]"}),
+                 "[{id:1,phone:\"\",another:\"\",message:[{country:\"\",service:\"\",text:\"t\","
+                 "date:\"2001-01-01 00:00:00\",type:0}]}]"}),
     [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
 TEST(Sms, NotSqliteGivesAnEmptyArray) {
@@ -306,9 +309,10 @@ TEST(Sms, NoDatabaseGivesAnEmptyArray) {
     EXPECT_EQ(MessageTreeText(tree.get()), "[]");
 }
 
-// A nanosecond date of newer devices is far beyond what the date texts can show; it must
-// give a defined text and nothing else.
-TEST(Sms, NanosecondDateIsDefined) {
+// Device software since 2017 stores nanoseconds since 2001: a stored value of magnitude
+// 10^11 or more is cut to whole seconds, a smaller one is seconds. Texts worked out by hand
+// (590000000 s after 2001 is Unix 1568307200).
+TEST(Sms, NanosecondDatesAreCutToWholeSeconds) {
     fixture::ScopedTimeZone utc("UTC");
     Backup backup;
     MessagesScript script;
@@ -318,15 +322,27 @@ TEST(Sms, NanosecondDateIsDefined) {
     script.AddSql(
         "INSERT INTO message (ROWID,guid,text,handle_id,date) VALUES "
         "(2,'gmax','max',1,9223372036854775807),(3,'gmin','min',1,-9223372036854775808),"
-        "(4,'gbig','big',1,99999999999999999999999);"
-        "INSERT INTO chat_message_join VALUES (1,2),(1,3),(1,4);");
+        "(4,'gbig','big',1,99999999999999999999999),(5,'gsec','sec',1,99999999999),"
+        "(6,'gns','ns',1,100000000000);"
+        "INSERT INTO chat_message_join VALUES (1,2),(1,3),(1,4),(1,5),(1,6);");
     fixture::AddMessagesDatabase(backup.Builder(), script);
     backup.Finish();
     PlistPtr tree(backup.Messages().Query(&backup.Manifest(), 0));
     plist_t messages = plist_dict_get_item(plist_array_get_item(tree.get(), 0), "message");
-    ASSERT_EQ(plist_array_get_size(messages), 4u);
-    EXPECT_EQ(MessageTreeText(plist_dict_get_item(plist_array_get_item(messages, 0), "date")),
-              "\"" + Epoch2001Text(590000000123456789) + "\"");
+    ASSERT_EQ(plist_array_get_size(messages), 6u);
+    const char* const expected[] = {
+        "2019-09-12 16:53:20",  // 590000000.123456789 s
+        "2293-04-11 23:47:16",  // INT64_MAX ns
+        "1708-09-22 00:12:44",  // INT64_MIN ns
+        "2001-01-01 00:00:01",  // a real 1.0e+23 reads by its leading digit
+        "5169-11-16 09:46:39",  // 99999999999: still seconds
+        "2001-01-01 00:01:40",  // 10^11: nanoseconds, 100 s
+    };
+    for (uint32_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(MessageTreeText(plist_dict_get_item(plist_array_get_item(messages, i), "date")),
+                  std::string("\"") + expected[i] + "\"")
+            << i;
+    }
 }
 
 namespace {

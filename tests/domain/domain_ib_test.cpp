@@ -86,7 +86,7 @@ TEST_F(DomainIBTest, ListDevicesWithoutBackupsIsEmpty) {
 // A backup with a call log and an address book, nothing else.
 void WriteCallsAndContacts(BackupBuilder& backup) {
     backup.DeviceName("Phone");
-    backup.AddDatabase("HomeDomain", "Library/CallHistory/call_history.db",
+    backup.AddDatabase("WirelessDomain", "Library/CallHistory/call_history.db",
                        std::string(fixture::kCallHistorySchema) +
                            "INSERT INTO call (address, date, duration, flags, name) VALUES "
                            "('5550100', 1370000000, 75, 4, 'Ben'),"

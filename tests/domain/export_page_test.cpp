@@ -79,7 +79,7 @@ TEST_F(ExportPageTest, PagesOfABackupShowTheirRowsAsText) {
                            "(1, '_$!<Mobile>!$_');"
                            "INSERT INTO ABMultiValue (record_id, property, label, value) VALUES "
                            "(1, 3, 1, '555-1234'), (1, 3, 1, '555-9876');");
-    backup.AddDatabase("HomeDomain", "Library/CallHistory/call_history.db",
+    backup.AddDatabase("WirelessDomain", "Library/CallHistory/call_history.db",
                        std::string(fixture::kCallHistorySchema) +
                            "INSERT INTO call (address, date, duration, flags, name) VALUES "
                            "('5551234', 1370000000, 75, 4, NULL);");

@@ -1,13 +1,25 @@
 // Reading of the calendar database.
 #include "kind/calendar/calendar.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "kind/common/table_columns.h"
 #include "util/text_convert.h"
 
 namespace {
 
+const char kSourceDomain[] = "HomeDomain";
 const char kSourcePath[] = "Library/Calendar/Calendar.sqlitedb";
+
+// Device software since 2019 keeps reminders in one store per account.
+const char kReminderDomain[] = "AppDomainGroup-group.com.apple.reminders";
+const char kReminderStorePrefix[] = "Container_v1/Stores/Data-";
+const char kReminderStoreSuffix[] = ".sqlite";
+const char kReminderTable[] = "ZREMCDREMINDER";
+
+// The time zone of all-day and floating items: their stored time is a wall-clock time.
+const char kFloatingZone[] = "_float";
 const char kStatement[] =
     "select c.title,ci.summary as title,l.title as location,ci.description,ci.url,"
     "ci.start_date,ci.end_date,ci.start_tz,ci.all_day,ci.status from CalendarItem ci left join "
@@ -29,8 +41,21 @@ int32_t CalendarType(const char* calendarTitle) {
 }
 
 // A date column in seconds since 2001; an item without the date shows the time of reading.
-std::string DateText(const char* column) {
-    return column == nullptr ? NowText() : Epoch2001Text(TextToInt64(column));
+// A floating item shows its stored wall-clock time in every time zone.
+std::string DateText(const char* column, bool floating) {
+    if (column == nullptr) {
+        return NowText();
+    }
+    const int64_t seconds = TextToInt64(column);
+    return floating ? Epoch2001WallClockText(seconds) : Epoch2001Text(seconds);
+}
+
+bool IsReminderStore(const std::string& path) {
+    const size_t prefix = sizeof kReminderStorePrefix - 1;
+    const size_t suffix = sizeof kReminderStoreSuffix - 1;
+    return path.size() > prefix + suffix && path.compare(0, prefix, kReminderStorePrefix) == 0 &&
+           path.compare(path.size() - suffix, suffix, kReminderStoreSuffix) == 0 &&
+           path.find('/', prefix) == std::string::npos;
 }
 
 bool IsSet(const char* column) {
@@ -39,32 +64,86 @@ bool IsSet(const char* column) {
 
 }  // namespace
 
-Calendar::~Calendar() {
-    for (CalendarItem*& item : items) {
-        SafeDelete(item);
+bool Calendar::ReadReminderStores(Manifest* source) {
+    if (source == nullptr) {
+        return false;
     }
+    std::vector<const ManifestRecord*> stores;
+    for (const ManifestRecord* entry : GuardedAccess(source)->EntriesOfDomain(kReminderDomain)) {
+        if (IsReminderStore(entry->path)) {
+            stores.push_back(entry);
+        }
+    }
+    std::stable_sort(stores.begin(), stores.end(),
+                     [](const ManifestRecord* a, const ManifestRecord* b) {
+                         return a->path < b->path;
+                     });
+    bool found = false;
+    for (const ManifestRecord* store : stores) {
+        BackupDatabase db;
+        if (!db.Open(source->BackedUpFilePath(*store))) {
+            continue;
+        }
+        const TableColumns columns(db, kReminderTable);
+        if (columns.Empty()) {
+            continue;
+        }
+        found = true;
+        const std::string sql =
+            "select " + columns.Or("r", "ZTITLE") + "," + columns.Or("r", "ZNOTES") + ",cast(" +
+            columns.Or("r", "ZDUEDATE") + " as integer)," + columns.Or("r", "ZCOMPLETED") +
+            " from ZREMCDREMINDER r where " + columns.Or("r", "ZMARKEDFORDELETION") +
+            " is not 1 order by r.rowid";
+        db.Run(sql.c_str(), [this](const BackupRow& row) {
+            auto item = std::make_unique<CalendarItem>();
+            item->type = 0;
+            item->title = TextOrEmpty(row.Column(0));
+            item->description = TextOrEmpty(row.Column(1));
+            const char* due = row.Column(2);
+            item->startDate = due == nullptr ? std::string() : Epoch2001Text(TextToInt64(due));
+            item->allDay = "NO";
+            item->status = TextToInt64(row.Column(3)) == 1 ? "Completed" : "Uncompleted";
+            items.push_back(std::move(item));
+        });
+    }
+    return found;
 }
 
 void Calendar::ReadDatabase(Manifest* source) {
-    manifest = source;
+    const bool reminderStores = ReadReminderStores(source);
+    std::vector<std::unique_ptr<CalendarItem>> reminders;
+    reminders.swap(items);
     BackupDatabase db;
-    if (!db.OpenBackedUp(source, kSourcePath)) {
-        return;
+    if (db.OpenBackedUp(source, kSourceDomain, kSourcePath)) {
+        ReadCalendarItems(db, reminderStores);
     }
+    // The reminders follow the calendar's items.
+    for (auto& reminder : reminders) {
+        items.push_back(std::move(reminder));
+    }
+}
+
+void Calendar::ReadCalendarItems(BackupDatabase& db, bool reminderStores) {
     // A statement that stops part way keeps the items read before the fault.
-    db.Run(kStatement, [this](const BackupRow& row) {
-        auto* item = new CalendarItem();
-        items.push_back(item);
-        item->type = CalendarType(row.Column(0));
+    db.Run(kStatement, [this, reminderStores](const BackupRow& row) {
+        const int32_t type = CalendarType(row.Column(0));
+        if (type == 0 && reminderStores) {
+            return;  // the stores are the one source of reminders
+        }
+        auto item = std::make_unique<CalendarItem>();
+        item->type = type;
         item->title = TextOrEmpty(row.Column(1));
         item->location = TextOrEmpty(row.Column(2));
         item->description = TextOrEmpty(row.Column(3));
         item->url = TextOrEmpty(row.Column(4));
-        item->startDate = DateText(row.Column(5));
-        item->endDate = DateText(row.Column(6));
-        item->area = TextOrEmpty(row.Column(7));
+        const char* zone = row.Column(7);
+        const bool floating = zone != nullptr && std::strcmp(zone, kFloatingZone) == 0;
+        item->startDate = DateText(row.Column(5), floating);
+        item->endDate = DateText(row.Column(6), floating);
+        item->area = floating ? std::string() : TextOrEmpty(zone);
         item->allDay = IsSet(row.Column(8)) ? "YES" : "NO";
         item->status = IsSet(row.Column(9)) ? "Completed" : "Uncompleted";
+        items.push_back(std::move(item));
     });
 }
 
@@ -76,8 +155,8 @@ plist_t Calendar::Query(Manifest* source, int32_t flag) {
         return nullptr;
     }
     plist_t array = plist_new_array();
-    for (const CalendarItem* item : items) {
-        const CalendarItem* checked = GuardedAccess(item);
+    for (const auto& item : items) {
+        const CalendarItem* checked = GuardedAccess(item.get());
         if (checked->type != flag) {
             continue;
         }

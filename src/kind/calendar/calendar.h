@@ -1,8 +1,11 @@
 // Calendar items and reminders: every item of the calendar database, split into the items of
-// ordinary calendars and those of the birthday and task calendars.
+// ordinary calendars and those of the birthday and task calendars. Where the backup holds
+// the reminder stores of newer device software, their reminders take the place of the
+// calendar database's task items.
 #ifndef KIND_CALENDAR_CALENDAR_H
 #define KIND_CALENDAR_CALENDAR_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,17 +27,16 @@ class CalendarItem : public TavBase {
 
 class Calendar : public Kind {
   public:
-    ~Calendar() override;
-
     // The items whose type equals the flag (1 ordinary, 0 special), in row order; an empty
     // array when there are items but none of that type; null when there are no items.
     plist_t Query(Manifest* manifest, int32_t flag) override;
 
   private:
     void ReadDatabase(Manifest* source);
+    void ReadCalendarItems(BackupDatabase& db, bool reminderStores);
+    bool ReadReminderStores(Manifest* source);
 
-    std::vector<CalendarItem*> items;
-    Manifest* manifest = nullptr;
+    std::vector<std::unique_ptr<CalendarItem>> items;
 };
 
 #endif

@@ -1,14 +1,21 @@
-// Reading of the call log database.
+// Reading of the call log database and of the newer call records store.
 #include "kind/call/call_history.h"
 
+#include "kind/common/table_columns.h"
 #include "kind/contact/contact.h"
 #include "util/text_convert.h"
 
 namespace {
 
-const char kSourcePath[] = "Library/CallHistory/call_history.db";
-const char kStatement[] =
+const char kCallDomain[] = "WirelessDomain";
+const char kCallPath[] = "Library/CallHistory/call_history.db";
+const char kCallStatement[] =
     "select name,address,date,flags,duration,country_code,network_code from call";
+
+// Device software since 2015 keeps its calls in a Core Data store.
+const char kRecordDomain[] = "HomeDomain";
+const char kRecordPath[] = "Library/CallHistoryDB/CallHistory.storedata";
+const char kRecordTable[] = "ZCALLRECORD";
 
 const char* CallType(int32_t flags) {
     switch (flags) {
@@ -21,52 +28,110 @@ const char* CallType(int32_t flags) {
     }
 }
 
+// True for a present (non-null, non-empty) column holding the number.
+bool Holds(const char* column, int64_t value) {
+    return column != nullptr && *column != '\0' && TextToInt64(column) == value;
+}
+
+const char* RecordType(const char* originated, const char* answered) {
+    if (Holds(originated, 1)) {
+        return "Outgoing";
+    }
+    if (Holds(originated, 0) && Holds(answered, 0)) {
+        return "Missed";
+    }
+    return "Incoming";
+}
+
+uint32_t WholeSeconds(const char* column) {
+    const int64_t seconds = TextToInt64(column);
+    if (seconds < 0) {
+        return 0;
+    }
+    return seconds > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(seconds);
+}
+
 }  // namespace
 
-CallHistory::~CallHistory() {
-    for (Call*& call : calls) {
-        SafeDelete(call);
+bool CallHistory::ReadCallRecords(Manifest* source) {
+    BackupDatabase db;
+    if (!db.OpenBackedUp(source, kRecordDomain, kRecordPath)) {
+        return false;
+    }
+    const TableColumns columns(db, kRecordTable);
+    if (columns.Empty()) {
+        return false;
+    }
+    // An address is text, or on some devices a blob of its UTF-8 bytes.
+    const std::string sql = "select " + columns.Or("r", "ZNAME") + ",cast(" +
+                            columns.Or("r", "ZADDRESS") + " as text),cast(" +
+                            columns.Or("r", "ZDATE") + " as integer)," +
+                            columns.Or("r", "ZORIGINATED") + "," + columns.Or("r", "ZANSWERED") +
+                            ",cast(" + columns.Or("r", "ZDURATION") + " as integer)," +
+                            columns.Or("r", "ZISO_COUNTRY_CODE") + " from ZCALLRECORD r";
+    db.Run(sql.c_str(), [this](const BackupRow& row) {
+        auto call = std::make_unique<Call>();
+        call->name = TextOrEmpty(row.Column(0));
+        call->address = TextOrEmpty(row.Column(1));
+        const char* date = row.Column(2);
+        call->date = date == nullptr ? std::string() : Epoch2001Text(TextToInt64(date));
+        call->type = RecordType(row.Column(3), row.Column(4));
+        call->duration = DurationText(WholeSeconds(row.Column(5)));
+        call->countryCode = TextOrEmpty(row.Column(6));
+        calls.push_back(std::move(call));
+    });
+    return true;
+}
+
+bool CallHistory::ReadCallDatabase(Manifest* source) {
+    BackupDatabase db;
+    if (!db.OpenBackedUp(source, kCallDomain, kCallPath)) {
+        return false;
+    }
+    const bool complete = db.Run(kCallStatement, [this](const BackupRow& row) {
+        auto call = std::make_unique<Call>();
+        call->name = TextOrEmpty(row.Column(0));
+        call->address = TextOrEmpty(row.Column(1));
+        call->date = UnixTimeText(TextToInt64(row.Column(2)));
+        call->type = CallType(TextToInt32(row.Column(3)));
+        const int32_t seconds = TextToInt32(row.Column(4));
+        call->duration = DurationText(static_cast<uint32_t>(seconds));
+        call->countryCode = TextOrEmpty(row.Column(5));
+        call->networkCode = TextOrEmpty(row.Column(6));
+        calls.push_back(std::move(call));
+    });
+    return complete;  // a log read only in part keeps its rows but is not named
+}
+
+void CallHistory::NameCallers(Manifest* source) {
+    if (contactKind == nullptr) {
+        return;
+    }
+    for (const auto& call : calls) {
+        Call* checked = GuardedAccess(call.get());
+        if (!checked->name.empty()) {
+            continue;
+        }
+        const char* name =
+            GuardedAccess(contactKind)->FindNameByValue(source, checked->address.c_str());
+        if (name != nullptr) {
+            checked->name = name;
+        }
     }
 }
 
 plist_t CallHistory::Query(Manifest* source, int32_t) {
     if (calls.empty()) {
-        manifest = source;
-        BackupDatabase db;
-        if (db.OpenBackedUp(source, kSourcePath)) {
-            const bool complete = db.Run(kStatement, [this](const BackupRow& row) {
-                auto* call = new Call();
-                calls.push_back(call);
-                call->name = TextOrEmpty(row.Column(0));
-                call->address = TextOrEmpty(row.Column(1));
-                call->date = UnixTimeText(TextToInt64(row.Column(2)));
-                call->type = CallType(TextToInt32(row.Column(3)));
-                const int32_t seconds = TextToInt32(row.Column(4));
-                call->duration = DurationText(static_cast<uint32_t>(seconds));
-                call->countryCode = TextOrEmpty(row.Column(5));
-                call->networkCode = TextOrEmpty(row.Column(6));
-            });
-            if (complete && contactKind != nullptr) {
-                for (Call* call : calls) {
-                    Call* checked = GuardedAccess(call);
-                    if (!checked->name.empty()) {
-                        continue;
-                    }
-                    const char* name = GuardedAccess(contactKind)
-                                           ->FindNameByValue(manifest, checked->address.c_str());
-                    if (name != nullptr) {
-                        checked->name = name;
-                    }
-                }
-            }
+        if (ReadCallRecords(source) || ReadCallDatabase(source)) {
+            NameCallers(source);
         }
     }
     if (calls.empty()) {
         return nullptr;
     }
     plist_t array = plist_new_array();
-    for (const Call* call : calls) {
-        const Call* checked = GuardedAccess(call);
+    for (const auto& call : calls) {
+        const Call* checked = GuardedAccess(call.get());
         plist_t dict = plist_new_dict();
         InsertText(dict, "name", checked->name);
         InsertText(dict, "address", checked->address);

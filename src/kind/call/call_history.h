@@ -1,7 +1,10 @@
-// The call log, with names put to numbers from the address book.
+// The call log, with names put to numbers from the address book: the call database of
+// older device software or the call records store of newer software, whichever the backup
+// holds (the newer when it holds both).
 #ifndef KIND_CALL_CALL_HISTORY_H
 #define KIND_CALL_CALL_HISTORY_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,16 +25,17 @@ class Call : public TavBase {
 
 class CallHistory : public Kind {
   public:
-    ~CallHistory() override;
-
     // Every call in row order; null when there is none.
     plist_t Query(Manifest* manifest, int32_t flag) override;
     // The address book that names the callers (not owned).
     void SetContactKind(Contact* contacts) { contactKind = contacts; }
 
   private:
-    std::vector<Call*> calls;
-    Manifest* manifest = nullptr;
+    bool ReadCallRecords(Manifest* source);
+    bool ReadCallDatabase(Manifest* source);
+    void NameCallers(Manifest* source);
+
+    std::vector<std::unique_ptr<Call>> calls;
     Contact* contactKind = nullptr;
 };
 

@@ -7,6 +7,7 @@
 
 namespace {
 
+const char kSourceDomain[] = "HomeDomain";
 const char kSourcePath[] = "Library/AddressBook/AddressBook.sqlitedb";
 const char kPersonStatement[] =
     "select rowid as record_id, (ifnull(First,'')||' '|| ifnull(Middle,'')|| ' ' || "
@@ -48,20 +49,16 @@ std::string ValueText(const char* stored) {
 
 }  // namespace
 
-Contact::~Contact() {
-    for (auto& entry : persons) {
-        SafeDelete(entry.second);
-    }
-}
-
 void Contact::ReadDatabase(Manifest* source) {
-    manifest = source;
+    // Read once: a backup without an address book, or with an empty one, is not looked at
+    // again for every name asked for.
+    loaded = true;
     BackupDatabase db;
-    if (!db.OpenBackedUp(source, kSourcePath)) {
+    if (!db.OpenBackedUp(source, kSourceDomain, kSourcePath)) {
         return;
     }
     const bool personsRead = db.Run(kPersonStatement, [this](const BackupRow& row) {
-        auto* person = new Person();
+        auto person = std::make_unique<Person>();
         person->id = TextToInt32(row.Column(0));
         SplitJoin(row.Column(1), " ", " ", &person->name);
         person->organization = TextOrEmpty(row.Column(2));
@@ -74,9 +71,8 @@ void Contact::ReadDatabase(Manifest* source) {
         if (created != nullptr && *created != '\0') {
             person->creationDate = Epoch2001Text(TextToInt64(created));
         }
-        Person*& slot = persons[person->id];
-        SafeDelete(slot);  // a repeated id keeps the later row
-        slot = person;
+        const int32_t id = person->id;
+        persons[id] = std::move(person);  // a repeated id keeps the later row
     });
     if (!personsRead) {
         return;
@@ -86,18 +82,18 @@ void Contact::ReadDatabase(Manifest* source) {
         if (found == persons.end()) {
             return;
         }
-        GuardedAccess(found->second)
+        GuardedAccess(found->second.get())
             ->values.push_back({LabelText(row.Column(1)), ValueText(row.Column(2))});
     });
 }
 
 plist_t Contact::Query(Manifest* source, int32_t) {
-    if (persons.empty()) {
+    if (!loaded) {
         ReadDatabase(source);
     }
     plist_t array = plist_new_array();
     for (const auto& entry : persons) {
-        const Person* person = GuardedAccess(entry.second);
+        const Person* person = GuardedAccess(entry.second.get());
         plist_t dict = plist_new_dict();
         plist_dict_set_item(
             dict, "id", plist_new_uint(static_cast<uint64_t>(static_cast<int64_t>(person->id))));
@@ -130,7 +126,7 @@ const char* Contact::FindNameByValue(Manifest* source, const char* text) {
     if (text == nullptr) {
         return nullptr;
     }
-    if (persons.empty()) {
+    if (!loaded) {
         ReadDatabase(source);
     }
     if (*text == '\0') {
@@ -139,7 +135,7 @@ const char* Contact::FindNameByValue(Manifest* source, const char* text) {
     if (nameByValue.empty()) {
         // Persons in ascending id order, each value in order: the first holder wins.
         for (const auto& entry : persons) {
-            const Person* person = GuardedAccess(entry.second);
+            const Person* person = GuardedAccess(entry.second.get());
             for (const Person::LabeledValue& value : person->values) {
                 if (!value.value.empty()) {
                     nameByValue.emplace(value.value, person->name.c_str());

@@ -4,6 +4,7 @@
 #define KIND_CONTACT_CONTACT_H
 
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <string>
 #include <vector>
@@ -31,9 +32,9 @@ class Person : public TavBase {
 
 class Contact : public Kind {
   public:
-    ~Contact() override;
 
     // Every person in ascending id order; an empty array when there is none, never null.
+    // The address book is read once, also when it is missing or empty.
     plist_t Query(Manifest* manifest, int32_t flag) override;
     // The name of the first person (by id) holding a value equal to `text`; null when
     // nothing matches. The text stays valid while the kind lives.
@@ -42,8 +43,8 @@ class Contact : public Kind {
   private:
     void ReadDatabase(Manifest* source);
 
-    std::map<int32_t, Person*> persons;
-    Manifest* manifest = nullptr;
+    std::map<int32_t, std::unique_ptr<Person>> persons;
+    bool loaded = false;
     // Value to the name of the first person holding it, built on the first lookup.
     std::unordered_map<std::string, const char*> nameByValue;
 };

@@ -1,4 +1,6 @@
-// Notes of the notes database, with their dates, titles and bodies.
+// Notes with their dates, titles and bodies: the notes database of older device software
+// or the note store of newer software, whichever the backup holds (the newer when it holds
+// both).
 #ifndef KIND_NOTE_NOTE_H
 #define KIND_NOTE_NOTE_H
 

@@ -8,9 +8,15 @@
 
 namespace {
 
+const char kSourceDomain[] = "CameraRollDomain";
 const char kSourcePath[] = "Media/PhotoData/Photos.sqlite";
 const char kStatement[] =
     "select ZDIRECTORY || '/' || ZFILENAME,ZFILENAME from ZGENERICASSET where ZFILENAME is not "
+    "null and ZDIRECTORY is not null";
+// Device software since 2020 renamed the asset table; its columns stayed.
+const char kAssetTable[] = "ZASSET";
+const char kAssetStatement[] =
+    "select ZDIRECTORY || '/' || ZFILENAME,ZFILENAME from ZASSET where ZFILENAME is not "
     "null and ZDIRECTORY is not null";
 // Asset folders are relative to the device's media folder.
 const char kMediaPrefix[] = "Media/";
@@ -18,38 +24,32 @@ const char kCameraRollMark[] = "DCIM";
 
 }  // namespace
 
-Photo::~Photo() {
-    for (GenericAsset*& asset : assets) {
-        SafeDelete(asset);
-    }
-}
-
 void Photo::ReadDatabase(Manifest* source) {
-    manifest = source;
     BackupDatabase db;
-    if (!db.OpenBackedUp(source, kSourcePath)) {
+    if (!db.OpenBackedUp(source, kSourceDomain, kSourcePath)) {
         return;
     }
+    const bool generic = db.HasTable("ZGENERICASSET") || !db.HasTable(kAssetTable);
     // A statement that stops part way keeps the assets read before the fault.
-    db.Run(kStatement, [this](const BackupRow& row) {
+    db.Run(generic ? kStatement : kAssetStatement, [this](const BackupRow& row) {
         const char* folderAndName = row.Column(0);
-        auto* asset = new GenericAsset();
-        assets.push_back(asset);
+        auto asset = std::make_unique<GenericAsset>();
         asset->type =
             folderAndName != nullptr && std::strstr(folderAndName, kCameraRollMark) != nullptr ? 1
                                                                                                : 0;
         asset->queryPath = kMediaPrefix + TextOrEmpty(folderAndName);
         asset->fileName = TextOrEmpty(row.Column(1));
+        assets.push_back(std::move(asset));
     });
 }
 
-void Photo::FindCopies() {
-    if (manifest == nullptr) {
+void Photo::FindCopies(Manifest* source) {
+    if (source == nullptr) {
         return;
     }
-    const Manifest* checked = GuardedAccess(manifest);
-    for (GenericAsset* asset : assets) {
-        GenericAsset* current = GuardedAccess(asset);
+    const Manifest* checked = GuardedAccess(source);
+    for (const auto& asset : assets) {
+        GenericAsset* current = GuardedAccess(asset.get());
         // The names from the database only select a manifest record; the copy's location
         // comes from the record alone, so it always lies inside the backup folder.
         const ManifestRecord* record = checked->FindByIndex(current->queryPath);
@@ -69,14 +69,14 @@ void Photo::FindCopies() {
 plist_t Photo::Query(Manifest* source, int32_t flag) {
     if (assets.empty()) {
         ReadDatabase(source);
-        FindCopies();
+        FindCopies(source);
     }
     if (assets.empty()) {
         return nullptr;
     }
     plist_t array = plist_new_array();
-    for (const GenericAsset* asset : assets) {
-        const GenericAsset* checked = GuardedAccess(asset);
+    for (const auto& asset : assets) {
+        const GenericAsset* checked = GuardedAccess(asset.get());
         if (checked->type != flag || checked->path.empty()) {
             continue;
         }

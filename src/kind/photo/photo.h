@@ -3,6 +3,7 @@
 #ifndef KIND_PHOTO_PHOTO_H
 #define KIND_PHOTO_PHOTO_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,18 +20,15 @@ class GenericAsset : public TavBase {
 
 class Photo : public Kind {
   public:
-    ~Photo() override;
-
     // The assets whose type equals the flag (1 camera roll, 0 others) and that have a
     // backed-up copy, in row order; null when the library lists no asset at all.
     plist_t Query(Manifest* manifest, int32_t flag) override;
 
   private:
     void ReadDatabase(Manifest* source);
-    void FindCopies();
+    void FindCopies(Manifest* source);
 
-    std::vector<GenericAsset*> assets;
-    Manifest* manifest = nullptr;
+    std::vector<std::unique_ptr<GenericAsset>> assets;
 };
 
 #endif

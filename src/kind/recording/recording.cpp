@@ -1,13 +1,22 @@
 // Reading of the voice memo database and matching of the memos to their audio files.
 #include "kind/recording/recording.h"
 
+#include "kind/common/table_columns.h"
 #include "tav_tool.h"
 #include "util/text_convert.h"
 
 namespace {
 
+const char kSourceDomain[] = "MediaDomain";
 const char kSourcePath[] = "Media/Recordings/Recordings.db";
 const char kStatement[] = "select ZDATE,ZDURATION,ZPATH from ZRECORDING";
+
+// Device software since 2018 keeps memos in a database in the app group's folder, each
+// row naming its audio file in the folder beside it.
+const char kCloudDomain[] = "AppDomainGroup-group.com.apple.VoiceMemos.shared";
+const char kCloudPath[] = "Recordings/CloudRecordings.db";
+const char kCloudFolder[] = "Recordings/";
+const char kCloudTable[] = "ZCLOUDRECORDING";
 
 // The file name of a device path: the part after its last "/"; empty when there is no "/"
 // or nothing follows it.
@@ -30,39 +39,87 @@ uint32_t DurationSeconds(const char* column) {
     return seconds > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(seconds);
 }
 
+// The part of a stored path after its last "/" (all of it when there is none).
+std::string LastPart(const char* stored) {
+    const std::string text = TextOrEmpty(stored);
+    const size_t slash = text.rfind('/');
+    return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
+const char* FirstNonEmpty(const char* a, const char* b) {
+    if (a != nullptr && *a != '\0') {
+        return a;
+    }
+    return b != nullptr && *b != '\0' ? b : nullptr;
+}
+
 }  // namespace
 
-Recording::~Recording() {
-    for (VoiceMemos*& memo : memos) {
-        SafeDelete(memo);
+bool Recording::ReadCloudRecordings(Manifest* source) {
+    BackupDatabase db;
+    if (!db.OpenBackedUp(source, kCloudDomain, kCloudPath)) {
+        return false;
     }
+    const TableColumns columns(db, kCloudTable);
+    if (columns.Empty()) {
+        return false;
+    }
+    const std::string sql = "select cast(" + columns.Or("r", "ZDATE") + " as integer),cast(" +
+                            columns.Or("r", "ZDURATION") + " as integer)," +
+                            columns.Or("r", "ZCUSTOMLABEL") + "," +
+                            columns.Or("r", "ZENCRYPTEDTITLE") + "," + columns.Or("r", "ZPATH") +
+                            " from ZCLOUDRECORDING r order by r.rowid";
+    db.Run(sql.c_str(), [this, source](const BackupRow& row) {
+        auto memo = std::make_unique<VoiceMemos>();
+        const char* date = row.Column(0);
+        memo->date = date == nullptr ? std::string() : Epoch2001Text(TextToInt64(date));
+        memo->duration = DurationText(DurationSeconds(row.Column(1)));
+        const std::string fileName = LastPart(row.Column(4));
+        const char* label = FirstNonEmpty(row.Column(2), row.Column(3));
+        memo->name = label != nullptr ? std::string(label) : fileName;
+        // The stored name only selects a manifest record of the memo folder; the file's
+        // location comes from the record.
+        if (!fileName.empty() && source != nullptr) {
+            const Manifest* checked = GuardedAccess(source);
+            const ManifestRecord* record =
+                checked->FindFirst(kCloudDomain, std::string(kCloudFolder) + fileName);
+            if (record != nullptr) {
+                const std::string path = checked->BackedUpFilePath(*record);
+                if (TAVIsFileExists(path.c_str())) {
+                    memo->path = path;
+                    memo->size = TAVGetFileSize(path.c_str());
+                }
+            }
+        }
+        memos.push_back(std::move(memo));
+    });
+    return true;
 }
 
 void Recording::ReadDatabase(Manifest* source) {
-    manifest = source;
     BackupDatabase db;
-    if (!db.OpenBackedUp(source, kSourcePath)) {
+    if (!db.OpenBackedUp(source, kSourceDomain, kSourcePath)) {
         return;
     }
     // A statement that stops part way keeps the memos read before the fault.
     db.Run(kStatement, [this](const BackupRow& row) {
-        auto* memo = new VoiceMemos();
-        memos.push_back(memo);
+        auto memo = std::make_unique<VoiceMemos>();
         memo->date = Epoch2001Text(TextToInt64(row.Column(0)));
         memo->duration = DurationText(DurationSeconds(row.Column(1)));
         memo->name = FileNameOf(row.Column(2));
+        memos.push_back(std::move(memo));
     });
 }
 
-void Recording::MatchFiles() {
-    if (manifest == nullptr) {
+void Recording::MatchFiles(Manifest* source) {
+    if (source == nullptr) {
         return;
     }
-    const Manifest* checked = GuardedAccess(manifest);
+    const Manifest* checked = GuardedAccess(source);
     std::vector<VoiceMemos*> waiting;
-    for (VoiceMemos* memo : memos) {
-        if (!GuardedAccess(memo)->name.empty()) {
-            waiting.push_back(memo);
+    for (const auto& memo : memos) {
+        if (!GuardedAccess(memo.get())->name.empty()) {
+            waiting.push_back(memo.get());
         }
     }
     // The walk ends as soon as every memo has its file.
@@ -98,16 +155,16 @@ void Recording::MatchFiles() {
 }
 
 plist_t Recording::Query(Manifest* source, int32_t) {
-    if (memos.empty()) {
+    if (memos.empty() && !ReadCloudRecordings(source)) {
         ReadDatabase(source);
-        MatchFiles();
+        MatchFiles(source);
     }
     if (memos.empty()) {
         return nullptr;
     }
     plist_t array = plist_new_array();
-    for (const VoiceMemos* memo : memos) {
-        const VoiceMemos* checked = GuardedAccess(memo);
+    for (const auto& memo : memos) {
+        const VoiceMemos* checked = GuardedAccess(memo.get());
         plist_t dict = plist_new_dict();
         InsertText(dict, "date", checked->date);
         InsertText(dict, "duration", checked->duration);

@@ -1,8 +1,10 @@
-// Voice memos: the memos of the recordings database, each matched to its backed-up audio
-// file by name.
+// Voice memos: the memos of the recordings database of older device software, each matched
+// to its backed-up audio file by name, or the memos of the newer cloud recordings database
+// with the file its row names (the newer when the backup holds both).
 #ifndef KIND_RECORDING_RECORDING_H
 #define KIND_RECORDING_RECORDING_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,18 +21,16 @@ class VoiceMemos : public TavBase {
 
 class Recording : public Kind {
   public:
-    ~Recording() override;
-
     // Every memo in row order, with or without its file; null when there is none. The flag
     // is ignored.
     plist_t Query(Manifest* manifest, int32_t flag) override;
 
   private:
     void ReadDatabase(Manifest* source);
-    void MatchFiles();
+    void MatchFiles(Manifest* source);
+    bool ReadCloudRecordings(Manifest* source);
 
-    std::vector<VoiceMemos*> memos;
-    Manifest* manifest = nullptr;
+    std::vector<std::unique_ptr<VoiceMemos>> memos;
 };
 
 #endif

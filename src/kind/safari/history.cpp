@@ -5,12 +5,28 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kind/common/table_columns.h"
 #include "util/text_convert.h"
 
 namespace {
 
+const char kHomeDomain[] = "HomeDomain";
+const char kSafariDomain[] = "AppDomain-com.apple.mobilesafari";
 const char kHistoryPath[] = "Library/Safari/History.plist";
 const char kBookmarksPath[] = "Library/Safari/Bookmarks.db";
+// Device software since 2014 keeps the history in a database in Safari's own domain.
+const char kHistoryDatabasePath[] = "Library/Safari/History.db";
+// Each history item with its latest visit (the largest visit time; of equal times the
+// later row).
+std::string HistoryDatabaseStatement(BackupDatabase& db) {
+    const TableColumns items(db, "history_items");
+    const TableColumns visits(db, "history_visits");
+    return "select " + items.Or("i", "url") + "," + visits.Or("v", "title") + ",cast(" +
+           visits.Or("v", "visit_time") + " as integer)," + items.Or("i", "visit_count") +
+           " from history_items i join history_visits v on v.id = (select w.id from "
+           "history_visits w where w.history_item = i.id order by " +
+           visits.Or("w", "visit_time") + " desc, w.id desc limit 1) order by i.rowid";
+}
 const char kBookmarksStatement[] = "select title,url from bookmarks";
 const char kHistoryItems[] = "WebHistoryDates";
 
@@ -122,7 +138,41 @@ void AppendHistoryEntry(plist_t item, plist_t result) {
     }
 }
 
+bool IsBookmarksSource(const ManifestRecord& entry) {
+    return entry.path == kBookmarksPath &&
+           (entry.domain == kHomeDomain || entry.domain == kSafariDomain);
+}
+
+bool IsHistoryPlist(const ManifestRecord& entry) {
+    return entry.path == kHistoryPath && entry.domain == kHomeDomain;
+}
+
+bool IsHistoryDatabase(const ManifestRecord& entry) {
+    return entry.path == kHistoryDatabasePath && entry.domain == kSafariDomain;
+}
+
 }  // namespace
+
+void History::ReadHistoryDatabase(const std::string& file, plist_t result) {
+    BackupDatabase db;
+    if (!db.Open(file)) {
+        return;
+    }
+    // A failing statement keeps the entries delivered before the fault.
+    db.Run(HistoryDatabaseStatement(db).c_str(), [&](const BackupRow& row) {
+        plist_t entry = plist_new_dict();
+        InsertText(entry, "url", row.Column(0));
+        InsertText(entry, "type", "history");
+        InsertText(entry, "title", row.Column(1));
+        const char* visited = row.Column(2);
+        InsertText(entry, "lastVisitedDate",
+                   visited == nullptr ? std::string() : Epoch2001Text(TextToInt64(visited)));
+        const int64_t count = TextToInt64(row.Column(3));
+        plist_dict_set_item(entry, "visitCount",
+                            plist_new_uint(static_cast<uint64_t>(count < 0 ? 0 : count)));
+        plist_array_append_item(result, entry);
+    });
+}
 
 void History::ReadBookmarks(const std::string& file, const std::string& now, plist_t result) {
     BackupDatabase db;
@@ -168,12 +218,19 @@ plist_t History::Query(Manifest* manifest, int32_t) {
     const Manifest* checked = GuardedAccess(manifest);
     // Every bookmark of one query carries the one time of the query.
     const std::string now = NowText();
+    // The history database takes the place of the property list of older software.
+    const bool historyDatabase =
+        checked->FindFirst(kSafariDomain, kHistoryDatabasePath) != nullptr;
     int found = 0;
     for (const ManifestRecord* entry : checked->Entries()) {
-        if (entry->path == kHistoryPath) {
-            ReadHistory(checked->BackedUpFilePath(*entry), result);
+        if (historyDatabase ? IsHistoryDatabase(*entry) : IsHistoryPlist(*entry)) {
+            if (historyDatabase) {
+                ReadHistoryDatabase(checked->BackedUpFilePath(*entry), result);
+            } else {
+                ReadHistory(checked->BackedUpFilePath(*entry), result);
+            }
             ++found;
-        } else if (entry->path == kBookmarksPath) {
+        } else if (IsBookmarksSource(*entry)) {
             ReadBookmarks(checked->BackedUpFilePath(*entry), now, result);
             ++found;
         } else if (found > 1) {

@@ -15,6 +15,7 @@ class History : public Kind {
   private:
     static void ReadBookmarks(const std::string& file, const std::string& now, plist_t result);
     static void ReadHistory(const std::string& file, plist_t result);
+    static void ReadHistoryDatabase(const std::string& file, plist_t result);
 };
 
 #endif

@@ -1,31 +1,27 @@
 // Reading of the message threads of the messages database.
 #include "kind/sms/sms.h"
 
+#include <cstdlib>
 #include <unordered_map>
 
+#include "kind/common/table_columns.h"
 #include "kind/contact/contact.h"
+#include "kind/sms/typedstream.h"
 #include "util/text_convert.h"
 
 namespace {
 
+const char kSourceDomain[] = "HomeDomain";
 const char kSourcePath[] = "Library/SMS/sms.db";
-const char kConversationStatement[] = "select rowid from chat";
 
 // Databases that record which conversation holds each message (every messages database
-// since 2012). Columns 0 to 6 are those of the older statement; 7 is the handle's own
-// address, for handles whose uncanonicalized form was left empty; 8 is the message row.
-// The left join keeps the owner's messages in group conversations, which have no handle.
+// since 2012) have this table; those without it know a conversation only by its handles.
 const char kMessageJoinTable[] = "chat_message_join";
-const char kMessageStatement[] =
-    "select j.chat_id,h.country,h.service,h.uncanonicalized_id,m.text,m.date,m.is_from_me,"
-    "h.id,m.ROWID from message m join chat_message_join j on j.message_id = m.ROWID "
-    "left join handle h on h.ROWID = m.handle_id order by m.ROWID,j.chat_id";
 
-// Databases without chat_message_join know a conversation only by its handles.
-const char kLegacyMessageStatement[] =
-    "select distinct chj.chat_id,h.country,h.service,h.uncanonicalized_id, m.text,m.date,"
-    "m.is_from_me from message m ,handle h , chat_handle_join chj where m.handle_id = h.ROWID "
-    "and h.ROWID = chj.handle_id";
+// Device software since 2017 stores message dates in nanoseconds since 2001; a count of
+// seconds never comes near this magnitude.
+constexpr int64_t kNanosecondDates = 100000000000LL;
+constexpr int64_t kNanosecondsPerSecond = 1000000000LL;
 
 bool IsEmpty(const char* text) {
     return text == nullptr || *text == '\0';
@@ -33,28 +29,65 @@ bool IsEmpty(const char* text) {
 
 // A missing date stays empty rather than showing as the first second of 2001.
 std::string DateText(const char* stored) {
-    return stored == nullptr ? std::string() : Epoch2001Text(TextToInt64(stored));
+    if (stored == nullptr) {
+        return std::string();
+    }
+    int64_t value = TextToInt64(stored);
+    if (value >= kNanosecondDates || value <= -kNanosecondDates) {
+        value /= kNanosecondsPerSecond;
+    }
+    return Epoch2001Text(value);
+}
+
+// The text column, or when it is empty the text of the archived attributed string.
+std::string MessageText(const char* text, const char* attributedBodyHex) {
+    if (!IsEmpty(text) || IsEmpty(attributedBodyHex)) {
+        return TextOrEmpty(text);
+    }
+    return TypedStreamText(HexBytes(attributedBodyHex));
 }
 
 uint64_t UnsignedNode(int32_t value) {
     return static_cast<uint64_t>(static_cast<int64_t>(value));
 }
 
-}  // namespace
-
-Sms::~Sms() {
-    for (auto& entry : chats) {
-        SafeDelete(entry.second);
+// The statement of the messages, columns in this order: conversation, handle country,
+// handle service, handle uncanonicalized_id, text, date, is_from_me, handle id, message
+// row, attributed body (hex), message service, handle row. Columns the tables lack read as
+// NULL.
+std::string MessageStatement(BackupDatabase& db, bool joined) {
+    const TableColumns message(db, "message");
+    const TableColumns handle(db, "handle");
+    const std::string columns =
+        handle.Or("h", "country") + "," + handle.Or("h", "service") + "," +
+        handle.Or("h", "uncanonicalized_id") + "," + message.Or("m", "text") + "," +
+        message.Or("m", "date") + "," + message.Or("m", "is_from_me") + "," +
+        handle.Or("h", "id") + ",";
+    const std::string tail = ",hex(" + message.Or("m", "attributedBody") + ")," +
+                             message.Or("m", "service") + ",h.ROWID";
+    if (joined) {
+        // The left join keeps the owner's messages in group conversations, which have no
+        // handle.
+        return "select j.chat_id," + columns + "m.ROWID" + tail +
+               " from message m join chat_message_join j on j.message_id = m.ROWID "
+               "left join handle h on h.ROWID = m.handle_id order by m.ROWID,j.chat_id";
     }
+    return "select distinct chj.chat_id," + columns + "NULL" + tail +
+           " from message m ,handle h , chat_handle_join chj where m.handle_id = h.ROWID "
+           "and h.ROWID = chj.handle_id";
 }
 
+}  // namespace
+
 bool Sms::ReadConversations(BackupDatabase& db) {
-    return db.Run(kConversationStatement, [this](const BackupRow& row) {
-        auto* chat = new Chat();
-        chat->id = TextToInt32(row.Column(0));
-        Chat*& slot = chats[chat->id];
-        SafeDelete(slot);  // the conversation of an earlier query is read afresh
-        slot = chat;
+    const TableColumns chat(db, "chat");
+    const std::string sql = "select c.rowid," + chat.Or("c", "display_name") + " from chat c";
+    return db.Run(sql.c_str(), [this](const BackupRow& row) {
+        auto conversation = std::make_unique<Chat>();
+        conversation->id = TextToInt32(row.Column(0));
+        conversation->displayName = TextOrEmpty(row.Column(1));
+        const int32_t id = conversation->id;
+        chats[id] = std::move(conversation);  // the conversation of an earlier query is read afresh
     });
 }
 
@@ -63,70 +96,126 @@ bool Sms::ReadMessages(BackupDatabase& db) {
     // Conversation to the last message row filed in it, so that a message that the join
     // table names twice for one conversation is filed once.
     std::unordered_map<int32_t, int64_t> lastRow;
-    return db.Run(joined ? kMessageStatement : kLegacyMessageStatement,
-                  [this, &lastRow](const BackupRow& row) {
-                      const char* chatId = row.Column(0);
-                      if (chatId == nullptr) {
-                          return;  // filed under no conversation
-                      }
-                      auto found = chats.find(TextToInt32(chatId));
-                      if (found == chats.end()) {
-                          return;
-                      }
-                      Chat* chat = GuardedAccess(found->second);
-                      const char* messageRow = row.Column(8);
-                      if (messageRow != nullptr) {
-                          const int64_t rowId = TextToInt64(messageRow);
-                          auto last = lastRow.find(chat->id);
-                          if (last != lastRow.end() && last->second == rowId) {
-                              return;
-                          }
-                          lastRow[chat->id] = rowId;
-                      }
-                      ChatMessage message;
-                      message.country = TextOrEmpty(row.Column(1));
-                      message.service = TextOrEmpty(row.Column(2));
-                      message.text = TextOrEmpty(row.Column(4));
-                      message.date = DateText(row.Column(5));
-                      message.type = TextToInt32(row.Column(6));
-                      if (chat->phone.empty()) {
-                          const char* address = row.Column(3);
-                          if (IsEmpty(address)) {
-                              address = row.Column(7);
-                          }
-                          chat->phone = TextOrEmpty(address);
-                      }
-                      chat->messages.push_back(std::move(message));
-                  });
+    const std::string sql = MessageStatement(db, joined);
+    return db.Run(sql.c_str(), [this, &lastRow](const BackupRow& row) {
+        const char* chatId = row.Column(0);
+        if (chatId == nullptr) {
+            return;  // filed under no conversation
+        }
+        auto found = chats.find(TextToInt32(chatId));
+        if (found == chats.end()) {
+            return;
+        }
+        Chat* chat = GuardedAccess(found->second.get());
+        const char* messageRow = row.Column(8);
+        if (messageRow != nullptr) {
+            const int64_t rowId = TextToInt64(messageRow);
+            auto last = lastRow.find(chat->id);
+            if (last != lastRow.end() && last->second == rowId) {
+                return;
+            }
+            lastRow[chat->id] = rowId;
+        }
+        ChatMessage message;
+        message.country = TextOrEmpty(row.Column(1));
+        // A message without a handle (the owner's in a group) names its own service.
+        message.service = TextOrEmpty(row.Column(11) == nullptr ? row.Column(10) : row.Column(2));
+        message.text = MessageText(row.Column(4), row.Column(9));
+        message.date = DateText(row.Column(5));
+        message.type = TextToInt32(row.Column(6));
+        if (chat->phone.empty()) {
+            const char* address = row.Column(3);
+            if (IsEmpty(address)) {
+                address = row.Column(7);
+            }
+            chat->phone = TextOrEmpty(address);
+        }
+        chat->messages.push_back(std::move(message));
+    });
 }
 
-void Sms::NameParties() {
-    if (contactKind == nullptr) {
-        return;
+// The oldest databases (device software until 2011) keep threads in msg_group, their
+// members in group_member and every message with its own address, flags and Unix date.
+bool Sms::ReadMessageGroups(BackupDatabase& db) {
+    const TableColumns member(db, "group_member");
+    const TableColumns message(db, "message");
+    if (!db.Run("select ROWID from msg_group", [this](const BackupRow& row) {
+            auto conversation = std::make_unique<Chat>();
+            conversation->id = TextToInt32(row.Column(0));
+            const int32_t id = conversation->id;
+            chats[id] = std::move(conversation);
+        })) {
+        return false;
     }
+    const std::string members = "select g.group_id," + member.Or("g", "address") +
+                                " from group_member g order by g.ROWID";
+    db.Run(members.c_str(), [this](const BackupRow& row) {
+        auto found = chats.find(TextToInt32(row.Column(0)));
+        if (found != chats.end() && found->second->phone.empty()) {
+            found->second->phone = TextOrEmpty(row.Column(1));
+        }
+    });
+    const std::string messages = "select m.group_id," + message.Or("m", "country") + "," +
+                                 message.Or("m", "text") + "," + message.Or("m", "date") + "," +
+                                 message.Or("m", "flags") + "," + message.Or("m", "address") +
+                                 " from message m order by m.ROWID";
+    return db.Run(messages.c_str(), [this](const BackupRow& row) {
+        auto found = chats.find(TextToInt32(row.Column(0)));
+        if (row.Column(0) == nullptr || found == chats.end()) {
+            return;
+        }
+        Chat* chat = GuardedAccess(found->second.get());
+        ChatMessage item;
+        item.country = TextOrEmpty(row.Column(1));
+        item.service = "SMS";
+        item.text = TextOrEmpty(row.Column(2));
+        const char* date = row.Column(3);
+        item.date = date == nullptr ? std::string() : UnixTimeText(TextToInt64(date));
+        // Flags 2 mark a received message, 3 a sent one: the low bit tells the direction.
+        item.type = (TextToInt64(row.Column(4)) & 1) != 0 ? 1 : 0;
+        if (chat->phone.empty()) {
+            chat->phone = TextOrEmpty(row.Column(5));
+        }
+        chat->messages.push_back(std::move(item));
+    });
+}
+
+void Sms::NameParties(Manifest* source) {
     for (auto& entry : chats) {
-        Chat* chat = GuardedAccess(entry.second);
-        const char* name =
-            GuardedAccess(contactKind)->FindNameByValue(manifest, chat->phone.c_str());
-        if (name != nullptr && chat->another.empty()) {
-            chat->another = name;
+        Chat* chat = GuardedAccess(entry.second.get());
+        if (contactKind != nullptr && chat->another.empty()) {
+            const char* name =
+                GuardedAccess(contactKind)->FindNameByValue(source, chat->phone.c_str());
+            if (name != nullptr) {
+                chat->another = name;
+            }
+        }
+        // A contact's name wins; the conversation's own name stands in for none.
+        if (chat->another.empty()) {
+            chat->another = chat->displayName;
         }
     }
 }
 
 plist_t Sms::Query(Manifest* source, int32_t) {
     plist_t array = plist_new_array();
-    manifest = source;
     BackupDatabase db;
-    if (!db.OpenBackedUp(source, kSourcePath)) {
+    if (!db.OpenBackedUp(source, kSourceDomain, kSourcePath)) {
         return array;
     }
-    if (!ReadConversations(db) || !ReadMessages(db)) {
+    bool read = false;
+    if (!db.HasTable("chat") && db.HasTable("msg_group")) {
+        chats.clear();
+        read = ReadMessageGroups(db);
+    } else {
+        read = ReadConversations(db) && ReadMessages(db);
+    }
+    if (!read) {
         return array;
     }
-    NameParties();
+    NameParties(source);
     for (const auto& entry : chats) {
-        const Chat* chat = GuardedAccess(entry.second);
+        const Chat* chat = GuardedAccess(entry.second.get());
         plist_t dict = plist_new_dict();
         plist_dict_set_item(dict, "id", plist_new_uint(UnsignedNode(chat->id)));
         InsertText(dict, "phone", chat->phone);

@@ -1,9 +1,11 @@
 // Message threads of the messages database, with the other party's name from the address
-// book.
+// book. Reads every layout: the oldest (threads in message groups, until 2011), the one
+// that files messages by handle, and the one that files them by conversation.
 #ifndef KIND_SMS_SMS_H
 #define KIND_SMS_SMS_H
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,15 +24,14 @@ struct ChatMessage {
 class Chat : public TavBase {
   public:
     int32_t id = 0;
-    std::string phone;    // the other party's address, from the first message row
-    std::string another;  // the other party's name from the address book, or empty
+    std::string phone;        // the other party's address, from the first message row
+    std::string another;      // the other party's name from the address book, or empty
+    std::string displayName;  // the name the conversation was given, or empty
     std::vector<ChatMessage> messages;
 };
 
 class Sms : public Kind {
   public:
-    ~Sms() override;
-
     // One entry per conversation in ascending id order; an empty array when nothing could
     // be read, never null. Reads the database again on every call.
     plist_t Query(Manifest* manifest, int32_t flag) override;
@@ -40,11 +41,11 @@ class Sms : public Kind {
   private:
     bool ReadConversations(BackupDatabase& db);
     bool ReadMessages(BackupDatabase& db);
-    void NameParties();
+    bool ReadMessageGroups(BackupDatabase& db);
+    void NameParties(Manifest* source);
 
-    std::map<int32_t, Chat*> chats;
+    std::map<int32_t, std::unique_ptr<Chat>> chats;
     Contact* contactKind = nullptr;
-    Manifest* manifest = nullptr;
 };
 
 #endif

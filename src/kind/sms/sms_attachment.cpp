@@ -8,6 +8,7 @@
 
 namespace {
 
+const char kSourceDomain[] = "HomeDomain";
 const char kSourcePath[] = "Library/SMS/sms.db";
 const char kStatement[] = "select filename,mime_type from attachment";
 // Stored file names start with the home folder, "~/".
@@ -26,24 +27,17 @@ std::string Extension(const std::string& path) {
 
 }  // namespace
 
-SmsAttachment::~SmsAttachment() {
-    for (AttachmentAsset*& asset : assets) {
-        SafeDelete(asset);
-    }
-}
-
 void SmsAttachment::ReadAssets(Manifest* source) {
-    manifest = source;
     BackupDatabase db;
-    if (db.OpenBackedUp(source, kSourcePath)) {
+    if (db.OpenBackedUp(source, kSourceDomain, kSourcePath)) {
         // A failing statement keeps the rows read before it.
         db.Run(kStatement, [this](const BackupRow& row) {
             const char* filename = row.Column(0);
             if (filename == nullptr) {
                 return;
             }
-            auto* asset = new AttachmentAsset();
-            assets.push_back(asset);
+            assets.push_back(std::make_unique<AttachmentAsset>());
+            AttachmentAsset* asset = assets.back().get();
             if (std::strlen(filename) > kHomePrefixLength) {
                 asset->queryPath = filename + kHomePrefixLength;
             }
@@ -57,8 +51,8 @@ void SmsAttachment::ReadAssets(Manifest* source) {
     // The device path is only ever a key into the manifest: the copy's location comes
     // from the manifest, never from the path itself.
     const Manifest* checked = GuardedAccess(source);
-    for (AttachmentAsset* asset : assets) {
-        AttachmentAsset* item = GuardedAccess(asset);
+    for (const auto& asset : assets) {
+        AttachmentAsset* item = GuardedAccess(asset.get());
         if (item->queryPath.empty()) {
             continue;  // the empty path names a domain's root folder, never a file
         }
@@ -79,7 +73,7 @@ plist_t SmsAttachment::Query(Manifest* source, int32_t) {
     }
     plist_t array = plist_new_array();
     for (size_t i = 0; i < assets.size(); ++i) {
-        const AttachmentAsset* asset = GuardedAccess(assets[i]);
+        const AttachmentAsset* asset = GuardedAccess(assets[i].get());
         if (asset->path.empty()) {
             continue;  // no copy in the backup; the number stays taken
         }

@@ -2,6 +2,7 @@
 #ifndef KIND_SMS_SMS_ATTACHMENT_H
 #define KIND_SMS_SMS_ATTACHMENT_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,6 @@ class AttachmentAsset : public TavBase {
 
 class SmsAttachment : public Kind {
   public:
-    ~SmsAttachment() override;
-
     // One entry per attachment with a backed-up copy, in row order; null when the database
     // names no attachment. The attachments are read once and kept.
     plist_t Query(Manifest* manifest, int32_t flag) override;
@@ -26,8 +25,7 @@ class SmsAttachment : public Kind {
   private:
     void ReadAssets(Manifest* source);
 
-    std::vector<AttachmentAsset*> assets;
-    Manifest* manifest = nullptr;
+    std::vector<std::unique_ptr<AttachmentAsset>> assets;
 };
 
 #endif
