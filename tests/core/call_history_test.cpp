@@ -1,6 +1,8 @@
 // The call log: row conversions, names from the address book, caching and bad databases.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "backup_builder.h"
 #include "device_schemas.h"
 #include "kind/call/call_history.h"
@@ -132,6 +134,11 @@ TEST_P(CallsBroken, GiveNullAndLookAgainNextTime) {
         builder.AddFile(kDomain, kCallPath, std::string(4096, '\x01'));
     } else if (!GetParam().script.empty()) {
         builder.AddDatabase(kDomain, kCallPath, GetParam().script);
+    } else {
+        fixture::ManifestEntry entry;  // listed, but its file is not in the backup
+        entry.domain = kDomain;
+        entry.path = kCallPath;
+        builder.AddEntry(entry);
     }
     builder.Write();
     Mbdb manifest;
@@ -139,12 +146,21 @@ TEST_P(CallsBroken, GiveNullAndLookAgainNextTime) {
     CallHistory calls;
     EXPECT_EQ(calls.Query(&manifest, 0), nullptr);
     EXPECT_EQ(calls.Query(&manifest, 0), nullptr);
+    // Nothing was kept from the failed looks: once the log is readable, the next query has it.
+    const std::string stored = builder.StoredPath(kDomain, kCallPath);
+    std::remove(stored.c_str());
+    fixture::WriteDatabase(stored, std::string(fixture::kCallHistorySchema) +
+                                       CallRow("Later", "1", "0", "4", "1"));
+    Tree tree(calls.Query(&manifest, 0));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(Str(plist_array_get_item(tree.get(), 0), "name"), "Later");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CallsBroken,
-    testing::Values(BrokenLog{"NoCallLog", ""}, BrokenLog{"NotSqlite", "-"},
+    testing::Values(BrokenLog{"NotSqlite", "-"},
                     BrokenLog{"NoTable", "CREATE TABLE other (a);"},
+                    BrokenLog{"ListedButNotHeld", ""},
                     BrokenLog{"MissingColumn",
                               "CREATE TABLE call (name, address, date, flags, duration); "
                               "INSERT INTO call VALUES ('a','1',0,4,1);"},

@@ -1,6 +1,7 @@
 // Notes: dates, titles and bodies in row order, and damaged databases.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "backup_builder.h"
@@ -45,7 +46,7 @@ std::string NoteText(const char* created, const char* modified, const char* titl
 TEST(Note, SampleNotes) {
     fixture::ScopedTimeZone utc("UTC");
     Backup backup;
-    fixture::AddNotesDatabase(backup.Builder());
+    const std::string stored = fixture::AddNotesDatabase(backup.Builder());
     backup.Finish();
     // Stored dates are reals; their whole seconds count.
     const std::string expected =
@@ -57,7 +58,15 @@ TEST(Note, SampleNotes) {
                  "Ideas<div>A trip to the coast</div>") +
         "]";
     EXPECT_EQ(backup.QueryText(), expected);
-    EXPECT_EQ(backup.QueryText(), expected);  // nothing is kept, the same is read again
+    // Nothing is kept: a changed database shows in the next query.
+    NotesScript changed;
+    changed.AddNote(0, 0, "Changed", "after the first query");
+    fixture::WriteDatabase(stored + ".new", changed.Script());
+    std::rename((stored + ".new").c_str(), stored.c_str());
+    EXPECT_EQ(backup.QueryText(), "[" +
+                                      NoteText("2001-01-01 00:00:00", "2001-01-01 00:00:00",
+                                               "Changed", "after the first query") +
+                                      "]");
 }
 
 struct NoteCase {

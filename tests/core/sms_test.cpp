@@ -2,6 +2,7 @@
 // layouts of the messages database, on damaged databases and on a real one.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -85,6 +86,23 @@ TEST(Sms, SampleThreadsFollowTheJoinTable) {
     EXPECT_EQ(backup.QueryText(), expected);
     // Every query reads the database again and gives the same tree.
     EXPECT_EQ(backup.QueryText(), expected);
+}
+
+// Nothing is kept between queries: a changed database shows in the next one.
+TEST(Sms, EveryQueryReadsTheDatabaseAgain) {
+    fixture::ScopedTimeZone utc("UTC");
+    Backup backup;
+    const std::string stored = fixture::AddMessagesDatabase(backup.Builder());
+    backup.Finish();
+    ASSERT_NE(backup.QueryText().find("Are we still on for lunch?"), std::string::npos);
+    MessagesScript changed;
+    const int64_t h = changed.AddHandle("+15550002", "5550002");
+    changed.AddMessage(changed.AddChat("+15550002", {h}), h, "changed", 0, false);
+    fixture::WriteDatabase(stored + ".new", changed.Script());
+    std::rename((stored + ".new").c_str(), stored.c_str());
+    EXPECT_EQ(backup.QueryText(), "[{id:1,phone:\"5550002\",another:\"\",message:[" +
+                                      Message("us", "SMS", "changed", "2001-01-01 00:00:00", 0) +
+                                      "]}]");
 }
 
 TEST(Sms, DatesFollowTheTimeZone) {

@@ -40,19 +40,39 @@ INSTANTIATE_TEST_SUITE_P(
                  "1969-12-31 23:59:59"}),
     [](const testing::TestParamInfo<ZoneCase>& info) { return info.param.name; });
 
+// Calls (Unix seconds) and messages (seconds since 2001) of one moment show one text,
+// worked out by hand: 14:00 UTC on 2013-06-01 is 10:00 in New York (summer time).
 TEST(Dates, CallsAndMessagesOfOneMomentShowTheSameText) {
     ScopedTimeZone zone("America/New_York");
     const int64_t unix = 1370095200;
-    EXPECT_EQ(Epoch2001Text(unix - kEpoch2001Offset), UnixTimeText(unix));
+    EXPECT_EQ(Epoch2001Text(unix - kEpoch2001Offset), "2013-06-01 10:00:00");
+    EXPECT_EQ(UnixTimeText(unix), "2013-06-01 10:00:00");
 }
 
-TEST(Dates, HugeValuesGiveTextOrNothingButNeverFault) {
+// Values at and beyond what a date text can show, each with its exact answer.
+TEST(Dates, HugeValuesGiveTheirTextOrNothing) {
     ScopedTimeZone zone("UTC0");
     EXPECT_EQ(Epoch2001Text(INT64_MAX), "");
+    EXPECT_EQ(Epoch2001Text(INT64_MAX - kEpoch2001Offset), "");
     EXPECT_EQ(UnixTimeText(INT64_MIN), "");
-    // Nanosecond dates of newer devices are far in the future but still convert.
-    const std::string far = Epoch2001Text(378741600000000000LL);
-    EXPECT_TRUE(far.empty() || far.size() >= 19u) << far;
+    EXPECT_EQ(UnixTimeText(INT64_MAX), "");
+    // The last second of year 9999, and the first of year 10000 with its fifth digit.
+    EXPECT_EQ(UnixTimeText(253402300799), "9999-12-31 23:59:59");
+    EXPECT_EQ(UnixTimeText(253402300800), "10000-01-01 00:00:00");
+    // A nanosecond count read as seconds lies beyond any year a calendar holds.
+    EXPECT_EQ(Epoch2001Text(378741600000000000LL), "");
+    EXPECT_EQ(Epoch2001WallClockText(378741600000000000LL), "");
+    EXPECT_EQ(Epoch2001WallClockText(INT64_MIN), "");
+}
+
+// A floating time is shown as stored, whatever the zone.
+TEST(Dates, WallClockTimesIgnoreTheZone) {
+    for (const char* name : {"UTC0", "America/New_York", "Asia/Tokyo", "Pacific/Kiritimati"}) {
+        ScopedTimeZone zone(name);
+        EXPECT_EQ(Epoch2001WallClockText(0), "2001-01-01 00:00:00") << name;
+        EXPECT_EQ(Epoch2001WallClockText(725760000), "2024-01-01 00:00:00") << name;
+        EXPECT_EQ(Epoch2001WallClockText(-1), "2000-12-31 23:59:59") << name;
+    }
 }
 
 TEST(Dates, NowTextPadsTheDayWithABlank) {

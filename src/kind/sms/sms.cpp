@@ -87,7 +87,7 @@ bool Sms::ReadConversations(BackupDatabase& db) {
         conversation->id = TextToInt32(row.Column(0));
         conversation->displayName = TextOrEmpty(row.Column(1));
         const int32_t id = conversation->id;
-        chats[id] = std::move(conversation);  // the conversation of an earlier query is read afresh
+        chats[id] = std::move(conversation);
     });
 }
 
@@ -203,9 +203,11 @@ plist_t Sms::Query(Manifest* source, int32_t) {
     if (!db.OpenBackedUp(source, kSourceDomain, kSourcePath)) {
         return array;
     }
+    // Every query starts afresh: a conversation of an earlier read that the database no
+    // longer holds must not stay behind.
+    chats.clear();
     bool read = false;
     if (!db.HasTable("chat") && db.HasTable("msg_group")) {
-        chats.clear();
         read = ReadMessageGroups(db);
     } else {
         read = ReadConversations(db) && ReadMessages(db);
