@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CalendarTitleCase{"TrailingBlank", "Reminders ", 1},
                       CalendarTitleCase{"EmptyTitle", "", 1},
                       CalendarTitleCase{"NullTitle", nullptr, 1}),
-    [](const ::testing::TestParamInfo<CalendarTitleCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<CalendarTitleCase>& row) { return row.param.name; });
 
 struct CalendarValueCase {
     const char* name;
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "location", ""},
         CalendarValueCase{"NullTimeZone", [](CalendarEvent* e) { e->startTz = nullptr; }, "area",
                           ""}),
-    [](const ::testing::TestParamInfo<CalendarValueCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<CalendarValueCase>& row) { return row.param.name; });
 
 TEST_F(CalendarTest, NullDatesShowTheTimeOfTheFirstQuery) {
     CalendarEvent event = Event("Home", "x");
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 b->AddDatabase(fixture::kCalendarDomain, fixture::kCalendarPath,
                                                fixture::CalendarDatabaseScript({}));
                             }}),
-    [](const ::testing::TestParamInfo<DamagedCalendarCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<DamagedCalendarCase>& row) { return row.param.name; });
 
 TEST_F(CalendarTest, AnItemWithEveryColumnNullIsAnOrdinaryItem) {
     // Fill in the row by hand: not even a calendar or a location to join.

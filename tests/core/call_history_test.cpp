@@ -165,4 +165,4 @@ INSTANTIATE_TEST_SUITE_P(
                               "CREATE TABLE call (name, address, date, flags, duration); "
                               "INSERT INTO call VALUES ('a','1',0,4,1);"},
                     BrokenLog{"EmptyTable", fixture::kCallHistorySchema}),
-    [](const testing::TestParamInfo<BrokenLog>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<BrokenLog>& row) { return row.param.name; });

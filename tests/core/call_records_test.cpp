@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                    CallText("", "1", "2001-01-01 00:00:00", "Outgoing", "00:00:00", "us")},
         RecordCase{"LongCall", Dated(Record("1", 1, 1), 0, 90061.2),
                    CallText("", "1", "2001-01-01 00:00:00", "Outgoing", "25:01:01", "us")}),
-    [](const testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RecordCase>& row) { return row.param.name; });
 
 TEST_F(CallRecordsTest, TheNewerStoreWinsOverTheOldLog) {
     backup_.AddDatabase("WirelessDomain", "Library/CallHistory/call_history.db",

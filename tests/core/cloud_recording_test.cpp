@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"PathWithFolders",
                  Memo("Up", nullptr, "../../../Library/SMS/20200106 104000-5F3A.m4a"), "Up",
                  false}),
-    [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<NameCase>& row) { return row.param.name; });
 
 TEST_F(CloudRecordingTest, TheCloudDatabaseWinsOverTheOldOne) {
     fixture::VoiceMemo old;

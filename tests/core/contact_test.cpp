@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "'soon');"
                        "INSERT INTO ABMultiValue (record_id, value) VALUES ('1x', '1');",
                    1, 1}),
-    [](const testing::TestParamInfo<BrokenBook>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<BrokenBook>& row) { return row.param.name; });
 
 TEST(ContactsAbsent, NoAddressBookGivesAnEmptyArray) {
     Mbdb manifest;

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"Fixed64WireType", Bytes({0x09, 1, 2, 3, 4, 5, 6, 7, 8, 0x12, 0x01, 'z'}), false,
                   ""},
         FieldCase{"GroupWireType", Bytes({0x0b, 0x12, 0x01, 'z'}), false, ""}),
-    [](const testing::TestParamInfo<FieldCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FieldCase>& row) { return row.param.name; });
 
 TEST(Gzip, InflatesWhatZlibCompressed) {
     const std::string text(100000, 'n');
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GzipCase{"ZlibWrapperIsNotGzip", Bytes({0x78, 0x9c, 0x03, 0x00, 0x00, 0x00,
                                                             0x00, 0x01})},
                     GzipCase{"CutShort", CutGzip()}, GzipCase{"Corrupt", CorruptGzip()}),
-    [](const testing::TestParamInfo<GzipCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<GzipCase>& row) { return row.param.name; });
 
 // A small stream that inflates far beyond the cap stops at the cap: its memory never grows
 // past it, and it gives nothing.
@@ -166,4 +166,4 @@ INSTANTIATE_TEST_SUITE_P(
                                                3, ProtobufMessage().Raw(Bytes({0x12, 0x40, 'h'}))))
                                .Encoded()),
                  ""}),
-    [](const testing::TestParamInfo<BodyCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<BodyCase>& row) { return row.param.name; });

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                   NoteText("2021-08-07 03:33:20", "2021-08-08 03:33:20", "Bomb", "")},
         StoreCase{"NullTitle", Stored(nullptr, NoteStoreData("t")),
                   NoteText("2021-08-07 03:33:20", "2021-08-08 03:33:20", "", "t")}),
-    [](const testing::TestParamInfo<StoreCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<StoreCase>& row) { return row.param.name; });
 
 TEST_F(NoteStoreTest, OnlyRowsWithNoteDataAreNotesInRowOrder) {
     fixture::AddNoteStore(backup_, {Stored("First", NoteStoreData("1")),

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "ZMODIFICATIONDATE); CREATE TABLE ZNOTEBODY (Z_PK INTEGER PRIMARY KEY, ZCONTENT);"
                  "INSERT INTO ZNOTE VALUES (1,1,0,0); INSERT INTO ZNOTEBODY VALUES (1,'b');",
                  true, "[]"}),
-    [](const testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<NoteCase>& row) { return std::string(row.param.name); });
 
 TEST(Note, NotSqliteOrMissingGivesAnEmptyArray) {
     {

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "DCIM/100APPLE/IMG_0001.JPG", 0},
         AssetCase{"NullFolder", nullptr, "IMG.JPG", "Media/IMG.JPG", 0},
         AssetCase{"NullFileName", "DCIM/100APPLE", nullptr, "Media/DCIM/100APPLE/", 0}),
-    [](const ::testing::TestParamInfo<AssetCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<AssetCase>& row) { return row.param.name; });
 
 TEST_F(PhotoTest, TakesTheCopyOfTheLaterRecordOfAPath) {
     const std::string earlier = fixture::JpegBytes();
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                                              fixture::PhotosDatabaseScript({}) +
                                                  "INSERT INTO ZGENERICASSET (Z_PK) VALUES (1);");
                           }}),
-    [](const ::testing::TestParamInfo<DamagedPhotosCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<DamagedPhotosCase>& row) { return row.param.name; });
 
 TEST_F(PhotoTest, ADatabaseDamagedPartWayKeepsTheAssetsBeforeTheFault) {
     std::vector<PhotoAsset> assets;

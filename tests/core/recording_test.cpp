@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         MemoValueCase{"NegativeDuration", 0, -5, "2001-01-01 00:00:00", "00:00:00"},
         MemoValueCase{"DurationBeyond32Bits", 0, 5000000000LL, "2001-01-01 00:00:00",
                       "1193046:28:15"}),
-    [](const ::testing::TestParamInfo<MemoValueCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<MemoValueCase>& row) { return row.param.name; });
 
 TEST_F(RecordingTest, TheFirstRecordContainingTheNameWins) {
     fixture::AddVoiceMemos(backup_, {Memo("/var/mobile/Media/Recordings/a.m4a"),
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             "[{\"date\":\"2001-01-01 00:00:00\",\"duration\":\"00:00:00\",\"name\":\"\","
             "\"path\":\"\",\"size\":u0}]"}),
-    [](const ::testing::TestParamInfo<DamagedRecordingsCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<DamagedRecordingsCase>& row) { return row.param.name; });
 
 TEST(RecordingService, CodeEightAnswersTheMemosAndLeavesTheBackupAlone) {
     fixture::ScopedTimeZone zone("UTC");

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "[" + ItemText("Someday", 0, "note", "", "", "", "NO", "Uncompleted") + "]"},
         // The store's only reminder is deleted: no items at all.
         ReminderCase{"MarkedForDeletion", Reminder("Gone", 0.0, 0, 1), "null"}),
-    [](const testing::TestParamInfo<ReminderCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ReminderCase>& row) { return row.param.name; });
 
 TEST_F(ReminderStoreTest, EveryStoreInPathOrderReplacesTheCalendarsTasks) {
     fixture::ScopedTimeZone zone("UTC0");
@@ -160,4 +160,4 @@ INSTANTIATE_TEST_SUITE_P(
                     ZoneCase{"NewYork", "America/New_York", "2023-12-31 19:00:00"},
                     ZoneCase{"Tokyo", "Asia/Tokyo", "2024-01-01 09:00:00"},
                     ZoneCase{"Honolulu", "Pacific/Honolulu", "2023-12-31 14:00:00"}),
-    [](const testing::TestParamInfo<ZoneCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ZoneCase>& row) { return row.param.name; });

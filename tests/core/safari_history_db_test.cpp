@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"NullTitle", {"https://c.example/", 1, {{0.0, nullptr}}},
                  Entry("https://c.example/", "", "2001-01-01 00:00:00", 1)},
         ItemCase{"NoVisit", {"https://d.example/", 0, {}}, ""}),
-    [](const testing::TestParamInfo<ItemCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ItemCase>& row) { return row.param.name; });
 
 TEST_F(SafariHistoryDbTest, TheDatabaseReplacesThePropertyListBesideTheBookmarks) {
     fixture::AddSafariBookmarks(backup_, {{"Apple", "http://www.apple.com/"}});

@@ -125,8 +125,8 @@ TEST_P(SafariHistoryFormatTest, HistoryItemsTakeTheirFirstEntryAsUrl) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, SafariHistoryFormatTest,
                          ::testing::Values(PlistFormat::kBinary, PlistFormat::kXml),
-                         [](const ::testing::TestParamInfo<PlistFormat>& info) {
-                             return info.param == PlistFormat::kBinary ? "Binary" : "Xml";
+                         [](const ::testing::TestParamInfo<PlistFormat>& row) {
+                             return row.param == PlistFormat::kBinary ? "Binary" : "Xml";
                          });
 
 struct SourceOrderCase {
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SourceOrderCase{"OneSourceNeverStops", "BxxxxB", "http://b0/ http://b5/"},
                       SourceOrderCase{"OnlyBookmarks", "B", "http://b0/"},
                       SourceOrderCase{"NeitherSource", "xxx", ""}),
-    [](const ::testing::TestParamInfo<SourceOrderCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<SourceOrderCase>& row) { return row.param.name; });
 
 namespace {
 
@@ -458,7 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                   PlistFormat::kBinary);
                            },
                            "[{\"url\":\"http://a/\",\"type\":\"history\",\"title\":u5}]"}),
-    [](const ::testing::TestParamInfo<DamagedHistoryCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<DamagedHistoryCase>& row) { return row.param.name; });
 
 struct DamagedBookmarksCase {
     const char* name;
@@ -508,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                    "INSERT INTO bookmarks VALUES (NULL, "
                                                    "NULL);");
                                            }}),
-    [](const ::testing::TestParamInfo<DamagedBookmarksCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<DamagedBookmarksCase>& row) { return row.param.name; });
 
 TEST_F(SafariTest, EveryQueryReadsTheSourcesAgain) {
     HistoryVisit visit;

@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
              "CREATE TABLE attachment (ROWID INTEGER PRIMARY KEY, filename, mime_type);"
              "INSERT INTO attachment VALUES (1,12345,678),(2,NULL,NULL),(3,'~/x',NULL),"
              "(4,X'7e2f00',X'00');"}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
 
 // The file name of an attachment comes from the backup: it is only ever a key into the
 // manifest, passed on unchanged, and never reaches the disk as a path.

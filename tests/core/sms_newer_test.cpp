@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"BodyCutShort", nullptr, CutStream(), ""},
         TextCase{"BodyNotAStream", nullptr, std::string("\x00\x01garbage", 9), ""},
         TextCase{"NeitherColumnNorBody", nullptr, "", ""}),
-    [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<TextCase>& row) { return row.param.name; });
 
 // The oldest layout (device software until 2011): threads of message groups, each message
 // with its own address, Unix date and flags (2 received, 3 sent).

@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "[{id:1,phone:\"\",another:\"\",message:[{country:\"\",service:\"\",text:\"t\","
                  "date:\"2001-01-01 00:00:00\",type:0}]}]"}),
-    [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EdgeCase>& row) { return std::string(row.param.name); });
 
 TEST(Sms, NotSqliteGivesAnEmptyArray) {
     Backup backup;

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneCase{"PlusOne", "CET-1", 0, "2001-01-01 01:00:00", 0, "1970-01-01 01:00:00"},
         ZoneCase{"BeforeReference", "UTC0", -86400, "2000-12-31 00:00:00", -1,
                  "1969-12-31 23:59:59"}),
-    [](const testing::TestParamInfo<ZoneCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ZoneCase>& row) { return row.param.name; });
 
 // Calls (Unix seconds) and messages (seconds since 2001) of one moment show one text,
 // worked out by hand: 14:00 UTC on 2013-06-01 is 10:00 in New York (summer time).
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"Beyond32", "378741600000000000", INT32_MAX, 378741600000000000LL},
                     NumberCase{"Huge", "99999999999999999999999", INT32_MAX, INT64_MAX},
                     NumberCase{"HugeNegative", "-99999999999999999999999", INT32_MIN, INT64_MIN}),
-    [](const testing::TestParamInfo<NumberCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<NumberCase>& row) { return row.param.name; });
 
 TEST(TextHelpers, SplitJoinCollapsesDelimiters) {
     std::string out;

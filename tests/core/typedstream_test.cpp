@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The root's first value is a string class's "+" type replaced by one unknown.
         DamagedStream{"UnknownType", Patched(kGood, kGood.find("hello") - 2, '{')},
         DamagedStream{"NilRoot", std::string("\x04\x0bstreamtyped\x81\xe8\x03\x84\x01@\x85", 18)}),
-    [](const testing::TestParamInfo<DamagedStream>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DamagedStream>& row) { return row.param.name; });
 
 // A stream of nested objects deeper than any attributed string ends without a fault.
 TEST(TypedStream, DeepNestingEndsTheReading) {
