@@ -25,6 +25,29 @@ void Manifest::AddEntry(const ManifestRecord* entry) {
     pathIndex[entry->path] = entry;
 }
 
+bool Manifest::Details(const ManifestRecord&, ManifestDetails*) const {
+    return false;
+}
+
+bool Manifest::Holds(const ManifestRecord& entry) const {
+    BuildDomainOrder();
+    auto below =
+        std::lower_bound(domainOrder.begin(), domainOrder.end(), 0, [&](size_t position, int) {
+            const ManifestRecord& other = *entries[position];
+            return std::tie(other.domain, other.path) < std::tie(entry.domain, entry.path);
+        });
+    for (auto it = below; it != domainOrder.end(); ++it) {
+        const ManifestRecord* other = entries[*it];
+        if (other->domain != entry.domain || other->path != entry.path) {
+            break;
+        }
+        if (other == &entry) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const ManifestRecord* Manifest::FindFirstByPath(const std::string& path) const {
     for (const ManifestRecord* entry : entries) {
         if (entry->path == path) {
