@@ -20,7 +20,7 @@ std::string DatabaseUri(const std::string& path) {
     return uri;
 }
 
-sqlite3* OpenImmutableDatabase(const std::string& path) {
+sqlite3* OpenImmutableDatabase(const std::string& path, int extraFlags) {
     if (path.empty()) {
         return nullptr;
     }
@@ -28,8 +28,8 @@ sqlite3* OpenImmutableDatabase(const std::string& path) {
     sqlite3* db = nullptr;
     // immutable=1 makes SQLite take no lock and create no journal, -wal or -shm file, so a
     // read-only folder opens too and the backup stays byte for byte as it was.
-    const int rc =
-        sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int rc = sqlite3_open_v2(uri.c_str(), &db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | extraFlags, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;

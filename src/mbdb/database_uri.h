@@ -11,7 +11,8 @@
 std::string DatabaseUri(const std::string& path);
 
 // A read-only, immutable connection to the database file at `path`; null when it cannot be
-// opened. The caller closes it with sqlite3_close.
-sqlite3* OpenImmutableDatabase(const std::string& path);
+// opened. `extraFlags` are added to the open flags (SQLITE_OPEN_NOMUTEX for a connection that
+// only ever one thread uses). The caller closes it with sqlite3_close.
+sqlite3* OpenImmutableDatabase(const std::string& path, int extraFlags = 0);
 
 #endif

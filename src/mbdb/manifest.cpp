@@ -22,7 +22,15 @@ struct DomainPathLess {
 
 void Manifest::AddEntry(const ManifestRecord* entry) {
     entries.push_back(entry);
-    pathIndex[entry->path] = entry;
+}
+
+const Manifest::PathIndexMap& Manifest::PathIndex() const {
+    std::call_once(pathIndexOnce, [this] {
+        for (const ManifestRecord* entry : entries) {
+            pathIndex[entry->path] = entry;
+        }
+    });
+    return pathIndex;
 }
 
 bool Manifest::Details(const ManifestRecord&, ManifestDetails*) const {
@@ -58,8 +66,9 @@ const ManifestRecord* Manifest::FindFirstByPath(const std::string& path) const {
 }
 
 const ManifestRecord* Manifest::FindByIndex(const std::string& path) const {
-    auto found = pathIndex.find(path);
-    return found == pathIndex.end() ? nullptr : found->second;
+    const PathIndexMap& index = PathIndex();
+    auto found = index.find(path);
+    return found == index.end() ? nullptr : found->second;
 }
 
 void Manifest::BuildDomainOrder() const {

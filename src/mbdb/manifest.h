@@ -62,8 +62,8 @@ class Manifest : public TavBase {
     const std::string& FolderPath() const { return folderPath; }
     // Every entry in file order.
     const std::vector<const ManifestRecord*>& Entries() const { return entries; }
-    // Path to the last entry of that path.
-    const PathIndexMap& PathIndex() const { return pathIndex; }
+    // Path to the last entry of that path (made on first use).
+    const PathIndexMap& PathIndex() const;
 
     // The first entry, in file order, whose path equals `path` exactly; null when none.
     const ManifestRecord* FindFirstByPath(const std::string& path) const;
@@ -86,7 +86,10 @@ class Manifest : public TavBase {
     void BuildDomainOrder() const;
 
     std::vector<const ManifestRecord*> entries;
-    PathIndexMap pathIndex;
+    // Both lookups are made on first use, so that reading a manifest costs no more than
+    // listing its entries; kinds that never look a path up never pay for them.
+    mutable PathIndexMap pathIndex;
+    mutable std::once_flag pathIndexOnce;
     // Positions in `entries` sorted by (domain, path, position), made on first use.
     mutable std::vector<size_t> domainOrder;
     mutable std::once_flag domainOrderOnce;

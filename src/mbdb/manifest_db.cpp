@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -54,6 +55,26 @@ uint32_t Small(plist_t node) {
     return static_cast<uint32_t>(value);
 }
 
+// Room for the rows the table is likely to hold, judged by its largest rowid; rowids are
+// handed out in order, so this is the count unless rows were deleted.
+template <typename Records>
+void ReserveRows(sqlite3* db, Records* records) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT max(rowid) FROM Files", -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return;
+    }
+    StatementPtr statement(raw);
+    if (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        const int64_t largest = sqlite3_column_int64(statement.get(), 0);
+        // A hostile rowid must not make the reader ask for memory it will never fill.
+        constexpr int64_t kMostReserved = 1 << 22;
+        if (largest > 0) {
+            records->reserve(static_cast<size_t>(std::min(largest, kMostReserved)));
+        }
+    }
+}
+
 }  // namespace
 
 bool IsStoredName(const std::string& name) {
@@ -61,7 +82,9 @@ bool IsStoredName(const std::string& name) {
         return false;
     }
     for (char c : name) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+        const unsigned digit = static_cast<unsigned>(c - '0');
+        const unsigned letter = static_cast<unsigned>(c - 'a');
+        if (digit > 9 && letter > 5) {
             return false;
         }
     }
@@ -70,10 +93,12 @@ bool IsStoredName(const std::string& name) {
 
 bool ManifestDb::Parse(const std::string& folder) {
     folderPath += folder;
-    DatabasePtr db(OpenImmutableDatabase(folder + "Manifest.db"));
+    // The connection never leaves this call, so it needs no lock around each column read.
+    DatabasePtr db(OpenImmutableDatabase(folder + "Manifest.db", SQLITE_OPEN_NOMUTEX));
     if (!db) {
         return false;
     }
+    ReserveRows(db.get(), &records);
     sqlite3_stmt* raw = nullptr;
     // The blob of each row stays unread here: it is decoded only when details are asked for.
     if (sqlite3_prepare_v2(db.get(),
