@@ -16,7 +16,7 @@
 #include "kind/safari/history.h"
 #include "kind/sms/sms.h"
 #include "kind/sms/sms_attachment.h"
-#include "mbdb/mbdb.h"
+#include "mbdb/open_manifest.h"
 #include "tav_tool.h"
 #include "util/text_convert.h"
 
@@ -110,8 +110,9 @@ BackupRecord* ScanBackupsImpl() {
     BackupRecord* tail = nullptr;
     for (const std::string& name : ListFolders(root)) {
         const std::string folder = root + name + "/";
-        if (!TAVIsFileExists((folder + "Manifest.mbdb").c_str()) ||
-            !TAVIsFileExists((folder + "Manifest.plist").c_str()) ||
+        // A backup of either layout: Manifest.mbdb (device software up to 2016) or
+        // Manifest.db (since), beside the two property lists.
+        if (!HasManifest(folder) || !TAVIsFileExists((folder + "Manifest.plist").c_str()) ||
             !TAVIsFileExists((folder + "Info.plist").c_str())) {
             continue;
         }
@@ -121,10 +122,9 @@ BackupRecord* ScanBackupsImpl() {
         }
         record->folderPath = CopyText(folder);
         ReadInfo(record, folder);
-        record->manifest = new Mbdb();
         CreateKinds(record);
         // A manifest that cannot be read leaves the backup listed with nothing to find.
-        record->manifest->Parse(folder);
+        record->manifest = OpenManifest(folder).release();
         if (tail == nullptr) {
             head = record;
         } else {

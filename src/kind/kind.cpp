@@ -25,25 +25,6 @@ std::string FindBackedUpFile(const Manifest* manifest, const std::string& domain
     return entry == nullptr ? std::string() : manifest->BackedUpFilePath(*entry);
 }
 
-std::string DatabaseUri(const std::string& path) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (unsigned char c : path) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
-                           c == '/';
-        if (plain) {
-            uri.push_back(static_cast<char>(c));
-        } else {
-            uri.push_back('%');
-            uri.push_back(kDigits[c >> 4]);
-            uri.push_back(kDigits[c & 0xF]);
-        }
-    }
-    uri += "?immutable=1";
-    return uri;
-}
-
 BackupDatabase::~BackupDatabase() {
     if (db_ != nullptr) {
         sqlite3_close(db_);
@@ -54,16 +35,8 @@ bool BackupDatabase::Open(const std::string& path) {
     if (db_ != nullptr || path.empty() || !TAVIsFileExists(path.c_str())) {
         return false;
     }
-    const std::string uri = DatabaseUri(path);
-    sqlite3* db = nullptr;
-    const int rc =
-        sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    db_ = db;
-    return true;
+    db_ = OpenImmutableDatabase(path);
+    return db_ != nullptr;
 }
 
 bool BackupDatabase::OpenBackedUp(const Manifest* manifest, const std::string& relativePath) {

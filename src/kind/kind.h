@@ -12,6 +12,7 @@
 #include <plist/plist.h>
 #include <sqlite3.h>
 
+#include "mbdb/database_uri.h"  // DatabaseUri, shared with the manifest reader
 #include "mbdb/manifest.h"
 #include "util/tav_base.h"
 
@@ -75,10 +76,6 @@ class BackupDatabase {
   private:
     sqlite3* db_ = nullptr;
 };
-
-// "file:" URI of a path with every byte outside the unreserved set percent-encoded, so
-// that no character of a folder name can add URI parameters.
-std::string DatabaseUri(const std::string& path);
 
 // Owner of a libplist tree.
 struct PlistDeleter {

@@ -22,7 +22,38 @@ struct DomainPathLess {
 
 void Manifest::AddEntry(const ManifestRecord* entry) {
     entries.push_back(entry);
-    pathIndex[entry->path] = entry;
+}
+
+const Manifest::PathIndexMap& Manifest::PathIndex() const {
+    std::call_once(pathIndexOnce, [this] {
+        for (const ManifestRecord* entry : entries) {
+            pathIndex[entry->path] = entry;
+        }
+    });
+    return pathIndex;
+}
+
+bool Manifest::Details(const ManifestRecord&, ManifestDetails*) const {
+    return false;
+}
+
+bool Manifest::Holds(const ManifestRecord& entry) const {
+    BuildDomainOrder();
+    auto below =
+        std::lower_bound(domainOrder.begin(), domainOrder.end(), 0, [&](size_t position, int) {
+            const ManifestRecord& other = *entries[position];
+            return std::tie(other.domain, other.path) < std::tie(entry.domain, entry.path);
+        });
+    for (auto it = below; it != domainOrder.end(); ++it) {
+        const ManifestRecord* other = entries[*it];
+        if (other->domain != entry.domain || other->path != entry.path) {
+            break;
+        }
+        if (other == &entry) {
+            return true;
+        }
+    }
+    return false;
 }
 
 const ManifestRecord* Manifest::FindFirstByPath(const std::string& path) const {
@@ -35,8 +66,9 @@ const ManifestRecord* Manifest::FindFirstByPath(const std::string& path) const {
 }
 
 const ManifestRecord* Manifest::FindByIndex(const std::string& path) const {
-    auto found = pathIndex.find(path);
-    return found == pathIndex.end() ? nullptr : found->second;
+    const PathIndexMap& index = PathIndex();
+    auto found = index.find(path);
+    return found == index.end() ? nullptr : found->second;
 }
 
 void Manifest::BuildDomainOrder() const {

@@ -5,6 +5,7 @@
 #define MBDB_MANIFEST_H
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -17,6 +18,25 @@ struct ManifestRecord {
     std::string hashName;  // the stored name: SHA-1 hex of domain + "-" + path
     std::string domain;
     std::string path;
+};
+
+// What a manifest tells about one entry beyond its name. A field the layout does not carry
+// stays zero or empty.
+struct ManifestDetails {
+    uint64_t size = 0;
+    uint32_t mode = 0;         // file type and permission bits, as in st_mode
+    int64_t lastModified = 0;  // Unix seconds
+    int64_t lastStatusChange = 0;
+    int64_t birth = 0;
+    uint32_t userID = 0;
+    uint32_t groupID = 0;
+    uint64_t inodeNumber = 0;
+    uint32_t protectionClass = 0;
+    uint32_t flags = 0;
+    std::string relativePath;
+    std::string target;              // a link's target
+    std::string encryptionKey;       // raw bytes; only encrypted backups carry one
+    std::string extendedAttributes;  // raw bytes as the manifest stores them
 };
 
 class Manifest : public TavBase {
@@ -34,12 +54,16 @@ class Manifest : public TavBase {
     // Where the backup folder keeps the content of an entry of this manifest.
     virtual std::string BackedUpFilePath(const ManifestRecord& entry) const = 0;
 
+    // The details of one of this manifest's entries; false when it has none to give (the
+    // entry is not this manifest's, or its stored details cannot be read).
+    virtual bool Details(const ManifestRecord& entry, ManifestDetails* out) const;
+
     // The backup folder, ending in "/".
     const std::string& FolderPath() const { return folderPath; }
     // Every entry in file order.
     const std::vector<const ManifestRecord*>& Entries() const { return entries; }
-    // Path to the last entry of that path.
-    const PathIndexMap& PathIndex() const { return pathIndex; }
+    // Path to the last entry of that path (made on first use).
+    const PathIndexMap& PathIndex() const;
 
     // The first entry, in file order, whose path equals `path` exactly; null when none.
     const ManifestRecord* FindFirstByPath(const std::string& path) const;
@@ -53,6 +77,8 @@ class Manifest : public TavBase {
   protected:
     // Appends an entry that the manifest owns and keeps alive as long as itself.
     void AddEntry(const ManifestRecord* entry);
+    // True when `entry` is one of the entries of this manifest (the very object, not a copy).
+    bool Holds(const ManifestRecord& entry) const;
 
     std::string folderPath;
 
@@ -60,7 +86,10 @@ class Manifest : public TavBase {
     void BuildDomainOrder() const;
 
     std::vector<const ManifestRecord*> entries;
-    PathIndexMap pathIndex;
+    // Both lookups are made on first use, so that reading a manifest costs no more than
+    // listing its entries; kinds that never look a path up never pay for them.
+    mutable PathIndexMap pathIndex;
+    mutable std::once_flag pathIndexOnce;
     // Positions in `entries` sorted by (domain, path, position), made on first use.
     mutable std::vector<size_t> domainOrder;
     mutable std::once_flag domainOrderOnce;

@@ -63,6 +63,11 @@ class Cursor {
         if (!ReadString(out)) {
             return false;
         }
+        HexUnlessPrintable(out);
+        return true;
+    }
+
+    static void HexUnlessPrintable(std::string* out) {
         bool printable = true;
         for (unsigned char c : *out) {
             if (c < 0x20 || c > 0x7F) {
@@ -79,7 +84,6 @@ class Cursor {
             }
             out->swap(hex);
         }
-        return true;
     }
 
     const unsigned char* Take(size_t count) {
@@ -169,9 +173,11 @@ bool Mbdb::ParseBytes(const unsigned char* data, size_t size) {
         std::unique_ptr<MBFileRecord> record(new MBFileRecord());
         if (!cursor.ReadString(&record->domain) || !cursor.ReadString(&record->path) ||
             !cursor.ReadString(&record->linkTarget) || !cursor.ReadStringOrHex(&record->dataHash) ||
-            !cursor.ReadStringOrHex(&record->encryptionKey)) {
+            !cursor.ReadString(&record->encryptionKeyBytes)) {
             break;
         }
+        record->encryptionKey = record->encryptionKeyBytes;
+        Cursor::HexUnlessPrintable(&record->encryptionKey);
         const unsigned char* fixed = cursor.Take(kFixedBlockSize);
         if (fixed == nullptr) {
             break;
@@ -184,7 +190,8 @@ bool Mbdb::ParseBytes(const unsigned char* data, size_t size) {
         ToUtc(ReadBigEndian(fixed, 18, 4), &record->mtime);
         ToUtc(ReadBigEndian(fixed, 22, 4), &record->atime);
         ToUtc(ReadBigEndian(fixed, 26, 4), &record->ctime);
-        record->size = static_cast<uint32_t>(ReadBigEndian(fixed, 30, 8) & 0xFFFFFFFFu);
+        record->length = ReadBigEndian(fixed, 30, 8);
+        record->size = static_cast<uint32_t>(record->length & 0xFFFFFFFFu);
         record->flags = fixed[38];
         record->propertyCount = fixed[39];
         if (record->propertyCount != 0) {
@@ -208,4 +215,28 @@ bool Mbdb::ParseBytes(const unsigned char* data, size_t size) {
 
 std::string Mbdb::BackedUpFilePath(const ManifestRecord& record) const {
     return folderPath + record.hashName;
+}
+
+bool Mbdb::Details(const ManifestRecord& record, ManifestDetails* out) const {
+    if (!Holds(record)) {
+        return false;
+    }
+    // Every entry this reader adds is one of its own records.
+    const auto& file = static_cast<const MBFileRecord&>(record);
+    ManifestDetails details;
+    details.size = file.length;
+    details.mode = file.mode;
+    struct tm copy = file.mtime;
+    details.lastModified = static_cast<int64_t>(timegm(&copy));
+    copy = file.ctime;
+    details.birth = static_cast<int64_t>(timegm(&copy));
+    details.userID = file.uid;
+    details.groupID = file.gid;
+    details.inodeNumber = (static_cast<uint64_t>(file.inodeHigh) << 32) | file.inodeLow;
+    details.protectionClass = file.flags;
+    details.relativePath = file.path;
+    details.target = file.linkTarget;
+    details.encryptionKey = file.encryptionKeyBytes;
+    *out = std::move(details);
+    return true;
 }

@@ -30,7 +30,8 @@ class Mbdb : public Manifest {
 
         std::string linkTarget;
         std::string dataHash;
-        std::string encryptionKey;
+        std::string encryptionKey;       // as text, or upper hex when it holds other bytes
+        std::string encryptionKeyBytes;  // the same key as the manifest stores it
         uint16_t mode = 0;
         uint32_t inodeHigh = 0;
         uint32_t inodeLow = 0;
@@ -39,7 +40,8 @@ class Mbdb : public Manifest {
         struct tm mtime;
         struct tm atime;
         struct tm ctime;
-        uint32_t size = 0;
+        uint32_t size = 0;    // the low 32 bits of the length
+        uint64_t length = 0;  // the whole length
         uint8_t flags = 0;
         uint8_t propertyCount = 0;
         Property* properties = nullptr;  // propertyCount entries, or null
@@ -57,6 +59,9 @@ class Mbdb : public Manifest {
     bool Parse(const std::string& folder) override;
     // Where the backup folder keeps the content of a record: the folder itself.
     std::string BackedUpFilePath(const ManifestRecord& record) const override;
+    // The fields of one of this manifest's records. The layout keeps the protection class in
+    // its flag byte and its extended attributes as the records' properties.
+    bool Details(const ManifestRecord& record, ManifestDetails* out) const override;
 
     // Every record in the order of the file.
     const RecordList& Records() const { return records; }

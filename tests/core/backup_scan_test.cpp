@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +15,7 @@
 #include "mbdb/mbdb.h"
 
 using fixture::BackupBuilder;
+using fixture::ManifestLayout;
 using fixture::PlistFormat;
 using fixture::ScopedDataHome;
 using fixture::ScopedTimeZone;
@@ -180,4 +184,70 @@ TEST(ScanRoot, FallsBackToTheHomeFolderWhenTheDataHomeIsRelative) {
     FreeiDeviceBackupService(service);
     unsetenv("XDG_DATA_HOME");
     setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST_F(Scan, ListsBackupsOfBothLayoutsAlike) {
+    for (ManifestLayout layout : {ManifestLayout::kFlat, ManifestLayout::kDatabase}) {
+        const bool flat = layout == ManifestLayout::kFlat;
+        BackupBuilder builder(Root(), flat ? "a-flat" : "b-database");
+        builder.Layout(layout).DeviceName(flat ? "Old" : "New").LastBackupDate(1370095200);
+        builder.AddFile("HomeDomain", "Library/Preferences/x.plist", "x");
+        builder.AddFile("MediaDomain", "Media/y.jpg", "yy");
+        builder.Write();
+    }
+    ASSERT_TRUE(std::filesystem::exists(Root() + "b-database/Manifest.db"));
+    ASSERT_FALSE(std::filesystem::exists(Root() + "b-database/Manifest.mbdb"));
+    BackupRecord* first = ScanNow();
+    ASSERT_EQ(Count(first), 2);
+    for (BackupRecord* r = first; r != nullptr; r = r->next) {
+        SCOPED_TRACE(r->folderPath);
+        EXPECT_STREQ(r->lastBackupDate, "2013-06-01 14:00:00");
+        ASSERT_NE(r->manifest, nullptr);
+        ASSERT_EQ(r->manifest->Entries().size(), 2u);
+        EXPECT_EQ(r->manifest->FolderPath(), std::string(r->folderPath));
+        const ManifestRecord* y = r->manifest->FindFirst("MediaDomain", "Media/y.jpg");
+        ASSERT_NE(y, nullptr);
+        EXPECT_EQ(fixture::ReadFile(r->manifest->BackedUpFilePath(*y)), "yy");
+    }
+    EXPECT_STREQ(first->deviceName, "Old");
+    EXPECT_STREQ(first->next->deviceName, "New");
+    const std::string name = fixture::StoredName("MediaDomain", "Media/y.jpg");
+    EXPECT_EQ(first->manifest->BackedUpFilePath(*first->manifest->Entries().back()),
+              Root() + "a-flat/" + name);
+    EXPECT_EQ(first->next->manifest->BackedUpFilePath(*first->next->manifest->Entries().back()),
+              Root() + "b-database/" + name.substr(0, 2) + "/" + name);
+}
+
+TEST_F(Scan, ManifestDbWinsOverAManifestMbdbBesideIt) {
+    BackupBuilder older(Root(), "x");
+    older.Layout(ManifestLayout::kFlat).AddFile("HomeDomain", "old.txt", "o");
+    older.Write();
+    BackupBuilder newer(Root(), "x");
+    newer.Layout(ManifestLayout::kDatabase).AddFile("HomeDomain", "new.txt", "n");
+    newer.Write();
+    ASSERT_NE(ScanNow(), nullptr);
+    ASSERT_EQ(Count(list_), 1);
+    ASSERT_EQ(list_->manifest->Entries().size(), 1u);
+    EXPECT_EQ(list_->manifest->Entries().front()->path, "new.txt");
+}
+
+TEST_F(Scan, ADamagedManifestDbLeavesTheBackupListedButEmpty) {
+    BackupBuilder(Root(), "x").Layout(ManifestLayout::kDatabase).DeviceName("d").Write();
+    WriteFile(Root() + "x/Manifest.db", "not a database");
+    ASSERT_NE(ScanNow(), nullptr);
+    EXPECT_STREQ(list_->deviceName, "d");
+    EXPECT_TRUE(list_->manifest->Entries().empty());
+    for (uint32_t code = 0; code < kKindCount; ++code) {
+        plist_t tree = service_->QueryKind(list_, code);
+        if (tree != nullptr) {
+            EXPECT_EQ(plist_array_get_size(tree), 0u) << code;
+            plist_free(tree);
+        }
+    }
+}
+
+TEST_F(Scan, AFolderWithoutEitherManifestIsNoBackup) {
+    BackupBuilder(Root(), "x").Layout(ManifestLayout::kDatabase).DeviceName("d").Write();
+    std::remove((Root() + "x/Manifest.db").c_str());
+    EXPECT_EQ(ScanNow(), nullptr);
 }

@@ -7,7 +7,7 @@
 #include "device_schemas.h"
 #include "kind/call/call_history.h"
 #include "kind/contact/contact.h"
-#include "mbdb/mbdb.h"
+#include "manifest_read.h"
 #include "tree_text.h"
 
 using fixture::BackupBuilder;
@@ -52,7 +52,7 @@ class Calls : public testing::Test {
 
     TempDir temp_;
     fixture::ScopedTimeZone zone_{"UTC0"};
-    Mbdb manifest_;
+    fixture::AnyLayoutManifest manifest_;
     Contact contacts_;
     CallHistory calls_;
 };
@@ -141,7 +141,7 @@ TEST_P(CallsBroken, GiveNullAndLookAgainNextTime) {
         builder.AddEntry(entry);
     }
     builder.Write();
-    Mbdb manifest;
+    fixture::AnyLayoutManifest manifest;
     ASSERT_TRUE(manifest.Parse(builder.Folder()));
     CallHistory calls;
     EXPECT_EQ(calls.Query(&manifest, 0), nullptr);

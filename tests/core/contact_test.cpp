@@ -6,7 +6,7 @@
 #include "backup_builder.h"
 #include "device_schemas.h"
 #include "kind/contact/contact.h"
-#include "mbdb/mbdb.h"
+#include "manifest_read.h"
 #include "tree_text.h"
 
 using fixture::BackupBuilder;
@@ -55,7 +55,7 @@ class Contacts : public testing::Test {
 
     TempDir temp_;
     fixture::ScopedTimeZone zone_{"UTC0"};
-    Mbdb manifest_;
+    fixture::AnyLayoutManifest manifest_;
     Contact contacts_;
 };
 
@@ -158,7 +158,7 @@ TEST_P(ContactsBroken, GiveAnArrayOfWhatWasRead) {
         builder.AddDatabase(kDomain, kPath, GetParam().script);
     }
     builder.Write();
-    Mbdb manifest;
+    fixture::AnyLayoutManifest manifest;
     ASSERT_TRUE(manifest.Parse(builder.Folder()));
     Contact contacts;
     Tree tree(contacts.Query(&manifest, 0));
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BrokenBook>& row) { return row.param.name; });
 
 TEST(ContactsAbsent, NoAddressBookGivesAnEmptyArray) {
-    Mbdb manifest;
+    fixture::AnyLayoutManifest manifest;
     Contact contacts;
     Tree tree(contacts.Query(&manifest, 0));
     ASSERT_NE(tree, nullptr);
@@ -211,7 +211,7 @@ TEST(ContactsRealData, ReadsARealDeviceAddressBook) {
     BackupBuilder builder(temp.Path(), "backup");
     builder.AddFile(kDomain, kPath, fixture::ReadFile(real));
     builder.Write();
-    Mbdb manifest;
+    fixture::AnyLayoutManifest manifest;
     ASSERT_TRUE(manifest.Parse(builder.Folder()));
     Contact contacts;
     Tree tree(contacts.Query(&manifest, 0));

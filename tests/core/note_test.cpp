@@ -6,7 +6,7 @@
 
 #include "backup_builder.h"
 #include "kind/note/note.h"
-#include "mbdb/mbdb.h"
+#include "manifest_read.h"
 #include "sms_fixture.h"
 
 using fixture::MessageTreeText;
@@ -31,7 +31,7 @@ class Backup {
   private:
     fixture::TempDir dir_;
     fixture::BackupBuilder builder_;
-    Mbdb manifest_;
+    fixture::AnyLayoutManifest manifest_;
     Note notes_;
 };
 

@@ -180,10 +180,14 @@ TEST_F(PhotoTest, HostileFileNamesPassUnchangedAndNeverLeaveTheBackupFolder) {
         plist_t asset = plist_array_get_item(tree.get(), i);
         EXPECT_EQ(DictString(asset, "file_name"), names[i]);
         const std::string path = DictString(asset, "path");
-        ASSERT_EQ(path.size(), backup_.Folder().size() + 40) << path;
-        EXPECT_EQ(path.compare(0, backup_.Folder().size(), backup_.Folder()), 0);
-        EXPECT_EQ(path.substr(backup_.Folder().size()).find_first_not_of("0123456789abcdef"),
-                  std::string::npos);
+        // The stored name sits in the folder itself, or in its two-digit sub-folder.
+        const std::string stored = path.substr(path.find_last_of('/') + 1);
+        ASSERT_EQ(stored.size(), 40u) << path;
+        EXPECT_EQ(stored.find_first_not_of("0123456789abcdef"), std::string::npos);
+        const std::string folder = backup_.GetLayout() == fixture::ManifestLayout::kFlat
+                                       ? backup_.Folder()
+                                       : backup_.Folder() + stored.substr(0, 2) + "/";
+        EXPECT_EQ(path, folder + stored);
         uint64_t size = 0;
         plist_get_uint_val(plist_dict_get_item(asset, "size"), &size);
         EXPECT_EQ(size, i + 1);

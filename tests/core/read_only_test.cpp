@@ -4,8 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "backup_builder.h"
 #include "backupcore.h"
+#include "mbdb/manifest.h"
 #include "device_schemas.h"
 #include "sample_backup.h"
 
@@ -106,4 +109,38 @@ TEST(ReadOnly, TheSampleBackupAnswersEveryKindAndStaysUntouched) {
     service->FreeBackupList(list);
     FreeiDeviceBackupService(service);
     EXPECT_EQ(fixture::TreeDigest(home.BackupRoot()), before);
+}
+
+TEST(ReadOnly, AManifestDbBackupInWalModeStaysUntouchedAndGetsNoCompanionFiles) {
+    TempDir temp;
+    fixture::ScopedDataHome home(temp.Path() + "data");
+    BackupBuilder builder(home.BackupRoot(), "backup");
+    builder.Layout(fixture::ManifestLayout::kDatabase).DeviceName("Phone");
+    AddEveryKind(builder);
+    builder.Write();
+    // In WAL mode any open that is not immutable would leave -wal and -shm files beside it.
+    fixture::ChangeDatabase(builder.Folder() + "Manifest.db", "PRAGMA journal_mode=WAL;");
+    const std::string before = fixture::TreeDigest(home.BackupRoot());
+
+    DataRecoveryService* service = CreateDataRecoveryService();
+    BackupRecord* list = service->ScanBackups();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->manifest->Entries().size(), 2u);
+    for (uint32_t code = 0; code <= kKindCount; ++code) {
+        if (plist_t tree = service->QueryKind(list, code)) {
+            plist_free(tree);
+        }
+    }
+    for (const ManifestRecord* entry : list->manifest->Entries()) {
+        ManifestDetails details;
+        EXPECT_TRUE(list->manifest->Details(*entry, &details));
+        EXPECT_EQ(details.relativePath, entry->path);
+    }
+    service->FreeBackupList(list);
+    FreeiDeviceBackupService(service);
+
+    EXPECT_EQ(fixture::TreeDigest(home.BackupRoot()), before);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        EXPECT_FALSE(std::filesystem::exists(builder.Folder() + "Manifest.db" + suffix)) << suffix;
+    }
 }

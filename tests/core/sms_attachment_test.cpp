@@ -9,7 +9,7 @@
 
 #include "backup_builder.h"
 #include "kind/sms/sms_attachment.h"
-#include "mbdb/mbdb.h"
+#include "manifest_read.h"
 #include "sms_fixture.h"
 
 using fixture::MessagesScript;
@@ -31,13 +31,13 @@ class Backup {
         return MessageTreeText(tree.get());
     }
     SmsAttachment& Attachments() { return attachments_; }
-    Mbdb& Manifest() { return manifest_; }
+    fixture::AnyLayoutManifest& Manifest() { return manifest_; }
     const std::string& Root() const { return dir_.Path(); }
 
   private:
     fixture::TempDir dir_;
     fixture::BackupBuilder builder_;
-    Mbdb manifest_;
+    fixture::AnyLayoutManifest manifest_;
     SmsAttachment attachments_;
 };
 
@@ -255,12 +255,17 @@ TEST(SmsAttachment, HostileFileNamesStayInsideTheBackup) {
     EXPECT_EQ(std::string(queryPath), odd.substr(2));
     std::free(queryPath);
     EXPECT_EQ(MessageTreeText(plist_dict_get_item(second, "file_name")), "\"IMG_3.png\"");
+    // Each copy is the stored file of its manifest entry, inside the backup folder.
+    const std::string stored[] = {backup.Builder().StoredPath("MediaDomain", "../../etc/passwd"),
+                                  backup.Builder().StoredPath("MediaDomain", odd.substr(2))};
     for (uint32_t i = 0; i < 2; ++i) {
         char* path = nullptr;
         plist_get_string_val(plist_dict_get_item(plist_array_get_item(tree.get(), i), "path"),
                              &path);
-        EXPECT_EQ(std::filesystem::path(path).parent_path().string() + "/",
-                  backup.Builder().Folder());
+        EXPECT_EQ(std::string(path), stored[i]);
+        EXPECT_EQ(std::string(path).compare(0, backup.Builder().Folder().size(),
+                                            backup.Builder().Folder()),
+                  0);
         std::free(path);
     }
 }

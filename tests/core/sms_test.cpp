@@ -12,7 +12,7 @@
 #include "device_schemas.h"
 #include "kind/contact/contact.h"
 #include "kind/sms/sms.h"
-#include "mbdb/mbdb.h"
+#include "manifest_read.h"
 #include "sms_fixture.h"
 #include "util/text_convert.h"
 
@@ -40,12 +40,12 @@ class Backup {
         return MessageTreeText(tree.get());
     }
     Sms& Messages() { return messages_; }
-    Mbdb& Manifest() { return manifest_; }
+    fixture::AnyLayoutManifest& Manifest() { return manifest_; }
 
   private:
     fixture::TempDir dir_;
     fixture::BackupBuilder builder_;
-    Mbdb manifest_;
+    fixture::AnyLayoutManifest manifest_;
     Contact contacts_;
     Sms messages_;
 };

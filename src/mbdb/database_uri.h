@@ -1,0 +1,18 @@
+// Opening an SQLite file of a backup so that nothing is ever written or created beside it.
+#ifndef MBDB_DATABASE_URI_H
+#define MBDB_DATABASE_URI_H
+
+#include <string>
+
+#include <sqlite3.h>
+
+// "file:" URI of a path with every byte outside the unreserved set percent-encoded, so
+// that no character of a folder name can add URI parameters.
+std::string DatabaseUri(const std::string& path);
+
+// A read-only, immutable connection to the database file at `path`; null when it cannot be
+// opened. `extraFlags` are added to the open flags (SQLITE_OPEN_NOMUTEX for a connection that
+// only ever one thread uses). The caller closes it with sqlite3_close.
+sqlite3* OpenImmutableDatabase(const std::string& path, int extraFlags = 0);
+
+#endif

@@ -1,0 +1,205 @@
+// Reading of Manifest.db: the Files table in rowid order, and each row's archived details.
+#include "mbdb/manifest_db.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "mbdb/database_uri.h"
+#include "mbdb/keyed_archive.h"
+
+namespace {
+
+struct DatabaseCloser {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using DatabasePtr = std::unique_ptr<sqlite3, DatabaseCloser>;
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// A file record of a few hundred bytes is normal; a larger one is not read.
+constexpr int kMaxFileRecordBytes = 16 << 20;
+
+// The text of a column: NULL reads as empty; false for a number or a blob, which names no
+// domain or path.
+bool ColumnText(sqlite3_stmt* statement, int column, std::string* out) {
+    const int type = sqlite3_column_type(statement, column);
+    if (type == SQLITE_NULL) {
+        out->clear();
+        return true;
+    }
+    if (type != SQLITE_TEXT) {
+        return false;
+    }
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    const int length = sqlite3_column_bytes(statement, column);
+    out->assign(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    return true;
+}
+
+// Unix seconds from an archived integer, which holds a two's-complement 64-bit value.
+int64_t Seconds(plist_t node) {
+    uint64_t value = 0;
+    ArchiveNumber(node, &value);
+    return static_cast<int64_t>(value);
+}
+
+uint32_t Small(plist_t node) {
+    uint64_t value = 0;
+    ArchiveNumber(node, &value);
+    return static_cast<uint32_t>(value);
+}
+
+// Room for the rows the table is likely to hold, judged by its largest rowid; rowids are
+// handed out in order, so this is the count unless rows were deleted.
+template <typename Records>
+void ReserveRows(sqlite3* db, Records* records) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT max(rowid) FROM Files", -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return;
+    }
+    StatementPtr statement(raw);
+    if (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        const int64_t largest = sqlite3_column_int64(statement.get(), 0);
+        // A hostile rowid must not make the reader ask for memory it will never fill.
+        constexpr int64_t kMostReserved = 1 << 22;
+        if (largest > 0) {
+            records->reserve(static_cast<size_t>(std::min(largest, kMostReserved)));
+        }
+    }
+}
+
+}  // namespace
+
+bool IsStoredName(const std::string& name) {
+    if (name.size() != 40) {
+        return false;
+    }
+    for (char c : name) {
+        const unsigned digit = static_cast<unsigned>(c - '0');
+        const unsigned letter = static_cast<unsigned>(c - 'a');
+        if (digit > 9 && letter > 5) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ManifestDb::Parse(const std::string& folder) {
+    folderPath += folder;
+    // The connection never leaves this call, so it needs no lock around each column read.
+    DatabasePtr db(OpenImmutableDatabase(folder + "Manifest.db", SQLITE_OPEN_NOMUTEX));
+    if (!db) {
+        return false;
+    }
+    ReserveRows(db.get(), &records);
+    sqlite3_stmt* raw = nullptr;
+    // The blob of each row stays unread here: it is decoded only when details are asked for.
+    if (sqlite3_prepare_v2(db.get(),
+                           "SELECT rowid, fileID, domain, relativePath, flags FROM Files "
+                           "ORDER BY rowid",
+                           -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return false;
+    }
+    StatementPtr statement(raw);
+    Record record;
+    std::string fileID;
+    // A step that fails (a damaged page) ends the list with the rows read before it.
+    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        if (!ColumnText(statement.get(), 2, &record.domain) ||
+            !ColumnText(statement.get(), 3, &record.path)) {
+            continue;
+        }
+        record.rowid = sqlite3_column_int64(statement.get(), 0);
+        record.flags = sqlite3_column_type(statement.get(), 4) == SQLITE_INTEGER
+                           ? sqlite3_column_int64(statement.get(), 4)
+                           : 0;
+        // Only a well-formed stored name may ever become part of a path.
+        if (ColumnText(statement.get(), 1, &fileID) && IsStoredName(fileID)) {
+            record.hashName = fileID;
+        } else {
+            record.hashName.clear();
+        }
+        records.push_back(std::move(record));
+    }
+    // Entries point into `records`, which no longer grows.
+    for (const Record& kept : records) {
+        AddEntry(&kept);
+    }
+    return true;
+}
+
+std::string ManifestDb::BackedUpFilePath(const ManifestRecord& entry) const {
+    if (!IsStoredName(entry.hashName)) {
+        return std::string();
+    }
+    std::string path;
+    path.reserve(folderPath.size() + 3 + entry.hashName.size());
+    path.append(folderPath).append(entry.hashName, 0, 2).append("/").append(entry.hashName);
+    return path;
+}
+
+bool ManifestDb::Details(const ManifestRecord& entry, ManifestDetails* out) const {
+    if (!Holds(entry)) {
+        return false;
+    }
+    // Every entry this reader adds is one of its own rows.
+    const auto& row = static_cast<const Record&>(entry);
+    DatabasePtr db(OpenImmutableDatabase(folderPath + "Manifest.db"));
+    if (!db) {
+        return false;
+    }
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "SELECT file FROM Files WHERE rowid = ?1", -1, &raw,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return false;
+    }
+    StatementPtr statement(raw);
+    sqlite3_bind_int64(statement.get(), 1, row.rowid);
+    if (sqlite3_step(statement.get()) != SQLITE_ROW ||
+        sqlite3_column_type(statement.get(), 0) != SQLITE_BLOB) {
+        return false;
+    }
+    const int length = sqlite3_column_bytes(statement.get(), 0);
+    if (length <= 0 || length > kMaxFileRecordBytes) {
+        return false;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement.get(), 0));
+    return DecodeFileRecord(bytes, static_cast<size_t>(length), out);
+}
+
+bool DecodeFileRecord(const unsigned char* data, size_t size, ManifestDetails* out) {
+    KeyedArchive archive;
+    if (!archive.Parse(data, size)) {
+        return false;
+    }
+    plist_t file = archive.Root();
+    if (file == nullptr || plist_get_node_type(file) != PLIST_DICT) {
+        return false;
+    }
+    ManifestDetails details;
+    ArchiveNumber(archive.Member(file, "Size"), &details.size);
+    details.mode = Small(archive.Member(file, "Mode"));
+    details.lastModified = Seconds(archive.Member(file, "LastModified"));
+    details.lastStatusChange = Seconds(archive.Member(file, "LastStatusChange"));
+    details.birth = Seconds(archive.Member(file, "Birth"));
+    details.userID = Small(archive.Member(file, "UserID"));
+    details.groupID = Small(archive.Member(file, "GroupID"));
+    ArchiveNumber(archive.Member(file, "InodeNumber"), &details.inodeNumber);
+    details.protectionClass = Small(archive.Member(file, "ProtectionClass"));
+    details.flags = Small(archive.Member(file, "Flags"));
+    ArchiveString(archive.Member(file, "RelativePath"), &details.relativePath);
+    ArchiveString(archive.Member(file, "Target"), &details.target);
+    ArchiveBytes(archive, archive.Member(file, "EncryptionKey"), &details.encryptionKey);
+    ArchiveBytes(archive, archive.Member(file, "ExtendedAttributes"), &details.extendedAttributes);
+    *out = std::move(details);
+    return true;
+}

@@ -1,0 +1,54 @@
+// The manifest of a backup in the layout of today (Manifest.db, an SQLite database): every
+// backed-up file with its domain, its path and its stored name, the content kept in 256
+// sub-folders named by the first two hex digits of the stored name.
+#ifndef MBDB_MANIFEST_DB_H
+#define MBDB_MANIFEST_DB_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mbdb/manifest.h"
+
+class ManifestDb : public Manifest {
+  public:
+    // What the flags column says an entry is.
+    enum EntryFlags : int64_t { kFile = 1, kFolder = 2, kLink = 4 };
+
+    // One row of the Files table.
+    struct Record : ManifestRecord {
+        int64_t rowid = 0;
+        int64_t flags = 0;
+    };
+
+    ManifestDb() = default;
+    ~ManifestDb() override = default;
+    ManifestDb(const ManifestDb&) = delete;
+    ManifestDb& operator=(const ManifestDb&) = delete;
+
+    // Reads folder + "Manifest.db" in the order of its rows; true when it is an SQLite
+    // database with a readable Files table, even if its rows stop early. Called once.
+    bool Parse(const std::string& folder) override;
+    // folder + the first two digits of the stored name + "/" + the stored name; empty for
+    // an entry whose stored name is not 40 lower-case hex digits.
+    std::string BackedUpFilePath(const ManifestRecord& entry) const override;
+    // The details that the row's archived file record holds; read from the database on each
+    // call, never during Parse.
+    bool Details(const ManifestRecord& entry, ManifestDetails* out) const override;
+
+    // Every row, in the order of the table.
+    const std::vector<Record>& Records() const { return records; }
+
+  private:
+    std::vector<Record> records;
+};
+
+// True when `name` is 40 lower-case hexadecimal digits, the only form of a stored name.
+bool IsStoredName(const std::string& name);
+
+// The details held by the archived file record of a Files row (the `file` column); false
+// when the bytes are not a keyed archive whose root is a dictionary.
+bool DecodeFileRecord(const unsigned char* data, size_t size, ManifestDetails* out);
+
+#endif
