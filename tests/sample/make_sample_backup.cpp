@@ -66,8 +66,12 @@ int main(int argc, char** argv) {
     wxInitializer initializer;
     wxInitAllImageHandlers();
     const fixture::SampleCounts counts = fixture::WriteSampleBackups(argv[1], DrawPicture);
-    std::printf("Sample backups written to %s (%d messages in %d threads, %d pictures)\n", argv[1],
-                counts.messages, counts.threads,
-                counts.cameraRoll + counts.photos + counts.attachments);
+    // Beside them, a phone of today: the Manifest.db layout and the newer databases.
+    const fixture::SampleCounts today = fixture::WriteTodaysPhone(argv[1], DrawPicture);
+    std::printf("Sample backups written to %s (%d messages in %d threads, %d pictures; the phone "
+                "of today %d messages, %d pictures)\n",
+                argv[1], counts.messages, counts.threads,
+                counts.cameraRoll + counts.photos + counts.attachments, today.messages,
+                today.cameraRoll + today.photos + today.attachments);
     return 0;
 }
