@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "relativePath = 'two';",
                       true,
                       {"A|one|1|h", std::string("A|a\0b|1|h", 9)}}),
-    [](const testing::TestParamInfo<DamagedDbCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DamagedDbCase>& row) { return row.param.name; });
 
 TEST(ManifestDb, ReadsTheWholeFileWhenItsPagesAreCut) {
     ManifestDbFolder folder;
@@ -420,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }(),
                     false, 0, ""},
         ArchiveCase{"DeepNesting", NestedArrays(100000), false, 0, ""}),
-    [](const testing::TestParamInfo<ArchiveCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ArchiveCase>& row) { return row.param.name; });
 
 struct LimitsCase {
     const char* name;
@@ -498,4 +498,4 @@ INSTANTIATE_TEST_SUITE_P(
                                    return bytes;
                                }(),
                                false}),
-    [](const testing::TestParamInfo<LimitsCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<LimitsCase>& row) { return row.param.name; });

@@ -145,4 +145,4 @@ INSTANTIATE_TEST_SUITE_P(
                         return b.substr(0, b.size() - 2);
                     }(),
                     true, 1}),
-    [](const testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DamagedCase>& row) { return row.param.name; });
