@@ -25,6 +25,13 @@ using testing_support::PumpUntil;
 
 namespace {
 
+using harvest::Device;
+using harvest::DomainExport;
+using harvest::DomainIB;
+using harvest::ExportResult;
+using harvest::RecordList;
+using harvest::TaskHandle;
+
 const char kHostile[] = "</script><img src=x onerror=alert(1)>";
 const char kMarking[] =
     "</script><img src=x onerror=\"document.documentElement.setAttribute('data-ran','1')\">";
@@ -90,8 +97,9 @@ TEST_F(ExportPageTest, PagesOfABackupShowTheirRowsAsText) {
 
     // As the kind screen does: the scan worker's lists go into the device.
     EventCollector screen;
+    TaskHandle handle(&screen);
     StartTask(
-        new TaskThread(new TaskData{&device, &screen, nullptr, nullptr}, DomainIB::LoadAllKinds));
+        new TaskThread(testing_support::ScanAllKinds(device.backup, handle), DomainIB::LoadKinds));
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 11; }));
     for (const auto& event : screen.events) {
         device.lists[event->GetId()] = TakePayload<RecordList>(*event);
@@ -102,7 +110,7 @@ TEST_F(ExportPageTest, PagesOfABackupShowTheirRowsAsText) {
     const wxString folder = wxString::FromUTF8(output.Path().substr(0, output.Path().size() - 1));
     for (uint32_t kind : {uint32_t{kKindContacts}, uint32_t{kKindCallHistory}}) {
         StartTask(new TaskThread(
-            DomainExport::NewTask(&screen, device.lists[kind].get(), folder, kind, {0, 1}),
+            DomainExport::NewTask(handle.Link(), device.lists[kind], folder, kind, {0, 1}),
             DomainExport::Run));
     }
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 2; }));

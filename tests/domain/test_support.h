@@ -13,6 +13,11 @@
 #include <wx/app.h>
 #include <wx/event.h>
 
+#include "backupcore.h"
+#include "domain/domain_ib.h"
+#include "domain/kind_table.h"
+#include "domain/task_link.h"
+
 namespace testing_support {
 
 // Delivers queued events until `done` holds or `seconds` have passed; true when it held.
@@ -56,6 +61,17 @@ class EventCollector : public wxEvtHandler {
         events.emplace_back(static_cast<wxThreadEvent*>(event.Clone()));
     }
 };
+
+// A scan task for the worker that reads every kind of `backup` in the scan's order and
+// sends the lists through `handle`.
+inline harvest::ScanTask* ScanAllKinds(BackupRecord* backup, const harvest::TaskHandle& handle) {
+    return new harvest::ScanTask{backup, harvest::LoadOrder(), handle.Link()};
+}
+
+// A shared pointer to a list the test owns, for the tasks that share the lists they read.
+inline std::shared_ptr<const harvest::RecordList> Shared(const harvest::RecordList& list) {
+    return std::shared_ptr<const harvest::RecordList>(std::shared_ptr<void>(), &list);
+}
 
 }  // namespace testing_support
 

@@ -18,6 +18,9 @@ using screen_test::Pump;
 
 namespace {
 
+using harvest::Message;
+using harvest::Sms;
+
 // Every character is 10 pixels wide.
 int TenPixels(const wxString& line) {
     return static_cast<int>(line.length()) * 10;

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/types.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -22,6 +26,8 @@
 #include "backup_builder.h"
 #include "common/events.h"
 #include "common/image_util.h"
+#include "domain/kind_obj.h"
+#include "domain/task_link.h"
 #include "device_schemas.h"
 #include "media_fixture.h"
 #include "screen_test_util.h"
@@ -41,6 +47,12 @@ using screen_test::Pump;
 using screen_test::PumpUntil;
 
 namespace {
+
+using harvest::Device;
+using harvest::Photo;
+using harvest::RecordList;
+using harvest::Sms;
+using harvest::VoiceMemos;
 
 // The kind screen with the folder dialog answered by the test.
 class TestKindWindow : public SkRecoveryKindWindow {
@@ -139,7 +151,9 @@ class KindScreenTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        // Workers still running would queue to a destroyed window.
+        if (frame_ == nullptr) {
+            return;  // the test closed it
+        }
         PumpUntil([&] { return screen_->GetBusyCount() == 0; });
         frame_->Destroy();
         Pump(20);
@@ -221,7 +235,7 @@ TEST_F(KindScreenTest, ScanCountsTheKindsIntoTheTreeWhileTheGaugeClimbs) {
     screen_->Update(nullptr, reinterpret_cast<intptr_t>(device));
     EXPECT_TRUE(screen_->IsShown());
     EXPECT_EQ(screen_->GetBusyCount(), 11);
-    EXPECT_FALSE(screen_->GetBackButton()->IsEnabled());
+    EXPECT_TRUE(screen_->GetBackButton()->IsEnabled()) << "Back cancels the scan";
     ASSERT_TRUE(WaitIdle());
 
     ASSERT_EQ(seen.size(), 11u);
@@ -230,7 +244,7 @@ TEST_F(KindScreenTest, ScanCountsTheKindsIntoTheTreeWhileTheGaugeClimbs) {
     for (const Seen& s : seen) {
         ids.push_back(s.id);
         gauges.push_back(s.gauge);
-        EXPECT_FALSE(s.backEnabled) << "Back is disabled until the last kind is in";
+        EXPECT_TRUE(s.backEnabled) << "Back stays usable while the kinds arrive";
     }
     EXPECT_EQ(ids, (std::vector<int>{0, 4, 5, 6, 7, 1, 2, 3, 8, 9, 10}));
     // The value after each event is the one seen at the next.
@@ -367,6 +381,109 @@ INSTANTIATE_TEST_SUITE_P(
                       ThumbnailCase{"TwentyThree", 23, {"0:19", "20:22"}, {5, 5, 5, 5, 3}}),
     [](const ::testing::TestParamInfo<ThumbnailCase>& info) { return info.param.name; });
 
+// Back while the kinds arrive cancels the scan: the screen goes back at once, nothing of
+// the scan arrives later, and the next opening reads only the kinds not read yet.
+TEST_F(KindScreenTest, BackDuringTheScanCancelsItAndTheNextOpeningReadsTheRest) {
+    fixture::BackupBuilder backup = root_.Backup("0-test");
+    WriteBackup(backup, Content{});
+    Device* device = root_.List().at(0).get();
+    // Back is pressed as the second kind arrives: the first is in, the second is dropped.
+    int kinds = 0;
+    bool pressed = false;
+    screen_->Bind(wxEVT_THREAD, [&](wxThreadEvent& event) {
+        if (event.GetId() <= kKindPhotos) {
+            ++kinds;
+            if (kinds == 2 && !pressed) {
+                pressed = true;
+                wxCommandEvent press(wxEVT_BUTTON, SkRecoveryKindWindow::kBackButtonId);
+                screen_->ProcessWindowEvent(press);
+            }
+        }
+        event.Skip();
+    });
+
+    screen_->Update(nullptr, reinterpret_cast<intptr_t>(device));
+    ASSERT_TRUE(PumpUntil([&] { return pressed; }));
+    EXPECT_FALSE(screen_->IsShown());
+    EXPECT_EQ(back_.values, (std::vector<intptr_t>{0}));
+    EXPECT_EQ(screen_->GetBusyCount(), 0);
+    EXPECT_EQ(screen_->GetGauge()->GetValue(), 100);
+    Pump(300);
+    EXPECT_EQ(kinds, 2) << "nothing of the cancelled scan arrives";
+    EXPECT_EQ(Label(kKindCallHistory), "Call History (0)");
+    int unread = 0;
+    for (const auto& list : device->lists) {
+        unread += list ? 0 : 1;
+    }
+    EXPECT_EQ(unread, 10) << "only the call history was taken in";
+
+    kinds = 0;
+    screen_->Update(nullptr, reinterpret_cast<intptr_t>(device));
+    EXPECT_EQ(screen_->GetBusyCount(), unread);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(kinds, unread) << "the kinds read before are not read again";
+    EXPECT_EQ(Label(kKindNotes), "Notes (3)");
+    EXPECT_EQ(Label(kKindCallHistory), "Call History (2)");
+    EXPECT_TRUE(screen_->GetTree()->IsSelected(screen_->GetKindItem(kKindCallHistory)));
+    for (uint32_t kind = 0; kind < kKindCount; ++kind) {
+        EXPECT_NE(device->lists[kind], nullptr) << kind;
+    }
+}
+
+// The screen closing while a recovery copies a file (the frame closes) cancels the copy:
+// no crash, and no partial file is left to pass for a whole one. The memo's file is a pipe,
+// so that the test decides when the copy is half done.
+TEST_F(KindScreenTest, ClosingDuringARecoveryLeavesNoPartialFile) {
+    fixture::TempDir out;
+    const std::string pipe = out.Path() + "memo-pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = out.Path() + "recovered";
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    auto device = std::make_unique<Device>();
+    for (auto& list : device->lists) {
+        list = std::make_shared<RecordList>();
+    }
+    VoiceMemos* memo = device->lists[kKindVoiceMemos]->AppendNew<VoiceMemos>();
+    memo->name = "Memo.m4a";
+    memo->path = wxString::FromUTF8(pipe);
+    const int running = harvest::TaskLink::Running();
+
+    screen_->Update(nullptr, reinterpret_cast<intptr_t>(device.get()));
+    Select(kKindVoiceMemos);
+    ClickCell(screen_->GetListGrid(), 0, 0);
+    ASSERT_EQ(Checked(), (std::vector<int32_t>{0}));
+    screen_->nextFolder = wxString::FromUTF8(folder);
+    wxCommandEvent click(wxEVT_BUTTON, SkRecoveryKindWindow::kRecoverButtonId);
+    screen_->ProcessWindowEvent(click);
+    ASSERT_EQ(screen_->GetBusyCount(), 1);
+
+    FILE* writer = std::fopen(pipe.c_str(), "wb");
+    ASSERT_NE(writer, nullptr);
+    const std::string block(64 * 1024, 'm');
+    ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), writer), block.size());
+    std::fflush(writer);
+    const std::string copy = folder + "/Memo.m4a";
+    ASSERT_TRUE(PumpUntil([&] {
+        struct stat info {};
+        return stat(copy.c_str(), &info) == 0 && info.st_size >= 64 * 1024;
+    })) << "the copy has started";
+
+    frame_->Destroy();
+    frame_ = nullptr;
+    screen_ = nullptr;
+    Pump(20);
+    // The worker may see the cancellation before it reads on and close the pipe.
+    void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+    std::fwrite(block.data(), 1, block.size(), writer);
+    std::fclose(writer);
+    std::signal(SIGPIPE, previous);
+    ASSERT_TRUE(PumpUntil([&] { return harvest::TaskLink::Running() == running; }))
+        << "the worker ends";
+    Pump(20);
+    struct stat info {};
+    EXPECT_NE(stat(copy.c_str(), &info), 0) << "the partial copy is removed";
+}
+
 TEST_F(KindScreenTest, ListChecksAreCollectedInRowOrderAndDroppedWithTheRows) {
     Content content;
     content.bookmarks = 6;
@@ -420,8 +537,9 @@ TEST_F(KindScreenTest, ColumnsFollowTheKind) {
     EXPECT_EQ(grid->GetColLabelValue(3), "Size");
     EXPECT_EQ(grid->GetColSize(0), width - 380);
     Select(kKindMessages);
-    EXPECT_EQ(grid->GetColSize(0) + grid->GetColSize(1),
-              280 - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid));
+    PelGrid* threads = screen_->GetCurrentGrid();
+    EXPECT_EQ(threads->GetColSize(0) + threads->GetColSize(1),
+              280 - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, threads));
 }
 
 TEST_F(KindScreenTest, SelectedThreadGoesToTheConversationView) {
@@ -431,9 +549,9 @@ TEST_F(KindScreenTest, SelectedThreadGoesToTheConversationView) {
     const RecordList& threads = *device->lists[kKindMessages];
     ASSERT_EQ(threads.Size(), 4u);
     SkKindMessageWindow* view = screen_->GetMessageView();
-    PelGrid* grid = screen_->GetListGrid();
 
     Select(kKindMessages);
+    PelGrid* grid = screen_->GetCurrentGrid();
     EXPECT_TRUE(view->IsShown());
     EXPECT_EQ(grid->GetSize().GetWidth(), 280);
     ASSERT_EQ(grid->GetNumberRows(), 4);
@@ -450,7 +568,10 @@ TEST_F(KindScreenTest, SelectedThreadGoesToTheConversationView) {
 
     Select(kKindNotes);
     EXPECT_FALSE(view->IsShown());
-    EXPECT_EQ(grid->GetSize().GetWidth(), GetSkinEntry("/face/kindwindow/grid")->width);
+    EXPECT_FALSE(grid->IsShown());
+    EXPECT_TRUE(screen_->GetListGrid()->IsShown());
+    EXPECT_EQ(screen_->GetListGrid()->GetSize().GetWidth(),
+              GetSkinEntry("/face/kindwindow/grid")->width);
 }
 
 TEST_F(KindScreenTest, LanguageChangeRelabelsAndKeepsCounts) {

@@ -97,7 +97,7 @@ void SkRecoveryListWindow::Update(OrbSubject* /*subject*/, intptr_t /*value*/) {
     Show();
 }
 
-Device* SkRecoveryListWindow::GetBackup(size_t row) const {
+harvest::Device* SkRecoveryListWindow::GetBackup(size_t row) const {
     return row < backups_.size() ? backups_[row].get() : nullptr;
 }
 
@@ -119,13 +119,13 @@ void SkRecoveryListWindow::ListBackups() {
     }
     listed_ = true;
     Unbind(wxEVT_IDLE, &SkRecoveryListWindow::OnIdle, this);
-    backups_ = DomainIB::ListDevices();
-    for (const std::unique_ptr<Device>& device : backups_) {
+    backups_ = harvest::DomainIB::ListDevices();
+    for (const std::unique_ptr<harvest::Device>& device : backups_) {
         AppendBackupRow(*device);
     }
 }
 
-void SkRecoveryListWindow::AppendBackupRow(const Device& device) {
+void SkRecoveryListWindow::AppendBackupRow(const harvest::Device& device) {
     grid_->AppendRows(1, false);
     const int row = grid_->GetNumberRows() - 1;
 
@@ -166,7 +166,7 @@ void SkRecoveryListWindow::OnStartScan(wxCommandEvent& /*event*/) {
     if (rows.empty()) {
         return;
     }
-    Device* device = GetBackup(static_cast<size_t>(rows[0]));
+    harvest::Device* device = GetBackup(static_cast<size_t>(rows[0]));
     if (device == nullptr) {
         return;
     }

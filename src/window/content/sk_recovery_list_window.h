@@ -14,9 +14,12 @@
 #include "common/orb_observer.h"
 #include "common/orb_subject.h"
 
-class Device;
 class PelGrid;
 class SkWordButton;
+
+namespace harvest {
+class Device;
+}
 
 class SkRecoveryListWindow : public wxControl, public OrbObserver, public OrbSubject {
   public:
@@ -48,7 +51,7 @@ class SkRecoveryListWindow : public wxControl, public OrbObserver, public OrbSub
     SkWordButton* GetScanButton() const { return scan_button_; }
     // The backups in the order of the grid rows.
     size_t GetBackupCount() const { return backups_.size(); }
-    Device* GetBackup(size_t row) const;
+    harvest::Device* GetBackup(size_t row) const;
 
   protected:
     void OnPaint(wxPaintEvent& event);
@@ -57,11 +60,11 @@ class SkRecoveryListWindow : public wxControl, public OrbObserver, public OrbSub
     void OnStartScan(wxCommandEvent& event);
 
   private:
-    void AppendBackupRow(const Device& device);
+    void AppendBackupRow(const harvest::Device& device);
 
     // The screen lives as long as the program, and the devices with it: the kind screen
     // and its workers keep pointers to them.
-    std::vector<std::unique_ptr<Device>> backups_;
+    std::vector<std::unique_ptr<harvest::Device>> backups_;
     PelGrid* grid_ = nullptr;
     bool listed_ = false;
     SkWordButton* scan_button_ = nullptr;

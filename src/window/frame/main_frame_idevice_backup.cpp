@@ -42,11 +42,11 @@ wxBEGIN_EVENT_TABLE(MainFrameIDeviceBackup, MainFrame)
         wxEND_EVENT_TABLE()
 
             MainFrameIDeviceBackup::MainFrameIDeviceBackup() {
-    DomainIB::CreateService();
+    harvest::DomainIB::CreateService();
 }
 
 MainFrameIDeviceBackup::~MainFrameIDeviceBackup() {
-    DomainIB::FreeService();
+    harvest::DomainIB::FreeService();
     delete locale_;
 }
 
