@@ -16,6 +16,12 @@ bool TaskHandle::IsRunning() const {
     return state_ && !state_->finished.load();
 }
 
+void TaskHandle::Wait() const {
+    while (IsRunning()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 TaskRegistry::~TaskRegistry() {
     CancelAll();
     WaitAll();

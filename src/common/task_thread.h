@@ -66,6 +66,9 @@ class TaskHandle {
     void Cancel() const;
     // True while the task's function has not returned.
     bool IsRunning() const;
+    // Waits until the task's function has returned (at once for an empty handle); for a
+    // window that must outlive its task. Handles no events meanwhile.
+    void Wait() const;
 
   private:
     std::shared_ptr<task_detail::TaskState> state_;

@@ -13,6 +13,7 @@
 #include "app/language.h"
 #include "common/events.h"
 #include "common/image_util.h"
+#include "common/task_thread.h"
 #include "domain/domain_ib.h"
 #include "window/base/sk_toolbar.h"
 #include "window/base/skin_value.h"
@@ -37,15 +38,15 @@ wxBitmap* PieceAt(const wxBitmap& picture, const SkinEntry& entry) {
 
 wxIMPLEMENT_DYNAMIC_CLASS(MainFrameIDeviceBackup, MainFrame);
 
-wxBEGIN_EVENT_TABLE(MainFrameIDeviceBackup, MainFrame)
-    EVT_COMMAND(wxID_ANY, EVT_LANGUAGE_CHANGED, MainFrameIDeviceBackup::OnLanguageChanged)
-        wxEND_EVENT_TABLE()
-
-            MainFrameIDeviceBackup::MainFrameIDeviceBackup() {
+MainFrameIDeviceBackup::MainFrameIDeviceBackup() {
     DomainIB::CreateService();
+    Bind(EVT_LANGUAGE_CHANGED, &MainFrameIDeviceBackup::OnLanguageChanged, this);
 }
 
 MainFrameIDeviceBackup::~MainFrameIDeviceBackup() {
+    // Workers read the service; a frame destroyed without closing still waits for them.
+    TaskRegistry::Program().CancelAll();
+    TaskRegistry::Program().WaitAll();
     DomainIB::FreeService();
     delete locale_;
 }

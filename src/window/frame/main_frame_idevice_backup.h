@@ -54,7 +54,6 @@ class MainFrameIDeviceBackup : public MainFrame {
     wxPanel* background_ = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS(MainFrameIDeviceBackup);
-    wxDECLARE_EVENT_TABLE();
 };
 
 #endif

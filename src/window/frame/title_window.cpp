@@ -19,6 +19,7 @@
 #include "window/base/sk_bitmap_button.h"
 #include "window/base/sk_window_move.h"
 #include "window/frame/about_dialog.h"
+#include "window/frame/main_frame.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(TitleWindow, wxControl);
 
@@ -174,8 +175,11 @@ void TitleWindow::OnMenuCommand(wxCommandEvent& event) {
             OpenPage(ProgramSupportPage());
             break;
         case kCheckForUpdateCommand:
-            if (DomainOption* option = GetDomainOption()) {
-                option->CheckForUpdate();
+            // The check runs as a task; its answer comes to the main frame as an event.
+            if (auto* frame = wxDynamicCast(TopWindow(), MainFrame)) {
+                if (DomainOption* option = GetDomainOption()) {
+                    option->CheckForUpdate(frame->TaskResults());
+                }
             }
             break;
         case kAboutCommand: {
