@@ -20,7 +20,7 @@
 #include <wx/mstream.h>
 #include <wx/uri.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "common/events.h"
 
 namespace {
@@ -213,7 +213,17 @@ bool Unchunk(const std::string& chunked, std::string* body) {
     }
 }
 
+DomainOption* programOption = nullptr;
+
 }  // namespace
+
+DomainOption* GetDomainOption() {
+    return programOption;
+}
+
+void SetDomainOption(DomainOption* option) {
+    programOption = option;
+}
 
 DomainOption::DomainOption(const wxString& path) : path_(path) {}
 

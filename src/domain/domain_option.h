@@ -76,4 +76,10 @@ class DomainOption {
     wxString value7_;
 };
 
+// The program's one options object, which the application object makes at start; null
+// before that and after OnExit.
+DomainOption* GetDomainOption();
+// Installs the options object; the caller keeps ownership. Window thread only.
+void SetDomainOption(DomainOption* option);
+
 #endif

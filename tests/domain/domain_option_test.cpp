@@ -17,7 +17,7 @@
 #include <wx/mstream.h>
 #include <wx/url.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "backup_builder.h"
 #include "common/events.h"
 #include "common/task_thread.h"

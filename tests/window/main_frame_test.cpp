@@ -22,13 +22,12 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
-#include "app/app_util.h"
-#include "app/language.h"
+#include "common/paths.h"
+#include "common/language.h"
 #include "backup_builder.h"
 #include "common/events.h"
 #include "common/image_util.h"
-#include "app/program_option.h"
-#include "app/skin.h"
+#include "common/skin.h"
 #include "common/task_thread.h"
 #include "domain/domain_option.h"
 #include "gui_test_util.h"

@@ -9,9 +9,9 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
-#include "app/app_util.h"
-#include "app/language.h"
-#include "app/skin.h"
+#include "common/paths.h"
+#include "common/language.h"
+#include "common/skin.h"
 #include "common/image_util.h"
 #include "gui_test_util.h"
 #include "screen_test_util.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "backup_builder.h"
-#include "app/language.h"
+#include "common/language.h"
 #include "common/image_util.h"
 
 // After wx: Xlib defines macros (None, Status, Bool) that wx headers use as names.

@@ -9,7 +9,7 @@
 #include <wx/settings.h>
 #include <wx/utils.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "common/image_util.h"
 #include "window/base/program_options.h"
 #include "window/base/sk_bottom_word_button.h"

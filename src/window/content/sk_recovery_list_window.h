@@ -11,7 +11,7 @@
 #include <wx/bitmap.h>
 #include <wx/control.h>
 
-#include "app/skin.h"
+#include "common/skin.h"
 #include "common/events.h"
 #include "common/orb_observer.h"
 #include "common/orb_subject.h"

@@ -8,7 +8,7 @@
 #include <wx/region.h>
 #include <wx/settings.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "common/image_util.h"
 #include "window/base/msw/sk_hyperlink_ctrl.h"
 #include "window/base/msw/sk_static_bitmap.h"

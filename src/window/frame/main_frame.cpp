@@ -5,7 +5,7 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "common/events.h"
 #include "common/image_util.h"
 #include "common/task_thread.h"

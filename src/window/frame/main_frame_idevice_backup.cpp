@@ -9,8 +9,8 @@
 #include <wx/panel.h>
 #include <wx/region.h>
 
-#include "app/app_util.h"
-#include "app/language.h"
+#include "common/paths.h"
+#include "common/language.h"
 #include "common/events.h"
 #include "common/image_util.h"
 #include "common/task_thread.h"

@@ -10,8 +10,7 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
-#include "app/language.h"
-#include "app/program_option.h"
+#include "common/language.h"
 #include "common/events.h"
 #include "common/image_util.h"
 #include "domain/domain_option.h"

@@ -1,5 +1,5 @@
 // Fixed names and folders of the program.
-#include "app/app_util.h"
+#include "common/paths.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>

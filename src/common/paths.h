@@ -1,7 +1,7 @@
 // The program's fixed names and the folders and files it reads and writes. Paths use "/"
 // as separator and carry no trailing "/".
-#ifndef APP_APP_UTIL_H
-#define APP_APP_UTIL_H
+#ifndef COMMON_PATHS_H
+#define COMMON_PATHS_H
 
 #include <wx/string.h>
 
