@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -260,6 +261,18 @@ TEST(Startup, InstalledProgramFindsItsFolderThroughALink) {
         EXPECT_TRUE(Exists(prefix + "/Language/" + code + "/language.mo")) << code;
     }
     ASSERT_TRUE(Exists(prefix + "/bin/harvest"));
+    // The reader for other programs: versioned library, its header, a pkg-config file.
+    EXPECT_TRUE(Exists(prefix + "/lib/libbackupcore.so.1"));
+    EXPECT_TRUE(Exists(prefix + "/include/backupcore.h"));
+    const std::string pkgConfig = "PKG_CONFIG_PATH=\"" + prefix +
+                                  "/lib/pkgconfig\" pkg-config --cflags --libs backupcore";
+    std::unique_ptr<FILE, int (*)(FILE*)> flags(popen(pkgConfig.c_str(), "r"), pclose);
+    ASSERT_NE(flags, nullptr);
+    char line[1024] = {};
+    const std::string found = std::fgets(line, sizeof line, flags.get()) != nullptr ? line : "";
+    EXPECT_NE(found.find("-lbackupcore"), std::string::npos) << found;
+    EXPECT_NE(found.find("-I" + prefix + "/lib/pkgconfig/../../include"), std::string::npos)
+        << found;
     {
         // The installed catalogs are found by the lookup the program uses.
         std::unique_ptr<wxLocale> locale(
