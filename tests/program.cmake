@@ -56,3 +56,8 @@ foreach(kind domain window e2e)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
   endforeach()
 endforeach()
+
+# The message template matches the sources, and every catalog holds all of its texts.
+add_test(NAME catalogs_match_sources
+         COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-catalogs ${PROJECT_SOURCE_DIR})
+set_tests_properties(catalogs_match_sources PROPERTIES LABELS "unit;program")

@@ -11,9 +11,6 @@
 #define HARVEST_VERSION "2.1.17"
 #endif
 
-const wchar_t* const kRightsNoticePrefix = L"Copyright © ";
-const wchar_t* const kRightsNoticeClosing = L". All rights reserved.";
-
 wxString GetMakerName() {
     return "Velmora";
 }

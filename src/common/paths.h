@@ -16,11 +16,6 @@ wxString GetVersion();
 // The four-digit year in which the program was built.
 wxString GetBuildYear();
 
-// The fixed texts around "<build year> <maker>" in the About dialog's rights line, as
-// catalog keys: translate them when they are shown.
-extern const wchar_t* const kRightsNoticePrefix;
-extern const wchar_t* const kRightsNoticeClosing;
-
 // The path cut before its last "/" (the whole path when it holds none).
 wxString CutAtLastSlash(const wxString& path);
 

@@ -133,7 +133,7 @@ void AboutDialogBase::CreateContent() {
         GetApplicationTitle() + " " + GetVersion(),
         // The key holds a non-ASCII sign: it is looked up as UTF-8, not in the C library's
         // code page.
-        wxGetTranslation(wxString::FromUTF8("Copyright © ")) + GetBuildYear() + " " +
+        wxGetTranslation(wxString::FromUTF8(wxTRANSLATE("Copyright © "))) + GetBuildYear() + " " +
             GetMakerName() + _(". All rights reserved."),
     };
     const int tops[] = {kVersionTop, kRightsTop};
