@@ -16,8 +16,8 @@
 #include <wx/init.h>
 #include <wx/panel.h>
 
-#include "app/app_util.h"
-#include "app/skin.h"
+#include "common/paths.h"
+#include "common/skin.h"
 #include "common/image_util.h"
 #include "domain/kind_obj.h"
 #include "window/base/pel_grid.h"

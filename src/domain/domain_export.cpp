@@ -9,7 +9,7 @@
 #include <wx/intl.h>
 #include <wx/strconv.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "common/events.h"
 #include "domain/kind_texts.h"
 #include "tav_tool.h"

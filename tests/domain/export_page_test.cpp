@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "backup_builder.h"
 #include "chromium_page.h"
 #include "common/events.h"

@@ -27,8 +27,8 @@
 #include <wx/gauge.h>
 #include <wx/panel.h>
 
-#include "app/app_util.h"
-#include "app/skin.h"
+#include "common/paths.h"
+#include "common/skin.h"
 #include "backup_builder.h"
 #include "common/events.h"
 #include "common/image_util.h"

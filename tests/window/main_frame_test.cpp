@@ -2,8 +2,19 @@
 // change, and the messages of the update check.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <ostream>
 #include <string>
 
@@ -11,12 +22,14 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
-#include "app/app_util.h"
-#include "app/language.h"
+#include "common/paths.h"
+#include "common/language.h"
 #include "backup_builder.h"
 #include "common/events.h"
 #include "common/image_util.h"
-#include "app/skin.h"
+#include "common/skin.h"
+#include "common/task_thread.h"
+#include "domain/domain_option.h"
 #include "gui_test_util.h"
 #include "window/base/sk_bottom_word_button.h"
 #include "window/base/sk_toolbar.h"
@@ -280,5 +293,101 @@ INSTANTIATE_TEST_SUITE_P(
                   "open download page.",
                   wxYES_NO}),
     [](const ::testing::TestParamInfo<ShownCase>& info) { return info.param.name; });
+
+// Accepts connections and never answers, holding them open until it goes.
+class SilentServer {
+  public:
+    SilentServer() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener_, 4) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "the test server cannot listen";
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            for (int connection; (connection = accept(listener_, nullptr, nullptr)) >= 0;) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                held_.push_back(connection);
+                ++accepted;
+            }
+        });
+    }
+    ~SilentServer() {
+        shutdown(listener_, SHUT_RDWR);
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        for (int connection : held_) {
+            close(connection);
+        }
+        close(listener_);
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    std::atomic<int> accepted{0};
+
+  private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<int> held_;
+};
+
+TEST_F(Frame, AnswersAndRepaintsWhileTheUpdateCheckWaitsAndCloseEndsTheCheck) {
+    SilentServer server;
+    fixture::WriteFile(dir_.Path() + "option.cfg", "<o><a><a>h</a><b/><c>s</c><d/><e>" +
+                                                       server.Url("/update/harvest") +
+                                                       "</e><f>home</f><g/></a></o>");
+    DomainOption option(wxString::FromUTF8(dir_.Path() + "option.cfg"));
+    ASSERT_TRUE(option.Load());
+    DomainOption* saved = GetDomainOption();
+    SetDomainOption(&option);
+    CreateFrame();
+    wxTheApp->SetTopWindow(frame_);
+    frame_->Show();
+    AnsweringHook hook(wxID_OK);
+    int paints = 0;
+    frame_->GetTitleWindow()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    gui_test::Pump(100);
+
+    gui_test::Heartbeat heartbeat;
+    gui_test::Pump(50);
+    wxCommandEvent choose(wxEVT_MENU, TitleWindow::kCheckForUpdateCommand);
+    choose.SetEventObject(frame_->GetTitleWindow());
+    frame_->GetTitleWindow()->GetEventHandler()->ProcessEvent(choose);
+    const int paintsBefore = paints;
+    for (int round = 0; round < 8; ++round) {
+        frame_->GetTitleWindow()->Refresh();
+        gui_test::Pump(100);
+    }
+    EXPECT_EQ(server.accepted, 1) << "the check is connected and waits for its answer";
+    EXPECT_GE(TaskRegistry::Program().RunningCount(), 1u) << "the check still runs";
+    EXPECT_GT(heartbeat.ticks, 40);
+    EXPECT_LT(heartbeat.longest, std::chrono::milliseconds(100))
+        << "the window thread was away for "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(heartbeat.longest).count()
+        << " ms";
+    EXPECT_GT(paints, paintsBefore) << "the strip repaints while the check runs";
+
+    // Closing the frame cancels the check and waits for it; no answer is shown.
+    frame_->Close();
+    frame_ = nullptr;
+    EXPECT_EQ(TaskRegistry::Program().RunningCount(), 0u);
+    gui_test::Pump(100);
+    EXPECT_TRUE(hook.shown.empty());
+    wxTheApp->SetTopWindow(nullptr);
+    SetDomainOption(saved);
+}
 
 }  // namespace

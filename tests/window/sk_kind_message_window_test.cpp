@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
-#include "app/skin.h"
-#include "app/app_util.h"
+#include "common/skin.h"
+#include "common/paths.h"
 #include "domain/kind_obj.h"
 #include "screen_test_util.h"
 #include "window/content/line_breaker.h"

@@ -20,9 +20,9 @@
 #include <wx/settings.h>
 #include <wx/gauge.h>
 
-#include "app/app_util.h"
-#include "app/language.h"
-#include "app/skin.h"
+#include "common/paths.h"
+#include "common/language.h"
+#include "common/skin.h"
 #include "backup_builder.h"
 #include "common/events.h"
 #include "common/image_util.h"

@@ -9,7 +9,7 @@
 #include <wx/settings.h>
 #include <wx/utils.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "common/image_util.h"
 #include "window/base/program_options.h"
 #include "window/base/sk_bottom_word_button.h"
@@ -17,14 +17,10 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(SkToolbar, wxControl);
 
-wxBEGIN_EVENT_TABLE(SkToolbar, wxControl) EVT_PAINT(SkToolbar::OnPaint)
-    EVT_BUTTON(SkToolbar::kHelpButtonId, SkToolbar::OnHelp)
-        EVT_BUTTON(SkToolbar::kHomeButtonId, SkToolbar::OnHome) wxEND_EVENT_TABLE()
-
-            namespace {
-    const int kIconSize = 48;
-    // Space kept between the last button and the toolbar's right edge.
-    const int kRightMargin = 2;
+namespace {
+const int kIconSize = 48;
+// Space kept between the last button and the toolbar's right edge.
+const int kRightMargin = 2;
 
 }  // namespace
 
@@ -60,6 +56,9 @@ bool SkToolbar::Create(wxBitmap* background, wxWindow* parent, wxWindowID id, co
         return false;
     }
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &SkToolbar::OnPaint, this);
+    Bind(wxEVT_BUTTON, &SkToolbar::OnHelp, this, kHelpButtonId);
+    Bind(wxEVT_BUTTON, &SkToolbar::OnHome, this, kHomeButtonId);
 
     wxImage icon = ImageUtil::GetSkinBitmap("application/application.png").ConvertToImage();
     if (icon.IsOk()) {

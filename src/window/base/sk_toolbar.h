@@ -45,7 +45,6 @@ class SkToolbar : public wxControl {
 
   private:
     wxDECLARE_DYNAMIC_CLASS(SkToolbar);
-    wxDECLARE_EVENT_TABLE();
 };
 
 // The heading's second line: the product words without the leading maker name ("+"

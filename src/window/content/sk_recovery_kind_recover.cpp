@@ -4,7 +4,7 @@
 #include <wx/dirdlg.h>
 #include <wx/intl.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "common/events.h"
 #include "common/task_thread.h"
 #include "domain/domain_export.h"

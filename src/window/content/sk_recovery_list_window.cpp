@@ -29,16 +29,15 @@ wxPoint Position(const SkinEntry* entry) {
 
 wxIMPLEMENT_DYNAMIC_CLASS(SkRecoveryListWindow, wxControl);
 
-// clang-format off
-wxBEGIN_EVENT_TABLE(SkRecoveryListWindow, wxControl)
-    EVT_PAINT(SkRecoveryListWindow::OnPaint)
-    EVT_BUTTON(SkRecoveryListWindow::kScanButtonId, SkRecoveryListWindow::OnStartScan)
-wxEND_EVENT_TABLE();
-// clang-format on
+// The backups of the machine, as the scan task hands them over.
+using DeviceList = std::vector<std::unique_ptr<harvest::Device>>;
 
 SkRecoveryListWindow::SkRecoveryListWindow() = default;
 
 SkRecoveryListWindow::~SkRecoveryListWindow() {
+    // The scan reads the backup service, which may go right after this screen.
+    listing_.Cancel();
+    listing_.Wait();
     delete background_;
 }
 
@@ -50,6 +49,9 @@ bool SkRecoveryListWindow::Create(wxBitmap* background, wxWindow* parent, wxWind
         return false;
     }
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &SkRecoveryListWindow::OnPaint, this);
+    Bind(wxEVT_BUTTON, &SkRecoveryListWindow::OnStartScan, this, kScanButtonId);
+    Bind(wxEVT_THREAD, &SkRecoveryListWindow::OnBackupsListed, this, kEventBackupsListed);
 
     description1_ = GetSkinEntry("/face/listwindow/description1");
     description2_ = GetSkinEntry("/face/listwindow/description2");
@@ -119,10 +121,24 @@ void SkRecoveryListWindow::ListBackups() {
     }
     listed_ = true;
     Unbind(wxEVT_IDLE, &SkRecoveryListWindow::OnIdle, this);
-    backups_ = harvest::DomainIB::ListDevices();
-    for (const std::unique_ptr<harvest::Device>& device : backups_) {
-        AppendBackupRow(*device);
+    listing_ = StartTask(tasks_.Weak(), [](TaskControl& task) {
+        // One call of the reader: it cannot stop half-way, so a cancel only drops the result.
+        auto devices = std::make_shared<DeviceList>(harvest::DomainIB::ListDevices());
+        QueueThreadEvent(task.Target(), kEventBackupsListed, std::move(devices));
+    });
+}
+
+void SkRecoveryListWindow::OnBackupsListed(wxThreadEvent& event) {
+    std::shared_ptr<DeviceList> devices = TakePayload<DeviceList>(event);
+    if (!devices) {
+        return;
     }
+    grid_->BeginBatch();
+    for (std::unique_ptr<harvest::Device>& device : *devices) {
+        AppendBackupRow(*device);
+        backups_.push_back(std::move(device));
+    }
+    grid_->EndBatch();
 }
 
 void SkRecoveryListWindow::AppendBackupRow(const harvest::Device& device) {

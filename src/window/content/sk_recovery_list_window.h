@@ -1,6 +1,7 @@
 // The backup list screen: two lines of explanation on the skin background, one grid row
 // per device backup found on the machine, and "Start Scan", which hands the chosen backup
-// to the kind screen (or refuses an encrypted one).
+// to the kind screen (or refuses an encrypted one). The backups are looked for by a task,
+// so that the screen paints and answers while a machine with large backups is scanned.
 #ifndef WINDOW_CONTENT_SK_RECOVERY_LIST_WINDOW_H
 #define WINDOW_CONTENT_SK_RECOVERY_LIST_WINDOW_H
 
@@ -10,9 +11,11 @@
 #include <wx/bitmap.h>
 #include <wx/control.h>
 
-#include "app/skin.h"
+#include "common/skin.h"
+#include "common/events.h"
 #include "common/orb_observer.h"
 #include "common/orb_subject.h"
+#include "common/task_thread.h"
 
 class PelGrid;
 class SkWordButton;
@@ -44,8 +47,11 @@ class SkRecoveryListWindow : public wxControl, public OrbObserver, public OrbSub
     void Update(OrbSubject* subject, intptr_t value) override;
     using wxControl::Update;
 
-    // Lists the backups of the machine into the grid, once; the first idle event does it.
+    // Starts the task that lists the backups of the machine into the grid, once; the first
+    // idle event does it. The rows come when the task is done, in the reader's order.
     void ListBackups();
+    // True while the backups are being looked for.
+    bool IsListing() const { return listing_.IsRunning(); }
 
     PelGrid* GetGrid() const { return grid_; }
     SkWordButton* GetScanButton() const { return scan_button_; }
@@ -58,6 +64,7 @@ class SkRecoveryListWindow : public wxControl, public OrbObserver, public OrbSub
     void OnIdle(wxIdleEvent& event);
     void OnButtonSize(wxSizeEvent& event);
     void OnStartScan(wxCommandEvent& event);
+    void OnBackupsListed(wxThreadEvent& event);
 
   private:
     void AppendBackupRow(const harvest::Device& device);
@@ -73,9 +80,11 @@ class SkRecoveryListWindow : public wxControl, public OrbObserver, public OrbSub
     const SkinEntry* description2_ = nullptr;
     const SkinEntry* description1_font_ = nullptr;
     const SkinEntry* description2_font_ = nullptr;
+    TaskHandle listing_;
+    // Last member: goes first, so that no result reaches a half-destroyed screen.
+    TaskTarget tasks_{this};
 
     wxDECLARE_DYNAMIC_CLASS(SkRecoveryListWindow);
-    wxDECLARE_EVENT_TABLE();
 };
 
 #endif

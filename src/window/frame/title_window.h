@@ -73,7 +73,6 @@ class TitleWindow : public wxControl {
 
   private:
     wxDECLARE_DYNAMIC_CLASS(TitleWindow);
-    wxDECLARE_EVENT_TABLE();
 };
 
 #endif
