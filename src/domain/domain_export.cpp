@@ -47,11 +47,11 @@ bool ReadWhole(FILE* file, std::string* out) {
     return std::ferror(file) == 0;
 }
 
-bool IsCancelled(const TaskLink* link) {
-    return link != nullptr && link->Cancelled();
+bool IsCancelled(const TaskControl* control) {
+    return control != nullptr && control->IsCancelled();
 }
 
-bool CopyStream(FILE* source, FILE* target, const TaskLink* cancelled) {
+bool CopyStream(FILE* source, FILE* target, const TaskControl* cancelled) {
     char block[kBlockSize];
     size_t got;
     while (!IsCancelled(cancelled) && (got = std::fread(block, 1, sizeof block, source)) > 0) {
@@ -64,7 +64,7 @@ bool CopyStream(FILE* source, FILE* target, const TaskLink* cancelled) {
 
 // Copies the rest of `source` into the opened `target` at `path` and closes it; a target
 // that did not get everything is removed, so that no partial copy passes for a whole one.
-bool FinishCopy(FILE* source, File& target, const std::string& path, const TaskLink* cancelled) {
+bool FinishCopy(FILE* source, File& target, const std::string& path, const TaskControl* cancelled) {
     const bool copied = CopyStream(source, target.get(), cancelled);
     if (!CloseChecked(target) || !copied) {
         std::remove(path.c_str());
@@ -105,11 +105,11 @@ const TavBase* RecordAt(const ExportTask& task, int32_t index) {
     return (task.records && index >= 0) ? task.records->At(static_cast<size_t>(index)) : nullptr;
 }
 
-int WritePageOf(const ExportTask& task, const PageRecovery& page) {
+int WritePageOf(const ExportTask& task, const PageRecovery& page, const TaskControl* control) {
     if (task.indices.empty()) {
         return 0;
     }
-    if (IsCancelled(task.link.get())) {
+    if (IsCancelled(control)) {
         return static_cast<int>(task.indices.size());
     }
     ExportTable table;
@@ -135,14 +135,14 @@ int WritePageOf(const ExportTask& task, const PageRecovery& page) {
     return failed;
 }
 
-int CopyMediaOf(const ExportTask& task, const KindRow& kind) {
+int CopyMediaOf(const ExportTask& task, const KindRow& kind, const TaskControl* control) {
     int failed = 0;
     const std::string folder = Utf8(task.outputFolder);
     for (int32_t index : task.indices) {
         MediaFile file;
-        if (IsCancelled(task.link.get()) || !kind.mediaFile(RecordAt(task, index), &file) ||
+        if (IsCancelled(control) || !kind.mediaFile(RecordAt(task, index), &file) ||
             file.path.empty() ||
-            DomainExport::CopyIntoFolder(Utf8(file.path), folder, file.name, task.link.get())
+            DomainExport::CopyIntoFolder(Utf8(file.path), folder, file.name, control)
                 .empty()) {
             ++failed;
         }
@@ -152,44 +152,36 @@ int CopyMediaOf(const ExportTask& task, const KindRow& kind) {
 
 }  // namespace
 
-ExportTask* DomainExport::NewTask(std::shared_ptr<TaskLink> link,
-                                  std::shared_ptr<const RecordList> records,
-                                  const wxString& outputFolder, uint32_t kind,
-                                  std::vector<int32_t> indices) {
-    auto* task = new ExportTask;
-    task->link = std::move(link);
-    task->records = std::move(records);
-    task->outputFolder = outputFolder.Clone();
-    task->kind = kind;
-    task->indices = std::move(indices);
+ExportTask DomainExport::NewTask(std::shared_ptr<const RecordList> records,
+                                 const wxString& outputFolder, uint32_t kind,
+                                 std::vector<int32_t> indices) {
+    ExportTask task;
+    task.records = std::move(records);
+    task.outputFolder = outputFolder.Clone();
+    task.kind = kind;
+    task.indices = std::move(indices);
     for (const std::string& title : ColumnTitles(kind)) {
-        task->columnTitles.push_back(Utf8(wxGetTranslation(wxString::FromUTF8(title))));
+        task.columnTitles.push_back(Utf8(wxGetTranslation(wxString::FromUTF8(title))));
     }
-    task->templatePath = Utf8(GetTemplateFilePath());
+    task.templatePath = Utf8(GetTemplateFilePath());
     return task;
 }
 
-void DomainExport::Run(void* data) {
-    std::unique_ptr<ExportTask> task(static_cast<ExportTask*>(data));
-    if (!task) {
-        return;
-    }
-    auto result = std::make_shared<ExportResult>(Export(*task));
-    if (task->link) {
-        task->link->Send(kEventExportDone, std::move(result));
-    }
+void DomainExport::Run(TaskControl& task, const ExportTask& work) {
+    auto result = std::make_shared<ExportResult>(Export(work, &task));
+    QueueThreadEvent(task.Target(), kEventExportDone, std::move(result));
 }
 
-ExportResult DomainExport::Export(const ExportTask& task) {
+ExportResult DomainExport::Export(const ExportTask& task, const TaskControl* control) {
     ExportResult result;
     result.kind = task.kind;
     const KindRow* kind = FindKind(task.kind);
     if (kind != nullptr && kind->page != nullptr) {
-        result.failed = WritePageOf(task, *kind->page);
+        result.failed = WritePageOf(task, *kind->page, control);
     } else if (kind != nullptr && kind->mediaFile != nullptr) {
-        result.failed = CopyMediaOf(task, *kind);
+        result.failed = CopyMediaOf(task, *kind, control);
     }
-    result.cancelled = IsCancelled(task.link.get());
+    result.cancelled = IsCancelled(control);
     return result;
 }
 
@@ -265,7 +257,7 @@ bool DomainExport::WritePage(const std::string& templatePath, const std::string&
 }
 
 std::string DomainExport::CopyIntoFolder(const std::string& source, const std::string& folder,
-                                         const wxString& name, const TaskLink* cancelled) {
+                                         const wxString& name, const TaskControl* cancelled) {
     File in(TAVfopen(source.c_str(), "rb"));
     if (!in) {
         return "";

@@ -12,15 +12,14 @@
 
 #include <wx/string.h>
 
+#include "common/task_thread.h"
 #include "domain/kind_obj.h"
 #include "domain/kind_table.h"
-#include "domain/task_link.h"
 
 namespace harvest {
 
-// The data of one export worker, made on the window thread by DomainExport::NewTask.
+// The work of one export task, made on the window thread by DomainExport::NewTask.
 struct ExportTask {
-    std::shared_ptr<TaskLink> link;             // receives the completion event; may cancel the run
     std::shared_ptr<const RecordList> records;  // the kind's list, shared with the Device
     wxString outputFolder;                      // as the folder dialog gives it
     uint32_t kind = 0;                          // KindCode
@@ -47,18 +46,17 @@ class DomainExport {
   public:
     virtual ~DomainExport() = default;
 
-    // A new task for the export worker. Translates the column titles in the current
+    // The work of a new export task. Translates the column titles in the current
     // interface language and finds the template of the installation; window thread only.
-    static ExportTask* NewTask(std::shared_ptr<TaskLink> link,
-                               std::shared_ptr<const RecordList> records,
+    static ExportTask NewTask(std::shared_ptr<const RecordList> records,
                                const wxString& outputFolder, uint32_t kind,
                                std::vector<int32_t> indices);
-    // Run function of the export worker: writes the page or the copies of `task` (an
-    // ExportTask, which it deletes), then sends thread event 14 with an ExportResult.
-    static void Run(void* task);
-    // The export of one task, without the event; the task stays with the caller. Stops
-    // between items and between blocks of a copy once the task's link is cancelled.
-    static ExportResult Export(const ExportTask& task);
+    // The export task: writes the page or the copies of `work`, then sends thread event
+    // 14 with an ExportResult (also when cancelled).
+    static void Run(TaskControl& task, const ExportTask& work);
+    // The export of one task, without the event. Stops between items and between blocks of
+    // a copy once `control` (when given) is cancelled.
+    static ExportResult Export(const ExportTask& work, const TaskControl* control = nullptr);
 
     // The English column titles of a text kind's page (empty for other kinds).
     static std::vector<std::string> ColumnTitles(uint32_t kind);
@@ -78,7 +76,8 @@ class DomainExport {
     // The path written, or empty on failure or when `cancelled` says so between two blocks
     // (a partly written copy is removed).
     static std::string CopyIntoFolder(const std::string& source, const std::string& folder,
-                                      const wxString& name, const TaskLink* cancelled = nullptr);
+                                      const wxString& name,
+                                      const TaskControl* cancelled = nullptr);
     // `name` reduced to one file name that cannot leave its folder: "/", "\" and control
     // characters become "_"; an empty name, "." and ".." become "Untitled". UTF-8.
     static std::string SafeFileName(const wxString& name);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/events.h"
 #include "common/string_util.h"
 #include "domain/kind_table.h"
 
@@ -49,23 +50,19 @@ std::shared_ptr<RecordList> DomainIB::ConvertTree(uint32_t code, plist_t tree) {
     return list;
 }
 
-void DomainIB::LoadKinds(void* data) {
-    std::unique_ptr<ScanTask> task(static_cast<ScanTask*>(data));
-    if (!task || !task->link) {
-        return;
-    }
-    for (uint32_t code : task->kinds) {
-        if (task->link->Cancelled()) {
+void DomainIB::LoadKinds(TaskControl& task, BackupRecord* backup,
+                         const std::vector<uint32_t>& kinds) {
+    for (uint32_t code : kinds) {
+        if (task.IsCancelled()) {
             return;
         }
-        plist_t tree = (service_ != nullptr && task->backup != nullptr)
-                           ? service_->QueryKind(task->backup, code)
-                           : nullptr;
+        plist_t tree =
+            (service_ != nullptr && backup != nullptr) ? service_->QueryKind(backup, code) : nullptr;
         std::shared_ptr<RecordList> list = ConvertTree(code, tree);
         if (tree != nullptr) {
             plist_free(tree);
         }
-        task->link->Send(static_cast<int>(code), std::move(list));
+        QueueThreadEvent(task.Target(), static_cast<int>(code), std::move(list));
     }
 }
 

@@ -1,6 +1,6 @@
 // The program's one binding to backupcore: lists the backups as Device records, and reads
-// a backup's kinds on a worker thread, handing every kind back as a thread event
-// (common/events.h) through the worker's TaskLink.
+// a backup's kinds as a task (common/task_thread.h), handing every kind back as a thread
+// event (common/events.h).
 #ifndef DOMAIN_DOMAIN_IB_H
 #define DOMAIN_DOMAIN_IB_H
 
@@ -11,17 +11,10 @@
 #include <plist/plist.h>
 
 #include "backupcore.h"
+#include "common/task_thread.h"
 #include "domain/kind_obj.h"
-#include "domain/task_link.h"
 
 namespace harvest {
-
-// The work of one scan worker. Belongs to the run function, which deletes it.
-struct ScanTask {
-    BackupRecord* backup = nullptr;  // the reader's record; lives until the process ends
-    std::vector<uint32_t> kinds;     // the kind codes to read, in this order
-    std::shared_ptr<TaskLink> link;  // where the lists go
-};
 
 // Static operations only; never instantiated.
 class DomainIB {
@@ -35,10 +28,11 @@ class DomainIB {
     // none. Window thread.
     static std::vector<std::unique_ptr<Device>> ListDevices();
 
-    // Scan worker: queries the task's kinds in order and sends after each the thread event
-    // with the KindCode as id and the new RecordList (possibly empty) as payload; stops
-    // when the link is cancelled. Takes and deletes the ScanTask.
-    static void LoadKinds(void* task);
+    // Scan task: queries `kinds` of the backup (the reader's record, which lives until the
+    // process ends) in order and sends after each the thread event with the KindCode as id
+    // and the new RecordList (possibly empty) as payload; stops when the task is cancelled.
+    static void LoadKinds(TaskControl& task, BackupRecord* backup,
+                          const std::vector<uint32_t>& kinds);
 
     // The records of one kind's result tree (the tree stays with the caller); null, a tree
     // that is no array and an unknown kind give an empty list.

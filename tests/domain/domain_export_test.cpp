@@ -28,7 +28,9 @@ using fixture::TempDir;
 using fixture::WriteFile;
 using testing_support::EventCollector;
 using testing_support::PumpUntil;
+using testing_support::RunHere;
 using testing_support::Shared;
+using testing_support::WaitForTasks;
 
 namespace {
 
@@ -45,7 +47,6 @@ using harvest::Photo;
 using harvest::RecordList;
 using harvest::SafariHistory;
 using harvest::Sms;
-using harvest::TaskHandle;
 using harvest::VoiceMemos;
 
 const char kTemplate[] =
@@ -275,15 +276,13 @@ TEST_F(ExportTest, RunQueuesTheCompletionEventAndWritesNothingForNoItems) {
     RecordList notes;
     notes.AppendNew<Note>();
     EventCollector screen;
-    TaskHandle handle(&screen);
+    TaskTarget target(&screen);
     for (uint32_t kind : {uint32_t{kKindNotes}, uint32_t{kKindPhotos}, uint32_t{42}}) {
-        ExportTask* task = new ExportTask(Task(kind, notes, {}));
-        task->link = handle.Link();
-        DomainExport::Run(task);
+        const ExportTask work = Task(kind, notes, {});
+        RunHere(target.Weak(), [&](TaskControl& task) { DomainExport::Run(task, work); });
     }
-    ExportTask* failing = new ExportTask(Task(kKindVoiceMemos, notes, {0}));
-    failing->link = handle.Link();
-    DomainExport::Run(failing);
+    const ExportTask failing = Task(kKindVoiceMemos, notes, {0});
+    RunHere(target.Weak(), [&](TaskControl& task) { DomainExport::Run(task, failing); });
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 4; }));
     EXPECT_EQ(screen.Ids(), (std::vector<int>{14, 14, 14, 14}));
     std::vector<int> failed;
@@ -333,13 +332,12 @@ class TranslatedTitlesTest : public ExportTest {
 TEST_F(TranslatedTitlesTest, TitlesAreTranslatedWhenTheTaskIsMade) {
     RecordList notes;
     notes.AppendNew<Note>()->title = "t";
-    std::unique_ptr<ExportTask> task(
-        DomainExport::NewTask(nullptr, Shared(notes), W(output_.c_str()), kKindNotes, {0}));
-    EXPECT_EQ(task->columnTitles, (std::vector<std::string>{"Datum und Zeit", "Titel", "Inhalt"}));
+    ExportTask task = DomainExport::NewTask(Shared(notes), W(output_.c_str()), kKindNotes, {0});
+    EXPECT_EQ(task.columnTitles, (std::vector<std::string>{"Datum und Zeit", "Titel", "Inhalt"}));
     // A language change after the task was made does not reach the running export.
     wxTranslations::Set(nullptr);
-    task->templatePath = templatePath_;
-    ASSERT_EQ(DomainExport::Export(*task).failed, 0);
+    task.templatePath = templatePath_;
+    ASSERT_EQ(DomainExport::Export(task).failed, 0);
     const std::string page = Page("Notes.html");
     EXPECT_EQ(DataOf(page), "[[\"Datum und Zeit\",\"Titel\",\"Inhalt\"],[\"\",\"t\",\"\"]]");
     EXPECT_NE(page.find("<title>Notes</title>"), std::string::npos) << "the page title stays";
@@ -502,12 +500,10 @@ TEST_F(ExportTest, CancelledCopyLeavesNoPartialFile) {
         photo->fileName = W(path == pipe ? "big.mov" : "later.jpg");
         photo->path = W(path.c_str());
     }
-    const int running = harvest::TaskLink::Running();
     EventCollector screen;
-    auto handle = std::make_unique<TaskHandle>(&screen);
-    ExportTask* task = new ExportTask(Task(kKindCameraRoll, photos, {0, 1}));
-    task->link = handle->Link();
-    StartTask(new TaskThread(task, DomainExport::Run));
+    auto target = std::make_unique<TaskTarget>(&screen);
+    const ExportTask work = Task(kKindCameraRoll, photos, {0, 1});
+    StartTask(target->Weak(), [work](TaskControl& task) { DomainExport::Run(task, work); });
 
     // The worker opens the pipe for reading; the first half of the file reaches the copy.
     FILE* writer = std::fopen(pipe.c_str(), "wb");
@@ -521,15 +517,14 @@ TEST_F(ExportTest, CancelledCopyLeavesNoPartialFile) {
         return fs::file_size(copy, error) >= block.size();
     })) << "the copy has started";
 
-    handle.reset();  // the screen goes
+    target.reset();  // the screen goes
     // The worker may see the cancellation before it reads on and close the pipe: the rest
     // of the file then goes nowhere.
     void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
     std::fwrite(block.data(), 1, block.size(), writer);
     std::fclose(writer);
     std::signal(SIGPIPE, previous);
-    ASSERT_TRUE(PumpUntil([&] { return harvest::TaskLink::Running() == running; }))
-        << "the worker ends";
+    ASSERT_TRUE(WaitForTasks()) << "the worker ends";
     PumpUntil([] { return false; }, 0.05);
     EXPECT_FALSE(fs::exists(copy)) << "the partial copy is removed";
     EXPECT_FALSE(fs::exists(output_ + "/later.jpg")) << "no later item is tried";

@@ -14,6 +14,7 @@
 #include "common/task_thread.h"
 #include "device_schemas.h"
 #include "domain/domain_ib.h"
+#include "domain/kind_table.h"
 #include "sms_fixture.h"
 #include "test_support.h"
 
@@ -23,7 +24,8 @@ using fixture::ScopedTimeZone;
 using fixture::TempDir;
 using testing_support::EventCollector;
 using testing_support::PumpUntil;
-using testing_support::ScanAllKinds;
+using testing_support::RunHere;
+using testing_support::WaitForTasks;
 
 namespace {
 
@@ -36,10 +38,7 @@ using harvest::Note;
 using harvest::Photo;
 using harvest::RecordList;
 using harvest::SafariHistory;
-using harvest::ScanTask;
 using harvest::Sms;
-using harvest::TaskHandle;
-using harvest::TaskLink;
 using harvest::VoiceMemos;
 
 class DomainIBTest : public testing::Test {
@@ -129,8 +128,11 @@ TEST_F(DomainIBTest, ScanWorkerQueuesElevenListsInOrder) {
     ASSERT_EQ(devices.size(), 1u);
 
     EventCollector screen;
-    TaskHandle handle(&screen);
-    StartTask(new TaskThread(ScanAllKinds(devices[0]->backup, handle), DomainIB::LoadKinds));
+    TaskTarget target(&screen);
+    BackupRecord* record = devices[0]->backup;
+    StartTask(target.Weak(), [record](TaskControl& task) {
+        DomainIB::LoadKinds(task, record, harvest::LoadOrder());
+    });
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 11; }));
 
     EXPECT_EQ(screen.Ids(), (std::vector<int>{0, 4, 5, 6, 7, 1, 2, 3, 8, 9, 10}));
@@ -188,8 +190,11 @@ TEST_F(DomainIBTest, ScanWorkerReadsMessagesAttachmentsAndNotes) {
     ASSERT_EQ(devices.size(), 1u);
 
     EventCollector screen;
-    TaskHandle handle(&screen);
-    StartTask(new TaskThread(ScanAllKinds(devices[0]->backup, handle), DomainIB::LoadKinds));
+    TaskTarget target(&screen);
+    BackupRecord* record = devices[0]->backup;
+    StartTask(target.Weak(), [record](TaskControl& task) {
+        DomainIB::LoadKinds(task, record, harvest::LoadOrder());
+    });
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 11; }));
     std::vector<std::shared_ptr<RecordList>> lists(kKindCount);
     for (const auto& event : screen.events) {
@@ -232,8 +237,10 @@ TEST_F(DomainIBTest, ScanWorkerOfAnEmptyBackupStillSendsElevenEvents) {
     ASSERT_EQ(devices.size(), 1u);
 
     EventCollector screen;
-    TaskHandle handle(&screen);
-    DomainIB::LoadKinds(ScanAllKinds(devices[0]->backup, handle));
+    TaskTarget target(&screen);
+    RunHere(target.Weak(), [&](TaskControl& task) {
+        DomainIB::LoadKinds(task, devices[0]->backup, harvest::LoadOrder());
+    });
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 11; }));
     for (const auto& event : screen.events) {
         std::shared_ptr<RecordList> list = TakePayload<RecordList>(*event);
@@ -411,9 +418,20 @@ TEST(ConvertTree, UnexpectedNodesGiveEmptyFields) {
     EXPECT_TRUE(unknown->Empty());
 }
 
-// A scan that is cancelled (Back on the kind screen) stops between two kinds, and nothing
-// it had queued reaches the screen; a scan of some kinds reads only those, in the order
-// given.
+// A receiver that cancels its task as the first event is queued to it, on the worker's
+// thread: the scan must stop before it reads the next kind.
+class CancelledOnFirstEvent : public EventCollector {
+  public:
+    std::shared_ptr<task_detail::TaskState> state = std::make_shared<task_detail::TaskState>();
+
+    void QueueEvent(wxEvent* event) override {
+        state->cancelled = true;
+        EventCollector::QueueEvent(event);
+    }
+};
+
+// A scan that is cancelled (Back on the kind screen) stops between two kinds; a scan of
+// some kinds reads only those, in the order given.
 TEST_F(DomainIBTest, CancelledScanStopsAndPartialScanReadsOnlyItsKinds) {
     TempDir home;
     ScopedDataHome dataHome(home.Path());
@@ -421,19 +439,19 @@ TEST_F(DomainIBTest, CancelledScanStopsAndPartialScanReadsOnlyItsKinds) {
     WriteCallsAndContacts(backup);
     std::vector<std::unique_ptr<Device>> devices = DomainIB::ListDevices();
     ASSERT_EQ(devices.size(), 1u);
-    const int running = TaskLink::Running();
 
-    EventCollector screen;
-    auto handle = std::make_unique<TaskHandle>(&screen);
-    screen.onEvent = [&](wxThreadEvent&) { handle.reset(); };
-    StartTask(new TaskThread(ScanAllKinds(devices[0]->backup, *handle), DomainIB::LoadKinds));
-    ASSERT_TRUE(PumpUntil([&] { return TaskLink::Running() == running; })) << "the worker ends";
+    CancelledOnFirstEvent screen;
+    TaskTarget target(&screen);
+    TaskControl control(target.Weak(), screen.state);
+    DomainIB::LoadKinds(control, devices[0]->backup, harvest::LoadOrder());
     PumpUntil([] { return false; }, 0.05);
     EXPECT_EQ(screen.Ids(), (std::vector<int>{kKindCallHistory}));
 
     EventCollector again;
-    TaskHandle rest(&again);
-    DomainIB::LoadKinds(new ScanTask{devices[0]->backup, {kKindNotes, kKindContacts}, rest.Link()});
+    TaskTarget rest(&again);
+    RunHere(rest.Weak(), [&](TaskControl& task) {
+        DomainIB::LoadKinds(task, devices[0]->backup, {kKindNotes, kKindContacts});
+    });
     ASSERT_TRUE(PumpUntil([&] { return again.events.size() == 2; }));
     EXPECT_EQ(again.Ids(), (std::vector<int>{kKindNotes, kKindContacts}));
     EXPECT_EQ(TakePayload<RecordList>(*again.events[1])->Size(), 2u) << "the two contacts";

@@ -16,6 +16,7 @@
 #include "device_schemas.h"
 #include "domain/domain_export.h"
 #include "domain/domain_ib.h"
+#include "domain/kind_table.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +31,6 @@ using harvest::DomainExport;
 using harvest::DomainIB;
 using harvest::ExportResult;
 using harvest::RecordList;
-using harvest::TaskHandle;
 
 const char kHostile[] = "</script><img src=x onerror=alert(1)>";
 const char kMarking[] =
@@ -97,9 +97,11 @@ TEST_F(ExportPageTest, PagesOfABackupShowTheirRowsAsText) {
 
     // As the kind screen does: the scan worker's lists go into the device.
     EventCollector screen;
-    TaskHandle handle(&screen);
-    StartTask(
-        new TaskThread(testing_support::ScanAllKinds(device.backup, handle), DomainIB::LoadKinds));
+    TaskTarget target(&screen);
+    BackupRecord* record = device.backup;
+    StartTask(target.Weak(), [record](TaskControl& task) {
+        DomainIB::LoadKinds(task, record, harvest::LoadOrder());
+    });
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 11; }));
     for (const auto& event : screen.events) {
         device.lists[event->GetId()] = TakePayload<RecordList>(*event);
@@ -109,9 +111,9 @@ TEST_F(ExportPageTest, PagesOfABackupShowTheirRowsAsText) {
     fixture::TempDir output;
     const wxString folder = wxString::FromUTF8(output.Path().substr(0, output.Path().size() - 1));
     for (uint32_t kind : {uint32_t{kKindContacts}, uint32_t{kKindCallHistory}}) {
-        StartTask(new TaskThread(
-            DomainExport::NewTask(handle.Link(), device.lists[kind], folder, kind, {0, 1}),
-            DomainExport::Run));
+        const harvest::ExportTask work =
+            DomainExport::NewTask(device.lists[kind], folder, kind, {0, 1});
+        StartTask(target.Weak(), [work](TaskControl& task) { DomainExport::Run(task, work); });
     }
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 2; }));
     std::vector<int> failed(kKindCount, -1);

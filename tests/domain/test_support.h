@@ -13,10 +13,8 @@
 #include <wx/app.h>
 #include <wx/event.h>
 
-#include "backupcore.h"
-#include "domain/domain_ib.h"
-#include "domain/kind_table.h"
-#include "domain/task_link.h"
+#include "common/task_thread.h"
+#include "domain/kind_obj.h"
 
 namespace testing_support {
 
@@ -62,10 +60,15 @@ class EventCollector : public wxEvtHandler {
     }
 };
 
-// A scan task for the worker that reads every kind of `backup` in the scan's order and
-// sends the lists through `handle`.
-inline harvest::ScanTask* ScanAllKinds(BackupRecord* backup, const harvest::TaskHandle& handle) {
-    return new harvest::ScanTask{backup, harvest::LoadOrder(), handle.Link()};
+// Runs `work` here, before this returns, as a task aimed at `target` that nobody cancels.
+inline void RunHere(const WeakTarget& target, const TaskWork& work) {
+    TaskControl control(target, std::make_shared<task_detail::TaskState>());
+    work(control);
+}
+
+// Waits until every task of the program has ended; true when none is left.
+inline bool WaitForTasks() {
+    return TaskRegistry::Program().WaitAll(std::chrono::seconds(20));
 }
 
 // A shared pointer to a list the test owns, for the tasks that share the lists they read.

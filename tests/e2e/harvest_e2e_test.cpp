@@ -35,7 +35,7 @@
 #include "domain/domain_ib.h"
 #include "domain/kind_obj.h"
 #include "domain/kind_table.h"
-#include "domain/task_link.h"
+#include "common/task_thread.h"
 #include "sample_backup.h"
 #include "window/base/pel_grid.h"
 #include "window/base/sk_tree_ctrl.h"
@@ -395,10 +395,10 @@ std::vector<std::shared_ptr<RecordList>> LoadSample() {
     } collector;
     collector.lists = &lists;
     collector.Bind(wxEVT_THREAD, &Collector::OnThread, &collector);
-    harvest::TaskHandle handle(&collector);
-    // The reader's record lives with the process, as the program's do.
-    DomainIB::LoadKinds(
-        new harvest::ScanTask{devices[0]->backup, harvest::LoadOrder(), handle.Link()});
+    TaskTarget target(&collector);
+    // The reader's record lives with the process, as the program's do. The scan runs here.
+    TaskControl control(target.Weak(), std::make_shared<task_detail::TaskState>());
+    DomainIB::LoadKinds(control, devices[0]->backup, harvest::LoadOrder());
     // The worker queued its events to the collector; they arrive through the application.
     for (int i = 0; i < 100 && !lists[kKindPhotos]; ++i) {
         wxTheApp->ProcessPendingEvents();

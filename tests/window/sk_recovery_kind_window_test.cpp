@@ -27,7 +27,7 @@
 #include "common/events.h"
 #include "common/image_util.h"
 #include "domain/kind_obj.h"
-#include "domain/task_link.h"
+#include "common/task_thread.h"
 #include "device_schemas.h"
 #include "media_fixture.h"
 #include "screen_test_util.h"
@@ -446,7 +446,6 @@ TEST_F(KindScreenTest, ClosingDuringARecoveryLeavesNoPartialFile) {
     VoiceMemos* memo = device->lists[kKindVoiceMemos]->AppendNew<VoiceMemos>();
     memo->name = "Memo.m4a";
     memo->path = wxString::FromUTF8(pipe);
-    const int running = harvest::TaskLink::Running();
 
     screen_->Update(nullptr, reinterpret_cast<intptr_t>(device.get()));
     Select(kKindVoiceMemos);
@@ -477,8 +476,7 @@ TEST_F(KindScreenTest, ClosingDuringARecoveryLeavesNoPartialFile) {
     std::fwrite(block.data(), 1, block.size(), writer);
     std::fclose(writer);
     std::signal(SIGPIPE, previous);
-    ASSERT_TRUE(PumpUntil([&] { return harvest::TaskLink::Running() == running; }))
-        << "the worker ends";
+    ASSERT_TRUE(TaskRegistry::Program().WaitAll(std::chrono::seconds(20))) << "the worker ends";
     Pump(20);
     struct stat info {};
     EXPECT_NE(stat(copy.c_str(), &info), 0) << "the partial copy is removed";

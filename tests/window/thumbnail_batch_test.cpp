@@ -22,11 +22,9 @@ namespace {
 
 using harvest::Photo;
 using harvest::RecordList;
-using harvest::TaskHandle;
-using harvest::TaskLink;
 using harvest::ThumbnailBatch;
-using harvest::ThumbnailTask;
 using harvest::ThumbnailWorker;
+using testing_support::RunHere;
 
 struct SizeCase {
     const char* name;
@@ -89,10 +87,9 @@ class ThumbnailWorkerTest : public testing::Test {
 TEST_F(ThumbnailWorkerTest, FortyFivePhotosGiveThreeBatchesThenTheEnd) {
     std::shared_ptr<RecordList> photos = Photos(45, {portrait_, square_, broken_});
     EventCollector screen;
-    TaskHandle handle(&screen);
-    // The worker's body runs here: a window test should not end while a detached thread
-    // is still leaving.
-    ThumbnailWorker::Run(new ThumbnailTask{photos, handle.Link()});
+    TaskTarget target(&screen);
+    // The worker's body runs here: the task machinery has its own tests.
+    RunHere(target.Weak(), [&](TaskControl& task) { ThumbnailWorker::Run(task, photos); });
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 4; }));
 
     EXPECT_EQ(screen.Ids(), (std::vector<int>{12, 12, 12, 13}));
@@ -126,8 +123,9 @@ TEST_F(ThumbnailWorkerTest, BatchBoundaries) {
     for (const Case& c :
          {Case{0, {}}, Case{1, {"0:0"}}, Case{20, {"0:19"}}, Case{21, {"0:19", "20:20"}}}) {
         EventCollector screen;
-        TaskHandle handle(&screen);
-        ThumbnailWorker::Run(new ThumbnailTask{Photos(c.photos, {broken_}), handle.Link()});
+        TaskTarget target(&screen);
+        const std::shared_ptr<RecordList> photos = Photos(c.photos, {broken_});
+        RunHere(target.Weak(), [&](TaskControl& task) { ThumbnailWorker::Run(task, photos); });
         ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == c.texts.size() + 1; }));
         std::vector<std::string> texts;
         for (size_t i = 0; i + 1 < screen.events.size(); ++i) {
@@ -145,7 +143,7 @@ TEST_F(ThumbnailWorkerTest, WorkerImagesBecomeBitmapsOnTheWindowThread) {
     ASSERT_TRUE(placeholder.IsOk()) << "the theme archive of the build tree has the placeholder";
 
     EventCollector screen;
-    TaskHandle handle(&screen);
+    TaskTarget target(&screen);
     std::vector<std::unique_ptr<wxBitmap>> bitmaps;
     std::vector<std::pair<int, int>> ranges;
     screen.onEvent = [&](wxThreadEvent& event) {
@@ -157,7 +155,7 @@ TEST_F(ThumbnailWorkerTest, WorkerImagesBecomeBitmapsOnTheWindowThread) {
         EXPECT_TRUE(batch->images.empty()) << "the images are not kept";
         ranges.emplace_back(batch->first, batch->last);
     };
-    ThumbnailWorker::Run(new ThumbnailTask{photos, handle.Link()});
+    RunHere(target.Weak(), [&](TaskControl& task) { ThumbnailWorker::Run(task, photos); });
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 3; }));
     EXPECT_EQ(screen.Ids(), (std::vector<int>{12, 12, 13}));
     EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{0, 19}, {20, 24}}));
@@ -182,12 +180,11 @@ TEST(ThumbnailBatch, EventWithoutBatchGivesNull) {
 // A worker whose screen has gone stops, and none of its events arrive.
 TEST_F(ThumbnailWorkerTest, WorkerOfAScreenThatWentStopsAndSendsNothing) {
     std::shared_ptr<RecordList> photos = Photos(200, {square_});
-    const int running = TaskLink::Running();
     EventCollector screen;
-    auto handle = std::make_unique<TaskHandle>(&screen);
-    StartTask(new TaskThread(new ThumbnailTask{photos, handle->Link()}, ThumbnailWorker::Run));
-    handle.reset();
-    ASSERT_TRUE(PumpUntil([&] { return TaskLink::Running() == running; })) << "the worker ends";
+    auto target = std::make_unique<TaskTarget>(&screen);
+    StartTask(target->Weak(), [photos](TaskControl& task) { ThumbnailWorker::Run(task, photos); });
+    target.reset();
+    ASSERT_TRUE(testing_support::WaitForTasks()) << "the worker ends";
     PumpUntil([] { return false; }, 0.05);
     EXPECT_TRUE(screen.events.empty());
 }

@@ -9,10 +9,10 @@
 #include "common/task_thread.h"
 #include "domain/domain_export.h"
 #include "domain/kind_obj.h"
-#include "domain/task_link.h"
 #include "window/base/sk_word_button.h"
 #include "window/content/screen_common.h"
 #include "window/content/sk_recovery_kind_window.h"
+#include "window/content/task_relay.h"
 
 void SkRecoveryKindWindow::OnRecover(wxCommandEvent& /*event*/) {
     std::vector<int32_t> indices;
@@ -28,14 +28,14 @@ void SkRecoveryKindWindow::OnRecover(wxCommandEvent& /*event*/) {
     if (exports_running_ == 0) {
         exports_.clear();
     }
-    exports_.push_back(std::make_unique<harvest::TaskHandle>(this));
+    exports_.push_back(std::make_unique<TaskRelay>(this));
     ++exports_running_;
-    harvest::ExportTask* task =
-        harvest::DomainExport::NewTask(exports_.back()->Link(), device_->lists[current_kind_],
-                                       folder, current_kind_, std::move(indices));
+    const harvest::ExportTask work = harvest::DomainExport::NewTask(
+        device_->lists[current_kind_], folder, current_kind_, std::move(indices));
     BeginBusy();
     back_button_->Disable();
-    StartTask(new TaskThread(task, &harvest::DomainExport::Run));
+    exports_.back()->Start(
+        [work](TaskControl& task) { harvest::DomainExport::Run(task, work); });
 }
 
 bool SkRecoveryKindWindow::AskOutputFolder(wxString* folder) {
@@ -52,11 +52,9 @@ bool SkRecoveryKindWindow::AskOutputFolder(wxString* folder) {
 
 void SkRecoveryKindWindow::OnExportDone(wxThreadEvent& event) {
     const std::shared_ptr<harvest::ExportResult> result = TakePayload<harvest::ExportResult>(event);
-    if (exports_running_ > 0 && --exports_running_ == 0) {
-        // Every run has ended. Their handles go later: a relay is delivering this event.
-        for (const auto& handle : exports_) {
-            handle->Link()->Cut();
-        }
+    if (exports_running_ > 0) {
+        // The relays go with the next recovery or the screen: one is delivering this event.
+        --exports_running_;
     }
     EndBusy();
     // The run has ended (the gauge and Back show it); items it could not write are told

@@ -13,7 +13,6 @@
 #include "domain/domain_ib.h"
 #include "domain/kind_obj.h"
 #include "domain/kind_table.h"
-#include "domain/task_link.h"
 #include "window/base/pel_grid.h"
 #include "window/base/sk_tree_ctrl.h"
 #include "window/base/sk_word_button.h"
@@ -21,6 +20,7 @@
 #include "window/content/conversation_view.h"
 #include "window/content/list_view.h"
 #include "window/content/screen_common.h"
+#include "window/content/task_relay.h"
 #include "window/content/thumbnail_view.h"
 
 using harvest::FindKind;
@@ -235,12 +235,14 @@ void SkRecoveryKindWindow::Update(OrbSubject* /*subject*/, intptr_t value) {
         return;
     }
     // Back stays enabled: it cancels the scan.
-    scan_ = std::make_unique<harvest::TaskHandle>(this);
+    scan_ = std::make_unique<TaskRelay>(this);
     scan_pending_ = static_cast<int>(unread.size());
     busy_count_ += scan_pending_;
     busy_total_ += scan_pending_;
-    auto* task = new harvest::ScanTask{device_->backup, std::move(unread), scan_->Link()};
-    StartTask(new TaskThread(task, &harvest::DomainIB::LoadKinds));
+    BackupRecord* backup = device_->backup;
+    scan_->Start([backup, unread](TaskControl& task) {
+        harvest::DomainIB::LoadKinds(task, backup, unread);
+    });
 }
 
 void SkRecoveryKindWindow::CancelScan() {
@@ -274,11 +276,7 @@ void SkRecoveryKindWindow::OnKindLoaded(wxThreadEvent& event) {
     } else if (kind == kKindCallHistory) {
         tree_->SelectItem(kind_items_[kKindCallHistory]);
     }
-    if (--scan_pending_ == 0) {
-        // The relay is delivering this event: the handle goes later, with the next scan or
-        // the screen, not here.
-        scan_->Link()->Cut();
-    }
+    --scan_pending_;
     EndBusy();
 }
 

@@ -31,11 +31,12 @@ class wxGauge;
 class wxThreadEvent;
 class wxTreeEvent;
 
+class TaskRelay;
+
 namespace harvest {
 class ConversationView;
 class Device;
 class ListView;
-class TaskHandle;
 class ThumbnailView;
 }  // namespace harvest
 
@@ -141,9 +142,9 @@ class SkRecoveryKindWindow : public wxControl,
     harvest::ItemView* current_view_ = nullptr;
 
     // The running scan and the kinds it has still to send; the running recoveries.
-    std::unique_ptr<harvest::TaskHandle> scan_;
+    std::unique_ptr<TaskRelay> scan_;
     int scan_pending_ = 0;
-    std::vector<std::unique_ptr<harvest::TaskHandle>> exports_;
+    std::vector<std::unique_ptr<TaskRelay>> exports_;
     int exports_running_ = 0;
 
     wxDECLARE_DYNAMIC_CLASS(SkRecoveryKindWindow);

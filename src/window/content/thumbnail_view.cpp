@@ -100,10 +100,10 @@ void ThumbnailView::Fill(const KindRow& /*kind*/, const std::shared_ptr<RecordLi
     }
     pictures->bitmaps.clear();
     pictures->bitmaps.resize(records->Size());
-    loading_ = std::make_unique<TaskHandle>(&receiver_);
+    loading_ = std::make_unique<TaskRelay>(&receiver_);
     host_->BeginViewJob();
-    auto* task = new ThumbnailTask{records, loading_->Link()};
-    StartTask(new TaskThread(task, &ThumbnailWorker::Run));
+    std::shared_ptr<const RecordList> photos = records;
+    loading_->Start([photos](TaskControl& task) { ThumbnailWorker::Run(task, photos); });
 }
 
 void ThumbnailView::OnThread(wxThreadEvent& event) {

@@ -11,8 +11,8 @@
 #include <wx/event.h>
 #include <wx/gdicmn.h>
 
-#include "domain/task_link.h"
 #include "window/content/item_view.h"
+#include "window/content/task_relay.h"
 
 class wxGridEvent;
 class wxThreadEvent;
@@ -63,7 +63,7 @@ class ThumbnailView : public ItemView {
     PelGrid* grid_ = nullptr;
     std::vector<std::unique_ptr<Pictures>> pictures_;
     std::shared_ptr<RecordList> shown_;    // the list whose rows the grid holds
-    std::unique_ptr<TaskHandle> loading_;  // the running worker, for the list shown
+    std::unique_ptr<TaskRelay> loading_;  // the running worker, for the list shown
 };
 
 }  // namespace harvest

@@ -53,30 +53,26 @@ wxSize ThumbnailWorker::ThumbnailSize(int width, int height) {
     return wxSize(std::max(thumbWidth, 1), std::max(thumbHeight, 1));
 }
 
-void ThumbnailWorker::Run(void* data) {
-    std::unique_ptr<ThumbnailTask> task(static_cast<ThumbnailTask*>(data));
-    if (!task || !task->link) {
-        return;
-    }
-    const int count = task->photos ? static_cast<int>(task->photos->Size()) : 0;
+void ThumbnailWorker::Run(TaskControl& task, const std::shared_ptr<const RecordList>& photos) {
+    const int count = photos ? static_cast<int>(photos->Size()) : 0;
     std::shared_ptr<ThumbnailBatch> batch;
     for (int j = 0; j < count; ++j) {
-        if (task->link->Cancelled()) {
+        if (task.IsCancelled()) {
             return;
         }
         if (!batch) {
             batch = std::make_shared<ThumbnailBatch>();
             batch->first = j;
         }
-        batch->images.push_back(ImageOf(task->photos->Get<Photo>(static_cast<size_t>(j))));
+        batch->images.push_back(ImageOf(photos->Get<Photo>(static_cast<size_t>(j))));
         if (static_cast<int>(batch->images.size()) == kBatchSize || j == count - 1) {
             batch->last = j;
             const wxString text = wxString::Format("%d:%d", batch->first, batch->last);
-            task->link->Send(kEventThumbnailBatch, std::move(batch), text);
+            QueueThreadEvent(task.Target(), kEventThumbnailBatch, std::move(batch), text);
             batch.reset();
         }
     }
-    task->link->Send(kEventThumbnailsDone);
+    QueueThreadEvent(task.Target(), kEventThumbnailsDone);
 }
 
 std::shared_ptr<ThumbnailBatch> ThumbnailWorker::TakeBatch(

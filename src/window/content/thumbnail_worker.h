@@ -12,16 +12,10 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
+#include "common/task_thread.h"
 #include "domain/kind_obj.h"
-#include "domain/task_link.h"
 
 namespace harvest {
-
-// The work of one thumbnail worker. Belongs to the run function, which deletes it.
-struct ThumbnailTask {
-    std::shared_ptr<const RecordList> photos;  // Photo records, shared with the Device
-    std::shared_ptr<TaskLink> link;
-};
 
 // Payload of thread event 12: the thumbnails of photos first to last (inclusive) as images.
 // An invalid image stands for a file that could not be read as a picture.
@@ -34,10 +28,10 @@ struct ThumbnailBatch {
 // Static operations only; never instantiated.
 class ThumbnailWorker {
   public:
-    // Worker: makes a thumbnail image of each of the task's photos and sends thread event 12
-    // per batch of 20 (text "first:last") with a ThumbnailBatch, then event 13; stops when
-    // the link is cancelled. Makes no bitmap. Takes and deletes the ThumbnailTask.
-    static void Run(void* task);
+    // Task: makes a thumbnail image of each of the photos (Photo records, shared with the
+    // Device) and sends thread event 12 per batch of 20 (text "first:last") with a
+    // ThumbnailBatch, then event 13; stops when the task is cancelled. Makes no bitmap.
+    static void Run(TaskControl& task, const std::shared_ptr<const RecordList>& photos);
     // Window thread, on event 12: puts the batch's images as bitmaps into `bitmaps` at the
     // photos' positions (each bitmap on its own, so that cells may point at it) (the theme's
     // placeholder for an unreadable file), growing it as needed, and hands the batch back without
