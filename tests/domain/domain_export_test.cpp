@@ -401,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"dot", ".", "Untitled"}, NameCase{"dot_dot", "..", "Untitled"},
                     NameCase{"empty", "", "Untitled"},
                     NameCase{"hidden_stays", ".hidden", ".hidden"}),
-    [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<NameCase>& row) { return row.param.name; });
 
 TEST_F(ExportTest, MediaCopiesNeverReplaceAFile) {
     const std::string sources = folder_.Path() + "backup/";

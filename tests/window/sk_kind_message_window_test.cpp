@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"go", "https", "://x.", "y/zzz", "z"}},
         BreakCase{"NonAsciiCountsCharacters", "Grüße aus Köln", 50, {"Grüße", "aus", "Köln"}},
         BreakCase{"NoWidthBreaksOnlyAtLineEnds", "a b\nc", 0, {"a b", "c"}}),
-    [](const ::testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<BreakCase>& row) { return row.param.name; });
 
 class MessageViewTest : public ::testing::Test {
   protected:

@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -38,6 +41,7 @@
 #include "window/base/sk_word_button.h"
 #include "window/content/sk_kind_message_window.h"
 #include "window/content/sk_recovery_kind_window.h"
+#include "window/frame/main_frame.h"
 
 using screen_test::ClickAt;
 using screen_test::ClickCell;
@@ -379,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
     Pictures, ThumbnailRows,
     ::testing::Values(ThumbnailCase{"Seven", 7, {"0:6"}, {5, 2}},
                       ThumbnailCase{"TwentyThree", 23, {"0:19", "20:22"}, {5, 5, 5, 5, 3}}),
-    [](const ::testing::TestParamInfo<ThumbnailCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ThumbnailCase>& row) { return row.param.name; });
 
 // Back while the kinds arrive cancels the scan: the screen goes back at once, nothing of
 // the scan arrives later, and the next opening reads only the kinds not read yet.
@@ -430,10 +434,11 @@ TEST_F(KindScreenTest, BackDuringTheScanCancelsItAndTheNextOpeningReadsTheRest) 
     }
 }
 
-// The screen closing while a recovery copies a file (the frame closes) cancels the copy:
-// no crash, and no partial file is left to pass for a whole one. The memo's file is a pipe,
-// so that the test decides when the copy is half done.
-TEST_F(KindScreenTest, ClosingDuringARecoveryLeavesNoPartialFile) {
+// Closing the frame while a recovery copies a file cancels the copy and waits for it: no
+// crash, no task left running, and no partial file left to pass for a whole one. The
+// memo's file is a pipe, fed by a thread of the test, so that the close comes while the
+// copy is half done.
+TEST_F(KindScreenTest, ClosingTheFrameDuringARecoveryLeavesNoPartialFile) {
     fixture::TempDir out;
     const std::string pipe = out.Path() + "memo-pipe";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -447,39 +452,60 @@ TEST_F(KindScreenTest, ClosingDuringARecoveryLeavesNoPartialFile) {
     memo->name = "Memo.m4a";
     memo->path = wxString::FromUTF8(pipe);
 
-    screen_->Update(nullptr, reinterpret_cast<intptr_t>(device.get()));
-    Select(kKindVoiceMemos);
-    ClickCell(screen_->GetListGrid(), 0, 0);
-    ASSERT_EQ(Checked(), (std::vector<int32_t>{0}));
-    screen_->nextFolder = wxString::FromUTF8(folder);
+    const SkinEntry* place = GetSkinEntry("/face/kindwindow");
+    auto* frame = new MainFrame;
+    ASSERT_TRUE(frame->Create(wxID_ANY, "closing", wxSize(place->width, place->height)));
+    auto* screen = new TestKindWindow;
+    ASSERT_TRUE(screen->Create(new wxBitmap(place->width, place->height), new wxPanel(frame), 1,
+                               wxPoint(0, 0), wxSize(place->width, place->height)));
+    frame->Show();
+    Pump();
+    screen->Update(nullptr, reinterpret_cast<intptr_t>(device.get()));
+    screen->GetTree()->SelectItem(screen->GetKindItem(kKindVoiceMemos));
+    Pump(30);
+    ClickCell(screen->GetListGrid(), 0, 0);
+    std::vector<int32_t> checked;
+    screen->CollectChecked(&checked);
+    ASSERT_EQ(checked, (std::vector<int32_t>{0}));
+    screen->nextFolder = wxString::FromUTF8(folder);
     wxCommandEvent click(wxEVT_BUTTON, SkRecoveryKindWindow::kRecoverButtonId);
-    screen_->ProcessWindowEvent(click);
-    ASSERT_EQ(screen_->GetBusyCount(), 1);
+    screen->ProcessWindowEvent(click);
+    ASSERT_EQ(screen->GetBusyCount(), 1);
 
-    FILE* writer = std::fopen(pipe.c_str(), "wb");
-    ASSERT_NE(writer, nullptr);
-    const std::string block(64 * 1024, 'm');
-    ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), writer), block.size());
-    std::fflush(writer);
+    // Half of the file now; the rest once the close has begun. The worker may see the
+    // cancellation before it reads on and close the pipe: the rest then goes nowhere.
+    std::atomic<bool> closing{false};
+    void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+    std::thread feeder([&] {
+        FILE* writer = std::fopen(pipe.c_str(), "wb");
+        if (writer == nullptr) {
+            return;
+        }
+        const std::string block(64 * 1024, 'm');
+        std::fwrite(block.data(), 1, block.size(), writer);
+        std::fflush(writer);
+        while (!closing) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::fwrite(block.data(), 1, block.size(), writer);
+        std::fclose(writer);
+    });
     const std::string copy = folder + "/Memo.m4a";
-    ASSERT_TRUE(PumpUntil([&] {
+    const bool started = PumpUntil([&] {
         struct stat info {};
         return stat(copy.c_str(), &info) == 0 && info.st_size >= 64 * 1024;
-    })) << "the copy has started";
+    });
+    closing = true;
+    EXPECT_TRUE(started) << "the copy has started";
 
-    frame_->Destroy();
-    frame_ = nullptr;
-    screen_ = nullptr;
-    Pump(20);
-    // The worker may see the cancellation before it reads on and close the pipe.
-    void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
-    std::fwrite(block.data(), 1, block.size(), writer);
-    std::fclose(writer);
-    std::signal(SIGPIPE, previous);
-    ASSERT_TRUE(TaskRegistry::Program().WaitAll(std::chrono::seconds(20))) << "the worker ends";
-    Pump(20);
+    frame->Close(true);
+    EXPECT_EQ(TaskRegistry::Program().RunningCount(), 0u) << "the close waited for the copy";
     struct stat info {};
     EXPECT_NE(stat(copy.c_str(), &info), 0) << "the partial copy is removed";
+    feeder.join();
+    std::signal(SIGPIPE, previous);
+    Pump(50);
 }
 
 TEST_F(KindScreenTest, ListChecksAreCollectedInRowOrderAndDroppedWithTheRows) {

@@ -53,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ThumbnailSizeTest,
                                          SizeCase{"small", 20, 10, 100, 50},
                                          SizeCase{"hairline_tall", 1, 10000, 1, 100},
                                          SizeCase{"hairline_wide", 10000, 1, 100, 1}),
-                         [](const testing::TestParamInfo<SizeCase>& info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<SizeCase>& row) {
+                             return row.param.name;
                          });
 
 // Photos whose files are a portrait picture, a square picture and a file that is no picture.
