@@ -26,6 +26,8 @@ foreach(kind domain window e2e)
     add_executable(${test_name} ${test_source})
     target_link_libraries(${test_name} PRIVATE harvest_window harvest_lib backup_fixture
                                                GTest::gtest GTest::gmock X11::X11)
+    # Helpers of one folder's tests that another folder's tests share ("domain/...").
+    target_include_directories(${test_name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${kind}/main.cpp)
       target_sources(${test_name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${kind}/main.cpp)
     else()

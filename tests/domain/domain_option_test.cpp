@@ -22,89 +22,15 @@
 #include "common/events.h"
 #include "common/task_thread.h"
 #include "domain/domain_option.h"
+#include "http_test_server.h"
 #include "test_support.h"
 
 using fixture::TempDir;
+using http_test::HttpServer;
+using http_test::SilentServer;
 using testing_support::PumpUntil;
 
 namespace {
-
-// Answers every request with one fixed response and remembers the request lines.
-class HttpServer {
-  public:
-    explicit HttpServer(std::string response) : response_(std::move(response)) {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(listener_, 4) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ADD_FAILURE() << "the test server cannot listen";
-            return;
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~HttpServer() {
-        shutdown(listener_, SHUT_RDWR);  // wakes the blocked accept
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        close(listener_);
-    }
-
-    // "http://127.0.0.1:PORT" + path.
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    std::vector<std::string> RequestLines() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return requestLines_;
-    }
-
-  private:
-    void Serve() {
-        for (;;) {
-            const int connection = accept(listener_, nullptr, nullptr);
-            if (connection < 0) {
-                return;
-            }
-            std::string request;
-            char block[1024];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t got = read(connection, block, sizeof block);
-                if (got <= 0) {
-                    break;
-                }
-                request.append(block, static_cast<size_t>(got));
-            }
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                requestLines_.push_back(request.substr(0, request.find("\r\n")));
-            }
-            size_t sent = 0;
-            while (sent < response_.size()) {
-                const ssize_t put =
-                    write(connection, response_.data() + sent, response_.size() - sent);
-                if (put <= 0) {
-                    break;
-                }
-                sent += static_cast<size_t>(put);
-            }
-            close(connection);
-        }
-    }
-
-    std::string response_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<std::string> requestLines_;
-};
 
 std::string Ok(const std::string& body) {
     return "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
@@ -123,57 +49,6 @@ class UpdateReceiver : public wxEvtHandler {
     std::vector<int> ids;
     std::vector<std::string> results;
     TaskTarget target{this};
-};
-
-// Accepts connections and never answers, holding them open until it goes.
-class SilentServer {
-  public:
-    SilentServer() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(listener_, 4) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ADD_FAILURE() << "the test server cannot listen";
-            return;
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            for (;;) {
-                const int connection = accept(listener_, nullptr, nullptr);
-                if (connection < 0) {
-                    return;
-                }
-                ++accepted;
-                std::lock_guard<std::mutex> lock(mutex_);
-                held_.push_back(connection);
-            }
-        });
-    }
-    ~SilentServer() {
-        shutdown(listener_, SHUT_RDWR);
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        for (int connection : held_) {
-            close(connection);
-        }
-        close(listener_);
-    }
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    std::atomic<int> accepted{0};
-
-  private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<int> held_;
 };
 
 // An options file whose fifth value is `base`.

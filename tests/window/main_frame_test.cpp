@@ -2,18 +2,11 @@
 // change, and the messages of the update check.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 #include <ostream>
 #include <string>
@@ -30,6 +23,7 @@
 #include "common/skin.h"
 #include "common/task_thread.h"
 #include "domain/domain_option.h"
+#include "domain/http_test_server.h"
 #include "gui_test_util.h"
 #include "window/base/sk_bottom_word_button.h"
 #include "window/base/sk_toolbar.h"
@@ -294,55 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
                   wxYES_NO}),
     [](const ::testing::TestParamInfo<ShownCase>& info) { return info.param.name; });
 
-// Accepts connections and never answers, holding them open until it goes.
-class SilentServer {
-  public:
-    SilentServer() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(listener_, 4) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ADD_FAILURE() << "the test server cannot listen";
-            return;
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            for (int connection; (connection = accept(listener_, nullptr, nullptr)) >= 0;) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                held_.push_back(connection);
-                ++accepted;
-            }
-        });
-    }
-    ~SilentServer() {
-        shutdown(listener_, SHUT_RDWR);
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        for (int connection : held_) {
-            close(connection);
-        }
-        close(listener_);
-    }
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    std::atomic<int> accepted{0};
-
-  private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<int> held_;
-};
-
 TEST_F(Frame, AnswersAndRepaintsWhileTheUpdateCheckWaitsAndCloseEndsTheCheck) {
-    SilentServer server;
+    http_test::SilentServer server;
     fixture::WriteFile(dir_.Path() + "option.cfg", "<o><a><a>h</a><b/><c>s</c><d/><e>" +
                                                        server.Url("/update/harvest") +
                                                        "</e><f>home</f><g/></a></o>");

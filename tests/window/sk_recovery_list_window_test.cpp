@@ -14,6 +14,7 @@
 #include "common/skin.h"
 #include "common/image_util.h"
 #include "gui_test_util.h"
+#include "large_backups.h"
 #include "screen_test_util.h"
 #include "window/base/pel_grid.h"
 #include "window/base/sk_pdf_item_grid_cell_renderer.h"
@@ -142,24 +143,7 @@ TEST_F(ListScreenTest, ShowsOneRowPerBackupAndHandsOverTheChosenOne) {
 
 TEST_F(ListScreenTest, PaintsAndAnswersWhileLargeBackupsAreListedInTheReadersOrder) {
     // Four backups of 150,000 manifest entries each: the reader takes a while on them.
-    std::string manifest;
-    for (int i = 0; i < 4; ++i) {
-        auto backup = root_.Backup(std::to_string(i) + "-large");
-        backup.DeviceName("Large " + std::to_string(i)).SerialNumber("L" + std::to_string(i));
-        if (manifest.empty()) {
-            std::vector<fixture::ManifestEntry> entries;
-            for (int k = 0; k < 150000; ++k) {
-                fixture::ManifestEntry entry;
-                entry.domain = "CameraRollDomain";
-                entry.path = "Media/DCIM/100APPLE/IMG_" + std::to_string(k) + ".JPG";
-                entry.dataHash = std::string(20, '\x5a');
-                entries.push_back(entry);
-            }
-            manifest = fixture::EncodeManifest(entries);
-        }
-        backup.Write();
-        fixture::WriteFile(backup.Folder() + "Manifest.mbdb", manifest);
-    }
+    large_backups::Write(root_.Path(), 4, 150000);
     gui_test::Heartbeat heartbeat;
     ShowWithoutWaiting();
     int paints = 0;

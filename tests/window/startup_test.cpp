@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "backup_builder.h"
+#include "large_backups.h"
 #include "common/language.h"
 #include "common/image_util.h"
 
@@ -230,24 +231,7 @@ TEST(Startup, ClosedWhileTheBackupsAreListedEndsThroughExitWithStatusZero) {
     const std::string homePath = home.Path().substr(0, home.Path().size() - 1);
     // Large backups, so that the list screen's scan still runs when the frame is closed.
     const std::string root = homePath + "/.local/share/Apple Computer/MobileSync/Backup/";
-    std::string manifest;
-    {
-        std::vector<fixture::ManifestEntry> entries;
-        for (int k = 0; k < 150000; ++k) {
-            fixture::ManifestEntry entry;
-            entry.domain = "CameraRollDomain";
-            entry.path = "Media/DCIM/100APPLE/IMG_" + std::to_string(k) + ".JPG";
-            entry.dataHash = std::string(20, '\x5a');
-            entries.push_back(entry);
-        }
-        manifest = fixture::EncodeManifest(entries);
-    }
-    for (int i = 0; i < 6; ++i) {
-        fixture::BackupBuilder backup(root, std::to_string(i) + "-large");
-        backup.DeviceName("Large " + std::to_string(i));
-        backup.Write();
-        fixture::WriteFile(backup.Folder() + "Manifest.mbdb", manifest);
-    }
+    large_backups::Write(root, 6, 150000);
     StartAndClose(HARVEST_PROGRAM, HARVEST_BUILD_DIR, homePath, "58");
 }
 
@@ -264,8 +248,8 @@ TEST(Startup, InstalledProgramFindsItsFolderThroughALink) {
     // The reader for other programs: versioned library, its header, a pkg-config file.
     EXPECT_TRUE(Exists(prefix + "/lib/libbackupcore.so.1"));
     EXPECT_TRUE(Exists(prefix + "/include/backupcore.h"));
-    const std::string pkgConfig = "PKG_CONFIG_PATH=\"" + prefix +
-                                  "/lib/pkgconfig\" pkg-config --cflags --libs backupcore";
+    const std::string pkgConfig =
+        "PKG_CONFIG_PATH=\"" + prefix + "/lib/pkgconfig\" pkg-config --cflags --libs backupcore";
     std::unique_ptr<FILE, int (*)(FILE*)> flags(popen(pkgConfig.c_str(), "r"), pclose);
     ASSERT_NE(flags, nullptr);
     char line[1024] = {};

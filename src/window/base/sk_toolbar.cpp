@@ -15,7 +15,7 @@
 #include "window/base/sk_bottom_word_button.h"
 #include "window/base/skin_value.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(SkToolbar, wxControl);
+wxIMPLEMENT_DYNAMIC_CLASS(SkToolbar, SkPictureScreen);
 
 namespace {
 const int kIconSize = 48;
@@ -35,27 +35,21 @@ wxString ToolbarProductLine(const wxString& maker, const wxString& product) {
 }
 
 SkToolbar::SkToolbar()
-    : background_(nullptr),
-      background_width_(0),
+    : background_width_(0),
       background_height_(0),
       application_icon_(nullptr),
       home_button_(nullptr),
       help_button_(nullptr) {}
 
 SkToolbar::~SkToolbar() {
-    delete background_;
     delete application_icon_;
 }
 
 bool SkToolbar::Create(wxBitmap* background, wxWindow* parent, wxWindowID id, const wxPoint& pos) {
-    background_ = background;
-    const wxSize size =
-        background_ != nullptr && background_->IsOk() ? background_->GetSize() : wxSize(1, 1);
-    if (!wxControl::Create(parent, id, pos, size, wxBORDER_NONE, wxDefaultValidator,
-                           wxControlNameStr)) {
+    if (!CreateScreen(background, parent, id, pos)) {
         return false;
     }
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    const wxSize size = GetSize();
     Bind(wxEVT_PAINT, &SkToolbar::OnPaint, this);
     Bind(wxEVT_BUTTON, &SkToolbar::OnHelp, this, kHelpButtonId);
     Bind(wxEVT_BUTTON, &SkToolbar::OnHome, this, kHomeButtonId);
@@ -68,8 +62,7 @@ bool SkToolbar::Create(wxBitmap* background, wxWindow* parent, wxWindowID id, co
     background_height_ = size.GetHeight();
 
     const SkinEntry& place = SkinValue("/face/toolwindow/home-button");
-    const wxBitmap backgroundCopy =
-        background_ != nullptr && background_->IsOk() ? *background_ : wxNullBitmap;
+    const wxBitmap backgroundCopy = background_->IsOk() ? *background_ : wxNullBitmap;
 
     home_button_ = new SkBottomWordButton;
     home_button_->Create(this, kHomeButtonId, wxPoint(place.x, place.y));
@@ -133,9 +126,7 @@ void SkToolbar::KeepButtonsInside(wxSizeEvent& event) {
 
 void SkToolbar::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
-    if (background_ != nullptr && background_->IsOk()) {
-        dc.DrawBitmap(*background_, 0, 0);
-    }
+    DrawPicture(dc);
     if (application_icon_ != nullptr) {
         dc.DrawBitmap(*application_icon_, 20, (background_height_ - kIconSize) / 2, true);
     }

@@ -27,7 +27,7 @@ wxPoint Position(const SkinEntry* entry) {
 
 }  // namespace
 
-wxIMPLEMENT_DYNAMIC_CLASS(SkRecoveryListWindow, wxControl);
+wxIMPLEMENT_DYNAMIC_CLASS(SkRecoveryListWindow, SkPictureScreen);
 
 // The backups of the machine, as the scan task hands them over.
 using DeviceList = std::vector<std::unique_ptr<harvest::Device>>;
@@ -38,17 +38,14 @@ SkRecoveryListWindow::~SkRecoveryListWindow() {
     // The scan reads the backup service, which may go right after this screen.
     listing_.Cancel();
     listing_.Wait();
-    delete background_;
 }
 
 bool SkRecoveryListWindow::Create(wxBitmap* background, wxWindow* parent, wxWindowID id,
                                   const wxPoint& pos, const wxSize& size, long /*style*/,
                                   const wxValidator& validator) {
-    background_ = background != nullptr ? background : new wxBitmap;
-    if (!wxControl::Create(parent, id, pos, size, wxBORDER_NONE, validator, wxControlNameStr)) {
+    if (!CreateScreen(background, parent, id, pos, size, validator)) {
         return false;
     }
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &SkRecoveryListWindow::OnPaint, this);
     Bind(wxEVT_BUTTON, &SkRecoveryListWindow::OnStartScan, this, kScanButtonId);
     Bind(wxEVT_THREAD, &SkRecoveryListWindow::OnBackupsListed, this, kEventBackupsListed);
@@ -92,7 +89,7 @@ void SkRecoveryListWindow::RefreshLabels() {
 void SkRecoveryListWindow::UpdateLanguage() {
     RefreshLabels();
     Refresh();
-    wxControl::Update();
+    SkPictureScreen::Update();
 }
 
 void SkRecoveryListWindow::Update(OrbSubject* /*subject*/, intptr_t /*value*/) {
@@ -161,9 +158,7 @@ void SkRecoveryListWindow::AppendBackupRow(const harvest::Device& device) {
 
 void SkRecoveryListWindow::OnPaint(wxPaintEvent& /*event*/) {
     wxPaintDC dc(this);
-    if (background_->IsOk()) {
-        dc.DrawBitmap(*background_, 0, 0, false);
-    }
+    DrawPicture(dc);
     wxFont first = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     if (PointSize(description1_font_) > 0) {
         first.SetPointSize(PointSize(description1_font_));

@@ -8,14 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include <wx/bitmap.h>
-#include <wx/control.h>
-
 #include "common/skin.h"
 #include "common/events.h"
 #include "common/orb_observer.h"
 #include "common/orb_subject.h"
 #include "common/task_thread.h"
+#include "window/base/sk_picture_screen.h"
 
 class PelGrid;
 class SkWordButton;
@@ -24,7 +22,7 @@ namespace harvest {
 class Device;
 }
 
-class SkRecoveryListWindow : public wxControl, public OrbObserver, public OrbSubject {
+class SkRecoveryListWindow : public SkPictureScreen, public OrbObserver, public OrbSubject {
   public:
     // Window id of the "Start Scan" button.
     enum { kScanButtonId = 0 };
@@ -45,7 +43,7 @@ class SkRecoveryListWindow : public wxControl, public OrbObserver, public OrbSub
 
     // The kind screen hands back: shows this screen again.
     void Update(OrbSubject* subject, intptr_t value) override;
-    using wxControl::Update;
+    using SkPictureScreen::Update;
 
     // Starts the task that lists the backups of the machine into the grid, once; the first
     // idle event does it. The rows come when the task is done, in the reader's order.
@@ -75,7 +73,6 @@ class SkRecoveryListWindow : public wxControl, public OrbObserver, public OrbSub
     PelGrid* grid_ = nullptr;
     bool listed_ = false;
     SkWordButton* scan_button_ = nullptr;
-    wxBitmap* background_ = nullptr;
     const SkinEntry* description1_ = nullptr;
     const SkinEntry* description2_ = nullptr;
     const SkinEntry* description1_font_ = nullptr;

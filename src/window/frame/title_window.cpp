@@ -20,7 +20,7 @@
 #include "window/frame/about_dialog.h"
 #include "window/frame/main_frame.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(TitleWindow, wxControl);
+wxIMPLEMENT_DYNAMIC_CLASS(TitleWindow, SkPictureScreen);
 
 namespace {
 // Opens a page of the options; an empty address (no options file) opens nothing.
@@ -36,7 +36,6 @@ TitleWindow::TitleWindow()
     : settings_button_(nullptr),
       minimise_button_(nullptr),
       close_button_(nullptr),
-      background_(nullptr),
       current_language_(kDefaultLanguage) {
     Bind(wxEVT_PAINT, &TitleWindow::OnPaint, this);
     Bind(wxEVT_BUTTON, &TitleWindow::OnCloseButton, this, kCloseButtonId);
@@ -59,21 +58,15 @@ TitleWindow::TitleWindow()
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &TitleWindow::OnCaptureLost, this);
 }
 
-TitleWindow::~TitleWindow() {
-    delete background_;
-}
+TitleWindow::~TitleWindow() = default;
 
 bool TitleWindow::Create(wxBitmap* background, wxWindow* parent, wxWindowID id,
                          const wxPoint& pos) {
-    if (!wxControl::Create(parent, id, pos, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator,
-                           wxControlNameStr)) {
-        delete background;
+    if (!CreateScreen(background, parent, id, pos)) {
         return false;
     }
-    background_ = background;
-    const int height = background_ != nullptr && background_->IsOk() ? background_->GetHeight() : 1;
+    const int height = background_->IsOk() ? background_->GetHeight() : 1;
     SetSize(wxGetDisplaySize().GetWidth(), height);
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
 
     const int parentWidth = parent->GetSize().GetWidth();
     close_button_ =
@@ -99,7 +92,7 @@ SkBitmapButton* TitleWindow::CreateButton(wxWindowID id, int right, int gap, con
     wxBitmap* pressedPicture = LoadPicture(pressed);
     wxBitmap* currentPicture = LoadPicture(current);
     return NewPictureButton(this, id, right - gap, 0, normalPicture, pressedPicture, currentPicture,
-                            background_);
+                            background_.get());
 }
 
 void TitleWindow::SetCurrentLanguage(int number) {
@@ -113,9 +106,7 @@ wxWindow* TitleWindow::TopWindow() {
 
 void TitleWindow::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
-    if (background_ != nullptr && background_->IsOk()) {
-        dc.DrawBitmap(*background_, 0, 0, false);
-    }
+    DrawPicture(dc);
 }
 
 void TitleWindow::OnCloseButton(wxCommandEvent&) {
