@@ -27,7 +27,7 @@ using harvest::FindKind;
 using harvest::KindRow;
 using harvest::Presentation;
 
-wxIMPLEMENT_DYNAMIC_CLASS(SkRecoveryKindWindow, wxControl);
+wxIMPLEMENT_DYNAMIC_CLASS(SkRecoveryKindWindow, SkPictureScreen);
 
 SkRecoveryKindWindow::SkRecoveryKindWindow() = default;
 
@@ -37,17 +37,14 @@ SkRecoveryKindWindow::~SkRecoveryKindWindow() {
     scan_.reset();
     exports_.clear();
     thumbnail_views_.clear();
-    delete background_;
 }
 
 bool SkRecoveryKindWindow::Create(wxBitmap* background, wxWindow* parent, wxWindowID id,
                                   const wxPoint& pos, const wxSize& size, long /*style*/,
                                   const wxValidator& validator) {
-    background_ = background != nullptr ? background : new wxBitmap;
-    if (!wxControl::Create(parent, id, pos, size, wxBORDER_NONE, validator, wxControlNameStr)) {
+    if (!CreateScreen(background, parent, id, pos, size, validator)) {
         return false;
     }
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
 
     const SkinEntry& grid = SkinValue("/face/kindwindow/grid");
     const wxRect items(grid.x, grid.y, grid.width, grid.height);
@@ -88,11 +85,11 @@ bool SkRecoveryKindWindow::Create(wxBitmap* background, wxWindow* parent, wxWind
     const SkinEntry& back = SkinValue("/face/kindwindow/back-button");
     back_button_ = new SkWordButton;
     back_button_->Create(this, kBackButtonId, wxPoint(back.x, back.y));
-    DressBigButton(back_button_, *background_);
+    DressBigButton(back_button_, GetPicture());
     const SkinEntry& recover = SkinValue("/face/kindwindow/recover-button");
     recover_button_ = new SkWordButton;
     recover_button_->Create(this, kRecoverButtonId, wxPoint(recover.x, recover.y));
-    DressBigButton(recover_button_, *background_);
+    DressBigButton(recover_button_, GetPicture());
     recover_button_->Bind(wxEVT_SIZE, &SkRecoveryKindWindow::OnButtonSize, this);
 
     const SkinEntry& tree = SkinValue("/face/kindwindow/treectrl");
@@ -123,9 +120,7 @@ bool SkRecoveryKindWindow::Create(wxBitmap* background, wxWindow* parent, wxWind
 
 void SkRecoveryKindWindow::OnPaint(wxPaintEvent& /*event*/) {
     wxPaintDC dc(this);
-    if (background_->IsOk()) {
-        dc.DrawBitmap(*background_, 0, 0, false);
-    }
+    DrawPicture(dc);
 }
 
 void SkRecoveryKindWindow::OnButtonSize(wxSizeEvent& event) {
@@ -361,5 +356,5 @@ void SkRecoveryKindWindow::RefreshLabels() {
 void SkRecoveryKindWindow::UpdateLanguage() {
     RefreshLabels();
     Refresh();
-    wxControl::Update();
+    SkPictureScreen::Update();
 }

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include <wx/bitmap.h>
-#include <wx/control.h>
 #include <wx/treebase.h>
 
 #include "backupcore.h"
 #include "common/orb_observer.h"
 #include "common/orb_subject.h"
+#include "window/base/sk_picture_screen.h"
 #include "window/content/item_view.h"
 
 class PelGrid;
@@ -40,7 +40,7 @@ class ListView;
 class ThumbnailView;
 }  // namespace harvest
 
-class SkRecoveryKindWindow : public wxControl,
+class SkRecoveryKindWindow : public SkPictureScreen,
                              public OrbObserver,
                              public OrbSubject,
                              public harvest::ItemViewHost {
@@ -60,7 +60,7 @@ class SkRecoveryKindWindow : public wxControl,
     // The backup list hands over a Device (as the value): shows the screen and opens it,
     // reading only the kinds not read before.
     void Update(OrbSubject* subject, intptr_t value) override;
-    using wxControl::Update;
+    using SkPictureScreen::Update;
 
     // Buttons, check box, tree labels (counts kept) and column titles in the current
     // language.
@@ -129,7 +129,6 @@ class SkRecoveryKindWindow : public wxControl,
     wxCheckBox* check_all_ = nullptr;
     SkTreeCtrl* tree_ = nullptr;
     harvest::Device* device_ = nullptr;
-    wxBitmap* background_ = nullptr;
     uint32_t current_kind_ = 0;
     std::array<wxTreeItemId, kKindCount> kind_items_;
     std::array<int, kKindCount> counts_{};
