@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,14 @@
 
 #include "backup_builder.h"
 #include "domain/domain_export.h"
+#include "domain/kind_table.h"
 
 namespace {
+
+using harvest::DomainExport;
+using harvest::ExportResult;
+using harvest::ExportTask;
+using harvest::RecordList;
 
 double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -20,7 +27,8 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 void RunPage(const char* label, uint32_t kind, const RecordList& records,
              const std::string& templatePath, const std::string& output) {
     ExportTask task;
-    task.records = &records;
+    // The list stays with the caller: shared without an owner.
+    task.records = std::shared_ptr<const RecordList>(std::shared_ptr<void>(), &records);
     task.outputFolder = wxString::FromUTF8(output);
     task.kind = kind;
     task.templatePath = templatePath;
@@ -30,9 +38,9 @@ void RunPage(const char* label, uint32_t kind, const RecordList& records,
     const auto start = std::chrono::steady_clock::now();
     const ExportResult result = DomainExport::Export(task);
     const double seconds = Seconds(start);
-    const auto size = std::filesystem::file_size(output + DomainExport::PageFileName(kind));
-    std::printf("%-34s %8.3f s  %8.1f MB  failed %d\n", label, seconds, size / 1048576.0,
-                result.failed);
+    const auto size = std::filesystem::file_size(output + harvest::FindKind(kind)->page->fileName);
+    std::printf("%-34s %8.3f s  %8.1f MB  failed %d\n", label, seconds,
+                static_cast<double>(size) / 1048576.0, result.failed);
 }
 
 }  // namespace
@@ -49,7 +57,7 @@ int main(int argc, char** argv) {
 
     RecordList contacts;
     for (int i = 0; i < 100000; ++i) {
-        Contact* contact = contacts.AppendNew<Contact>();
+        harvest::Contact* contact = contacts.AppendNew<harvest::Contact>();
         contact->name = wxString::FromUTF8("Контакт ") << i;
         contact->organization = "Velmora";
         contact->creationDate = "2013-05-31 11:33:20";
@@ -64,7 +72,7 @@ int main(int argc, char** argv) {
         body += wxString::FromUTF8("Заметка <b>\"quoted\"</b>\n");
     }
     for (int i = 0; i < 100000; ++i) {
-        Note* note = notes.AppendNew<Note>();
+        harvest::Note* note = notes.AppendNew<harvest::Note>();
         note->createDate = "2013-05-31 11:33:20";
         note->title = wxString::Format("Note %d", i);
         note->body = body;

@@ -16,8 +16,8 @@
 #include <wx/init.h>
 #include <wx/panel.h>
 
-#include "app/app_util.h"
-#include "app/skin.h"
+#include "common/paths.h"
+#include "common/skin.h"
 #include "common/image_util.h"
 #include "domain/kind_obj.h"
 #include "window/base/pel_grid.h"
@@ -25,6 +25,15 @@
 #include "window/content/sk_recovery_kind_window.h"
 
 namespace {
+
+using harvest::CallHistory;
+using harvest::Contact;
+using harvest::Device;
+using harvest::Note;
+using harvest::Photo;
+using harvest::RecordList;
+using harvest::SafariHistory;
+using harvest::Sms;
 
 constexpr int kItems = 20000;
 
@@ -38,7 +47,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 // A device whose eleven lists are in memory (as after a scan), each with `count` records.
-std::unique_ptr<Device> LargeDevice(int count, const wxBitmap& thumbnail) {
+std::unique_ptr<Device> LargeDevice(int count) {
     auto device = std::make_unique<Device>();
     for (uint32_t kind = 0; kind < kKindCount; ++kind) {
         device->lists[kind] = std::make_shared<RecordList>();
@@ -68,7 +77,6 @@ std::unique_ptr<Device> LargeDevice(int count, const wxBitmap& thumbnail) {
         page->url = "https://example.com/articles/" + n;
         Photo* photo = device->lists[kKindCameraRoll]->AppendNew<Photo>();
         photo->fileName = "IMG_" + n + ".JPG";
-        photo->thumbnail = std::make_unique<wxBitmap>(thumbnail);
     }
     return device;
 }
@@ -105,7 +113,18 @@ int main(int argc, char** argv) {
     frame->Show();
     wxTheApp->Yield(true);
 
-    std::unique_ptr<Device> device = LargeDevice(kItems, wxBitmap(100, 75));
+    std::unique_ptr<Device> device = LargeDevice(kItems);
+    screen->Update(nullptr, reinterpret_cast<intptr_t>(device.get()));
+    wxTheApp->Yield(true);
+    // The camera roll's thumbnails are made once (its files are missing: each gets the
+    // placeholder); Back drops the rows and keeps the thumbnails, so that the measured
+    // selection fills from memory.
+    screen->GetTree()->SelectItem(screen->GetKindItem(kKindCameraRoll));
+    while (screen->GetBusyCount() > 0) {
+        wxTheApp->Yield(true);
+    }
+    wxCommandEvent back(wxEVT_BUTTON, SkRecoveryKindWindow::kBackButtonId);
+    screen->ProcessWindowEvent(back);
     screen->Update(nullptr, reinterpret_cast<intptr_t>(device.get()));
     wxTheApp->Yield(true);
 

@@ -4,6 +4,9 @@
 # gtest_main for that folder's tests.
 find_package(X11 REQUIRED)
 
+# Preloaded into the program by the start-up tests to see that it ends through exit().
+add_library(exit_witness MODULE ${CMAKE_CURRENT_SOURCE_DIR}/window/exit_witness.cpp)
+
 foreach(kind domain window e2e)
   file(GLOB PROGRAM_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${kind}/*_test.cpp)
   # Window tests move the one pointer of the test display and read its screen: they take
@@ -23,6 +26,8 @@ foreach(kind domain window e2e)
     add_executable(${test_name} ${test_source})
     target_link_libraries(${test_name} PRIVATE harvest_window harvest_lib backup_fixture
                                                GTest::gtest GTest::gmock X11::X11)
+    # Helpers of one folder's tests that another folder's tests share ("domain/...").
+    target_include_directories(${test_name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${kind}/main.cpp)
       target_sources(${test_name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${kind}/main.cpp)
     else()
@@ -34,7 +39,9 @@ foreach(kind domain window e2e)
     endif()
     if(TARGET harvest AND NOT kind STREQUAL "domain")
       add_dependencies(${test_name} harvest)
-      target_compile_definitions(${test_name} PRIVATE HARVEST_PROGRAM="$<TARGET_FILE:harvest>")
+      add_dependencies(${test_name} exit_witness)
+      target_compile_definitions(${test_name} PRIVATE HARVEST_PROGRAM="$<TARGET_FILE:harvest>"
+                                                      EXIT_WITNESS="$<TARGET_FILE:exit_witness>")
     endif()
     target_compile_definitions(${test_name} PRIVATE REALDATA_DIR="${REALDATA_DIR}"
                                                     HARVEST_BUILD_DIR="${CMAKE_BINARY_DIR}"
@@ -51,3 +58,8 @@ foreach(kind domain window e2e)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
   endforeach()
 endforeach()
+
+# The message template matches the sources, and every catalog holds all of its texts.
+add_test(NAME catalogs_match_sources
+         COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-catalogs ${PROJECT_SOURCE_DIR})
+set_tests_properties(catalogs_match_sources PROPERTIES LABELS "unit;program")

@@ -3,9 +3,8 @@
 // Texts are wide strings; dates, durations and sizes are already formatted. The records
 // know nothing of the screens.
 //
-// backupcore.h declares classes of the reader under some of these names (CallHistory,
-// Contact, ...) for the opaque members of BackupRecord; the program never follows those
-// members, so the names stand for the program's records here.
+// The records live in namespace harvest: backupcore.h declares classes of the reader under
+// some of the same names (CallHistory, Contact, ...) in the global namespace.
 #ifndef DOMAIN_KIND_OBJ_H
 #define DOMAIN_KIND_OBJ_H
 
@@ -14,11 +13,12 @@
 #include <memory>
 #include <vector>
 
-#include <wx/bitmap.h>
 #include <wx/string.h>
 
 #include "backupcore.h"
 #include "util/tav_base.h"
+
+namespace harvest {
 
 // An owning sequence of the records of one kind, in the order of the result tree.
 class RecordList : public TavBase {
@@ -65,7 +65,8 @@ class Device : public TavBase {
     int32_t isEncrypted = 0;
     // The reader's record, handed back for every query; owned by the reader.
     BackupRecord* backup = nullptr;
-    // The record list of each kind, indexed by KindCode; null until that kind is loaded.
+    // The record list of each kind, indexed by KindCode; null until that kind is loaded,
+    // and then kept, so that no kind is read or converted twice.
     std::array<std::shared_ptr<RecordList>, kKindCount> lists;
 };
 
@@ -165,8 +166,8 @@ class Photo : public TavBase {
     wxString fileName;
     wxString path;
     wxString sizeText;
-    // Made on the window thread from the thumbnail worker's images; null until then.
-    std::unique_ptr<wxBitmap> thumbnail;
 };
+
+}  // namespace harvest
 
 #endif

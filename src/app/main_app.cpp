@@ -5,9 +5,8 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
-#include "app/app_util.h"
-#include "app/program_option.h"
-#include "app/skin.h"
+#include "common/paths.h"
+#include "common/skin.h"
 #include "domain/domain_option.h"
 #include "window/frame/main_frame_idevice_backup.h"
 

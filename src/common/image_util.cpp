@@ -10,7 +10,7 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 
 wxBitmap* ImageUtil::LoadSkinBitmap(const wxString& entry, wxBitmapType type) {
     return LoadArchiveBitmap(GetThemeFilePath(), entry, type);

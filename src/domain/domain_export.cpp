@@ -9,9 +9,12 @@
 #include <wx/intl.h>
 #include <wx/strconv.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "common/events.h"
+#include "domain/kind_texts.h"
 #include "tav_tool.h"
+
+namespace harvest {
 
 namespace {
 
@@ -35,17 +38,6 @@ bool CloseChecked(File& file) {
     return raw != nullptr && std::fclose(raw) == 0;
 }
 
-// The UTF-8 bytes of a record's text. Not through utf8_str(): that fills a conversion cache
-// inside the string, and the window thread may be converting the same text to draw it.
-std::string Utf8(const wxString& text) {
-    if (text.empty()) {
-        return std::string();
-    }
-    size_t length = 0;
-    const wxCharBuffer bytes = wxMBConvUTF8().cWC2MB(text.wc_str(), text.length(), &length);
-    return bytes.data() != nullptr ? std::string(bytes.data(), length) : std::string();
-}
-
 bool ReadWhole(FILE* file, std::string* out) {
     char block[kBlockSize];
     size_t got;
@@ -55,21 +47,25 @@ bool ReadWhole(FILE* file, std::string* out) {
     return std::ferror(file) == 0;
 }
 
-bool CopyStream(FILE* source, FILE* target) {
+bool IsCancelled(const TaskControl* control) {
+    return control != nullptr && control->IsCancelled();
+}
+
+bool CopyStream(FILE* source, FILE* target, const TaskControl* cancelled) {
     char block[kBlockSize];
     size_t got;
-    while ((got = std::fread(block, 1, sizeof block, source)) > 0) {
+    while (!IsCancelled(cancelled) && (got = std::fread(block, 1, sizeof block, source)) > 0) {
         if (std::fwrite(block, 1, got, target) != got) {
             return false;
         }
     }
-    return std::ferror(source) == 0;
+    return !IsCancelled(cancelled) && std::ferror(source) == 0;
 }
 
 // Copies the rest of `source` into the opened `target` at `path` and closes it; a target
-// that did not get everything is removed.
-bool FinishCopy(FILE* source, File& target, const std::string& path) {
-    const bool copied = CopyStream(source, target.get());
+// that did not get everything is removed, so that no partial copy passes for a whole one.
+bool FinishCopy(FILE* source, File& target, const std::string& path, const TaskControl* cancelled) {
+    const bool copied = CopyStream(source, target.get(), cancelled);
     if (!CloseChecked(target) || !copied) {
         std::remove(path.c_str());
         return false;
@@ -105,172 +101,31 @@ std::string NumberedName(const std::string& name, int number) {
     return name.substr(0, dot) + suffix + name.substr(dot);
 }
 
-// The rows that one checked item adds to the page of its kind.
-using RowWriter = void (*)(ExportTable& table, const TavBase* record, int id);
-
-void CallRows(ExportTable& table, const TavBase* record, int) {
-    auto* call = dynamic_cast<const CallHistory*>(record);
-    DomainExport::AddRow(
-        table, {Utf8(call->name), Utf8(call->address), Utf8(call->date), Utf8(call->duration)});
+const TavBase* RecordAt(const ExportTask& task, int32_t index) {
+    return (task.records && index >= 0) ? task.records->At(static_cast<size_t>(index)) : nullptr;
 }
 
-void ContactRows(ExportTable& table, const TavBase* record, int id) {
-    auto* contact = dynamic_cast<const Contact*>(record);
-    DomainExport::AddRow(
-        table,
-        {std::to_string(id), Utf8(contact->name), Utf8(contact->organization),
-         Utf8(contact->department), Utf8(contact->note), Utf8(contact->birthday),
-         Utf8(contact->jobTitle), Utf8(contact->nickName), Utf8(contact->creationDate), "-", "-"});
-    for (const LabeledValue& property : contact->properties) {
-        std::vector<std::string> row(9);
-        row.push_back(Utf8(property.label));
-        row.push_back(Utf8(property.value));
-        DomainExport::AddRow(table, std::move(row));
-    }
-}
-
-void MessageRows(ExportTable& table, const TavBase* record, int id) {
-    auto* thread = dynamic_cast<const Sms*>(record);
-    DomainExport::AddRow(table, {std::to_string(id), Utf8(thread->another), Utf8(thread->phone),
-                                 "->", "-", "-", "-"});
-    for (const auto& message : thread->messages) {
-        DomainExport::AddRow(
-            table, {"", "", "", "->", Utf8(message->date), message->type != 0 ? "Sent" : "Received",
-                    Utf8(message->text)});
-    }
-}
-
-void NoteRows(ExportTable& table, const TavBase* record, int) {
-    auto* note = dynamic_cast<const Note*>(record);
-    DomainExport::AddRow(table, {Utf8(note->createDate), Utf8(note->title), Utf8(note->body)});
-}
-
-void SafariRows(ExportTable& table, const TavBase* record, int) {
-    auto* item = dynamic_cast<const SafariHistory*>(record);
-    DomainExport::AddRow(table, {Utf8(item->title), Utf8(item->type), Utf8(item->url)});
-}
-
-void CalendarRows(ExportTable& table, const TavBase* record, int) {
-    auto* item = dynamic_cast<const Calendar*>(record);
-    DomainExport::AddRow(
-        table, {Utf8(item->title), Utf8(item->location), Utf8(item->description), Utf8(item->url),
-                Utf8(item->startDate), Utf8(item->endDate), Utf8(item->area), Utf8(item->allDay)});
-}
-
-void ReminderRows(ExportTable& table, const TavBase* record, int) {
-    auto* item = dynamic_cast<const Calendar*>(record);
-    DomainExport::AddRow(table, {Utf8(item->title), Utf8(item->location), Utf8(item->description),
-                                 Utf8(item->status), Utf8(item->startDate), Utf8(item->area)});
-}
-
-struct PageKind {
-    uint32_t kind;
-    const char* fileName;
-    const char* title;
-    std::vector<const char*> columns;
-    RowWriter rows;
-    // Whether a record is of the type the writer reads.
-    bool (*accepts)(const TavBase*);
-};
-
-template <typename T>
-bool Is(const TavBase* record) {
-    return dynamic_cast<const T*>(record) != nullptr;
-}
-
-const std::vector<PageKind>& PageKinds() {
-    // The English column titles are also the catalog keys of their translations.
-    static const std::vector<PageKind> kinds = {
-        {kKindCallHistory,
-         "/Call History.html",
-         "Call History",
-         {wxTRANSLATE("Name"), wxTRANSLATE("Phone Number"), wxTRANSLATE("Date Time"),
-          wxTRANSLATE("Duration")},
-         CallRows,
-         Is<CallHistory>},
-        {kKindContacts,
-         "/Contacts.html",
-         "Contacts",
-         {wxTRANSLATE("ID"), wxTRANSLATE("Name"), wxTRANSLATE("Organization"),
-          wxTRANSLATE("Department"), wxTRANSLATE("Note"), wxTRANSLATE("Birthday"),
-          wxTRANSLATE("Job Title"), wxTRANSLATE("Nick Name"), wxTRANSLATE("Create Date"),
-          wxTRANSLATE("Type"), wxTRANSLATE("Value")},
-         ContactRows,
-         Is<Contact>},
-        {kKindMessages,
-         "/Messages.html",
-         "Messages",
-         {wxTRANSLATE("ID"), wxTRANSLATE("Name"), wxTRANSLATE("Phone Number"),
-          wxTRANSLATE("Message"), wxTRANSLATE("Date Time"), wxTRANSLATE("Type"),
-          wxTRANSLATE("Text")},
-         MessageRows,
-         Is<Sms>},
-        {kKindNotes,
-         "/Notes.html",
-         "Notes",
-         {wxTRANSLATE("Date Time"), wxTRANSLATE("Title"), wxTRANSLATE("Contents")},
-         NoteRows,
-         Is<Note>},
-        {kKindSafari,
-         "/Safari.html",
-         "Safari",
-         {wxTRANSLATE("Title"), wxTRANSLATE("Type"), wxTRANSLATE("Url")},
-         SafariRows,
-         Is<SafariHistory>},
-        {kKindCalendar,
-         "/Calendar.html",
-         "Calendar",
-         {wxTRANSLATE("Title"), wxTRANSLATE("Location"), wxTRANSLATE("Description"),
-          wxTRANSLATE("Url"), wxTRANSLATE("Start Date Time"), wxTRANSLATE("End Date Time"),
-          wxTRANSLATE("Area"), wxTRANSLATE("All Day")},
-         CalendarRows,
-         Is<Calendar>},
-        {kKindReminders,
-         "/Reminders.html",
-         "Reminders",
-         {wxTRANSLATE("Title"), wxTRANSLATE("Location"), wxTRANSLATE("Description"),
-          wxTRANSLATE("Status"), wxTRANSLATE("Start Date Time"), wxTRANSLATE("Area")},
-         ReminderRows,
-         Is<Calendar>},
-    };
-    return kinds;
-}
-
-const PageKind* FindPageKind(uint32_t kind) {
-    for (const PageKind& page : PageKinds()) {
-        if (page.kind == kind) {
-            return &page;
-        }
-    }
-    return nullptr;
-}
-
-bool IsMediaKind(uint32_t kind) {
-    return kind == kKindAttachments || kind == kKindVoiceMemos || kind == kKindCameraRoll ||
-           kind == kKindPhotos;
-}
-
-int WritePageOf(const ExportTask& task, const PageKind& page) {
+int WritePageOf(const ExportTask& task, const PageRecovery& page, const TaskControl* control) {
     if (task.indices.empty()) {
         return 0;
+    }
+    if (IsCancelled(control)) {
+        return static_cast<int>(task.indices.size());
     }
     ExportTable table;
     if (task.columnTitles.size() == page.columns.size()) {
         DomainExport::AddRow(table, task.columnTitles);
     } else {
-        DomainExport::AddRow(table, DomainExport::ColumnTitles(page.kind));
+        DomainExport::AddRow(table, DomainExport::ColumnTitles(task.kind));
     }
     int failed = 0;
     int id = 0;
     for (int32_t index : task.indices) {
         ++id;
-        const TavBase* record =
-            (task.records != nullptr && index >= 0) ? task.records->At(index) : nullptr;
-        if (record == nullptr || !page.accepts(record)) {
+        const TavBase* record = RecordAt(task, index);
+        if (record == nullptr || !page.rows(table, record, id)) {
             ++failed;
-            continue;
         }
-        page.rows(table, record, id);
     }
     const std::string pagePath = Utf8(task.outputFolder) + page.fileName;
     if (!DomainExport::WritePage(task.templatePath, pagePath, DomainExport::TableToJson(table),
@@ -280,24 +135,15 @@ int WritePageOf(const ExportTask& task, const PageKind& page) {
     return failed;
 }
 
-int CopyMediaOf(const ExportTask& task) {
+int CopyMediaOf(const ExportTask& task, const KindRow& kind, const TaskControl* control) {
     int failed = 0;
     const std::string folder = Utf8(task.outputFolder);
     for (int32_t index : task.indices) {
-        const TavBase* record =
-            (task.records != nullptr && index >= 0) ? task.records->At(index) : nullptr;
-        wxString source;
-        wxString name;
-        if (task.kind == kKindVoiceMemos) {
-            if (auto* memo = dynamic_cast<const VoiceMemos*>(record)) {
-                source = memo->path;
-                name = memo->name;
-            }
-        } else if (auto* photo = dynamic_cast<const Photo*>(record)) {
-            source = photo->path;
-            name = photo->fileName;
-        }
-        if (source.empty() || DomainExport::CopyIntoFolder(Utf8(source), folder, name).empty()) {
+        MediaFile file;
+        if (IsCancelled(control) || !kind.mediaFile(RecordAt(task, index), &file) ||
+            file.path.empty() ||
+            DomainExport::CopyIntoFolder(Utf8(file.path), folder, file.name, control)
+                .empty()) {
             ++failed;
         }
     }
@@ -306,58 +152,46 @@ int CopyMediaOf(const ExportTask& task) {
 
 }  // namespace
 
-ExportTask* DomainExport::NewTask(wxEvtHandler* window, const RecordList* records,
-                                  const wxString& outputFolder, uint32_t kind,
-                                  std::vector<int32_t> indices) {
-    auto* task = new ExportTask;
-    task->window = window;
-    task->records = records;
-    task->outputFolder = outputFolder.Clone();
-    task->kind = kind;
-    task->indices = std::move(indices);
+ExportTask DomainExport::NewTask(std::shared_ptr<const RecordList> records,
+                                 const wxString& outputFolder, uint32_t kind,
+                                 std::vector<int32_t> indices) {
+    ExportTask task;
+    task.records = std::move(records);
+    task.outputFolder = outputFolder.Clone();
+    task.kind = kind;
+    task.indices = std::move(indices);
     for (const std::string& title : ColumnTitles(kind)) {
-        task->columnTitles.push_back(Utf8(wxGetTranslation(wxString::FromUTF8(title))));
+        task.columnTitles.push_back(Utf8(wxGetTranslation(wxString::FromUTF8(title))));
     }
-    task->templatePath = Utf8(GetTemplateFilePath());
+    task.templatePath = Utf8(GetTemplateFilePath());
     return task;
 }
 
-void DomainExport::Run(void* data) {
-    std::unique_ptr<ExportTask> task(static_cast<ExportTask*>(data));
-    if (!task) {
-        return;
-    }
-    auto result = std::make_shared<ExportResult>(Export(*task));
-    QueueThreadEvent(task->window, kEventExportDone, std::move(result));
+void DomainExport::Run(TaskControl& task, const ExportTask& work) {
+    auto result = std::make_shared<ExportResult>(Export(work, &task));
+    QueueThreadEvent(task.Target(), kEventExportDone, std::move(result));
 }
 
-ExportResult DomainExport::Export(const ExportTask& task) {
+ExportResult DomainExport::Export(const ExportTask& task, const TaskControl* control) {
     ExportResult result;
     result.kind = task.kind;
-    if (const PageKind* page = FindPageKind(task.kind)) {
-        result.failed = WritePageOf(task, *page);
-    } else if (IsMediaKind(task.kind)) {
-        result.failed = CopyMediaOf(task);
+    const KindRow* kind = FindKind(task.kind);
+    if (kind != nullptr && kind->page != nullptr) {
+        result.failed = WritePageOf(task, *kind->page, control);
+    } else if (kind != nullptr && kind->mediaFile != nullptr) {
+        result.failed = CopyMediaOf(task, *kind, control);
     }
+    result.cancelled = IsCancelled(control);
     return result;
 }
 
 std::vector<std::string> DomainExport::ColumnTitles(uint32_t kind) {
     std::vector<std::string> titles;
-    if (const PageKind* page = FindPageKind(kind)) {
-        titles.assign(page->columns.begin(), page->columns.end());
+    const KindRow* row = FindKind(kind);
+    if (row != nullptr && row->page != nullptr) {
+        titles.assign(row->page->columns.begin(), row->page->columns.end());
     }
     return titles;
-}
-
-std::string DomainExport::PageFileName(uint32_t kind) {
-    const PageKind* page = FindPageKind(kind);
-    return page != nullptr ? page->fileName : "";
-}
-
-std::string DomainExport::PageTitle(uint32_t kind) {
-    const PageKind* page = FindPageKind(kind);
-    return page != nullptr ? page->title : "";
 }
 
 void DomainExport::AddRow(ExportTable& table, std::vector<std::string> cells) {
@@ -422,21 +256,8 @@ bool DomainExport::WritePage(const std::string& templatePath, const std::string&
     return true;
 }
 
-int DomainExport::CopyFile(const std::string& source, const std::string& target) {
-    File in(TAVfopen(source.c_str(), "rb"));
-    if (!in) {
-        return -1;
-    }
-    // "x": fails when the target exists, also for a link, so nothing is replaced.
-    File out(TAVfopen(target.c_str(), "wbx"));
-    if (!out) {
-        return -1;
-    }
-    return FinishCopy(in.get(), out, target) ? 0 : -1;
-}
-
 std::string DomainExport::CopyIntoFolder(const std::string& source, const std::string& folder,
-                                         const wxString& name) {
+                                         const wxString& name, const TaskControl* cancelled) {
     File in(TAVfopen(source.c_str(), "rb"));
     if (!in) {
         return "";
@@ -452,7 +273,7 @@ std::string DomainExport::CopyIntoFolder(const std::string& source, const std::s
             }
             return "";
         }
-        return FinishCopy(in.get(), out, path) ? path : "";
+        return FinishCopy(in.get(), out, path, cancelled) ? path : "";
     }
     return "";
 }
@@ -469,3 +290,5 @@ std::string DomainExport::SafeFileName(const wxString& name) {
     }
     return Utf8(safe);
 }
+
+}  // namespace harvest

@@ -10,18 +10,20 @@
 #include <string>
 #include <vector>
 
-#include <wx/event.h>
 #include <wx/string.h>
 
+#include "common/task_thread.h"
 #include "domain/kind_obj.h"
+#include "domain/kind_table.h"
 
-// The data of one export worker, made on the window thread by DomainExport::NewTask.
+namespace harvest {
+
+// The work of one export task, made on the window thread by DomainExport::NewTask.
 struct ExportTask {
-    wxEvtHandler* window = nullptr;       // receives the completion event; not owned
-    const RecordList* records = nullptr;  // the kind's list held by the Device; not owned
-    wxString outputFolder;                // as the folder dialog gives it
-    uint32_t kind = 0;                    // KindCode
-    std::vector<int32_t> indices;         // positions in `records` of the checked items
+    std::shared_ptr<const RecordList> records;  // the kind's list, shared with the Device
+    wxString outputFolder;                      // as the folder dialog gives it
+    uint32_t kind = 0;                          // KindCode
+    std::vector<int32_t> indices;               // positions in `records` of the checked items
     // Column titles of the page, already translated (UTF-8), so that the worker makes no
     // catalog lookups; empty gives the English titles.
     std::vector<std::string> columnTitles;
@@ -34,33 +36,30 @@ struct ExportResult {
     // Checked items that were not written: a page that could not be written counts all of
     // its items; a copy that failed counts one.
     int failed = 0;
+    // The run was cancelled: the file it was writing was removed, later items were not
+    // tried (and count as failed).
+    bool cancelled = false;
 };
-
-// Rows of cells of UTF-8 text; the first row holds the column titles.
-using ExportTable = std::vector<std::vector<std::string>>;
 
 // Static operations only; never instantiated.
 class DomainExport {
   public:
     virtual ~DomainExport() = default;
 
-    // A new task for the export worker. Translates the column titles in the current
+    // The work of a new export task. Translates the column titles in the current
     // interface language and finds the template of the installation; window thread only.
-    static ExportTask* NewTask(wxEvtHandler* window, const RecordList* records,
+    static ExportTask NewTask(std::shared_ptr<const RecordList> records,
                                const wxString& outputFolder, uint32_t kind,
                                std::vector<int32_t> indices);
-    // Run function of the export worker: writes the page or the copies of `task` (an
-    // ExportTask, which it deletes), then queues thread event 14 with an ExportResult.
-    static void Run(void* task);
-    // The export of one task, without the event; the task stays with the caller.
-    static ExportResult Export(const ExportTask& task);
+    // The export task: writes the page or the copies of `work`, then sends thread event
+    // 14 with an ExportResult (also when cancelled).
+    static void Run(TaskControl& task, const ExportTask& work);
+    // The export of one task, without the event. Stops between items and between blocks of
+    // a copy once `control` (when given) is cancelled.
+    static ExportResult Export(const ExportTask& work, const TaskControl* control = nullptr);
 
     // The English column titles of a text kind's page (empty for other kinds).
     static std::vector<std::string> ColumnTitles(uint32_t kind);
-    // The page file name ("/Notes.html") and title ("Notes") of a text kind; empty for others.
-    static std::string PageFileName(uint32_t kind);
-    static std::string PageTitle(uint32_t kind);
-
     // Appends a row of copies of the cells; no cells append nothing.
     static void AddRow(ExportTable& table, std::vector<std::string> cells);
     // The table as one compact JSON array of arrays of strings; "<" is written as \u003c so
@@ -72,16 +71,18 @@ class DomainExport {
     // cannot be written.
     static bool WritePage(const std::string& templatePath, const std::string& pagePath,
                           const std::string& json, const std::string& title);
-    // Copies `source` into a new file `target`; an existing file is never replaced. 0 when
-    // copied, -1 otherwise (a partly written target is removed).
-    static int CopyFile(const std::string& source, const std::string& target);
     // Copies `source` into `folder` under the safe form of `name`; when that name is taken,
-    // under "name (2).ext", "name (3).ext" and so on. The path written, or empty on failure.
+    // under "name (2).ext", "name (3).ext" and so on; an existing file is never replaced.
+    // The path written, or empty on failure or when `cancelled` says so between two blocks
+    // (a partly written copy is removed).
     static std::string CopyIntoFolder(const std::string& source, const std::string& folder,
-                                      const wxString& name);
+                                      const wxString& name,
+                                      const TaskControl* cancelled = nullptr);
     // `name` reduced to one file name that cannot leave its folder: "/", "\" and control
     // characters become "_"; an empty name, "." and ".." become "Untitled". UTF-8.
     static std::string SafeFileName(const wxString& name);
 };
+
+}  // namespace harvest
 
 #endif

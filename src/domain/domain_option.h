@@ -3,10 +3,24 @@
 #ifndef DOMAIN_DOMAIN_OPTION_H
 #define DOMAIN_DOMAIN_OPTION_H
 
+#include <chrono>
+#include <string>
+
 #include <wx/event.h>
 #include <wx/stream.h>
 #include <wx/string.h>
 #include <wx/xml/xml.h>
+
+#include "common/events.h"
+#include "common/task_thread.h"
+
+// How long the update check may take: to connect, and in all (connecting, sending, reading);
+// and how much it reads at most.
+struct UpdateLimits {
+    std::chrono::milliseconds connect{10000};
+    std::chrono::milliseconds total{30000};
+    size_t maxBytes = 1 << 20;
+};
 
 class DomainOption {
   public:
@@ -26,16 +40,22 @@ class DomainOption {
     // The fifth value followed by "-update.xml".
     wxString GetUpdateAddress() const { return updateAddress_; }
 
-    // Fetches the update description (blocking) and queues EVT_UPDATE_RESULT with the
-    // newest version, or with an empty text when it could not be read, to the application's
-    // top window. Sends nothing when the address is not a usable URL. Window thread only.
-    void CheckForUpdate();
-    // The same with the event queued to `target`.
-    void CheckForUpdate(wxEvtHandler* target);
+    // Starts a task that fetches the update description over plain HTTP and queues
+    // EVT_UPDATE_RESULT with the newest version, or with an empty text when it could not be
+    // read within the limits, to `target`. Sends nothing when the address is not a usable
+    // URL or the task is cancelled (an empty handle is returned for an unusable address).
+    TaskHandle CheckForUpdate(const WeakTarget& target, const UpdateLimits& limits = {});
+
+    // The body of an HTTP GET of `url` (http only) when the answer is 200 OK; empty on any
+    // failure, on reaching a limit or when `task` is cancelled. Blocking; any thread.
+    static std::string FetchHttp(const std::string& url, const UpdateLimits& limits,
+                                 const TaskControl* task = nullptr);
 
     // The version published for the application title in the update description read from
     // `stream`; empty when the stream or the XML cannot be read or does not name it.
     static wxString ReadLatestVersion(wxInputStream& stream);
+    // The same for the description's bytes.
+    static wxString ReadLatestVersion(const std::string& bytes);
     // The value of the attribute after the last one, in any entry of the root, whose value is
     // `title` (exact); empty when there is none.
     static wxString FindVersion(const wxXmlDocument& document, const wxString& title);
@@ -55,5 +75,11 @@ class DomainOption {
     wxString homePage_;
     wxString value7_;
 };
+
+// The program's one options object, which the application object makes at start; null
+// before that and after OnExit.
+DomainOption* GetDomainOption();
+// Installs the options object; the caller keeps ownership. Window thread only.
+void SetDomainOption(DomainOption* option);
 
 #endif

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -62,6 +63,10 @@ TEST(ReadOnly, ScanningAndQueryingEveryCodeLeavesTheBackupUntouched) {
 }
 
 TEST(ReadOnly, ReadsFromAFolderWithoutWriteAccess) {
+    if (geteuid() == 0) {
+        // Root writes into a folder of mode 0555 all the same: the test could not fail.
+        GTEST_SKIP() << "run as root, which ignores the folder's missing write access";
+    }
     TempDir temp;
     fixture::ScopedDataHome home(temp.Path() + "data");
     BackupBuilder builder(home.BackupRoot(), "backup");

@@ -8,7 +8,7 @@
 
 #include <wx/init.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "backup_builder.h"
 
 namespace {

@@ -1,9 +1,11 @@
 // The export: each text kind's page rows and JSON, the page writer, the completion event
 // with its count of items not written, and media copies with clashing and hostile names.
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -16,6 +18,7 @@
 
 #include "backup_builder.h"
 #include "common/events.h"
+#include "common/task_thread.h"
 #include "domain/domain_export.h"
 #include "test_support.h"
 
@@ -25,8 +28,26 @@ using fixture::TempDir;
 using fixture::WriteFile;
 using testing_support::EventCollector;
 using testing_support::PumpUntil;
+using testing_support::RunHere;
+using testing_support::Shared;
+using testing_support::WaitForTasks;
 
 namespace {
+
+using harvest::Calendar;
+using harvest::CallHistory;
+using harvest::Contact;
+using harvest::DomainExport;
+using harvest::ExportResult;
+using harvest::ExportTable;
+using harvest::ExportTask;
+using harvest::Message;
+using harvest::Note;
+using harvest::Photo;
+using harvest::RecordList;
+using harvest::SafariHistory;
+using harvest::Sms;
+using harvest::VoiceMemos;
 
 const char kTemplate[] =
     "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title></title></head>\n"
@@ -58,7 +79,7 @@ class ExportTest : public testing::Test {
 
     ExportTask Task(uint32_t kind, const RecordList& records, std::vector<int32_t> indices) {
         ExportTask task;
-        task.records = &records;
+        task.records = Shared(records);
         task.outputFolder = W(output_.c_str());
         task.kind = kind;
         task.indices = std::move(indices);
@@ -255,14 +276,13 @@ TEST_F(ExportTest, RunQueuesTheCompletionEventAndWritesNothingForNoItems) {
     RecordList notes;
     notes.AppendNew<Note>();
     EventCollector screen;
+    TaskTarget target(&screen);
     for (uint32_t kind : {uint32_t{kKindNotes}, uint32_t{kKindPhotos}, uint32_t{42}}) {
-        ExportTask* task = new ExportTask(Task(kind, notes, {}));
-        task->window = &screen;
-        DomainExport::Run(task);
+        const ExportTask work = Task(kind, notes, {});
+        RunHere(target.Weak(), [&](TaskControl& task) { DomainExport::Run(task, work); });
     }
-    ExportTask* failing = new ExportTask(Task(kKindVoiceMemos, notes, {0}));
-    failing->window = &screen;
-    DomainExport::Run(failing);
+    const ExportTask failing = Task(kKindVoiceMemos, notes, {0});
+    RunHere(target.Weak(), [&](TaskControl& task) { DomainExport::Run(task, failing); });
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 4; }));
     EXPECT_EQ(screen.Ids(), (std::vector<int>{14, 14, 14, 14}));
     std::vector<int> failed;
@@ -312,13 +332,12 @@ class TranslatedTitlesTest : public ExportTest {
 TEST_F(TranslatedTitlesTest, TitlesAreTranslatedWhenTheTaskIsMade) {
     RecordList notes;
     notes.AppendNew<Note>()->title = "t";
-    std::unique_ptr<ExportTask> task(
-        DomainExport::NewTask(nullptr, &notes, W(output_.c_str()), kKindNotes, {0}));
-    EXPECT_EQ(task->columnTitles, (std::vector<std::string>{"Datum und Zeit", "Titel", "Inhalt"}));
+    ExportTask task = DomainExport::NewTask(Shared(notes), W(output_.c_str()), kKindNotes, {0});
+    EXPECT_EQ(task.columnTitles, (std::vector<std::string>{"Datum und Zeit", "Titel", "Inhalt"}));
     // A language change after the task was made does not reach the running export.
     wxTranslations::Set(nullptr);
-    task->templatePath = templatePath_;
-    ASSERT_EQ(DomainExport::Export(*task).failed, 0);
+    task.templatePath = templatePath_;
+    ASSERT_EQ(DomainExport::Export(task).failed, 0);
     const std::string page = Page("Notes.html");
     EXPECT_EQ(DataOf(page), "[[\"Datum und Zeit\",\"Titel\",\"Inhalt\"],[\"\",\"t\",\"\"]]");
     EXPECT_NE(page.find("<title>Notes</title>"), std::string::npos) << "the page title stays";
@@ -382,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"dot", ".", "Untitled"}, NameCase{"dot_dot", "..", "Untitled"},
                     NameCase{"empty", "", "Untitled"},
                     NameCase{"hidden_stays", ".hidden", ".hidden"}),
-    [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<NameCase>& row) { return row.param.name; });
 
 TEST_F(ExportTest, MediaCopiesNeverReplaceAFile) {
     const std::string sources = folder_.Path() + "backup/";
@@ -452,18 +471,64 @@ TEST_F(ExportTest, VoiceMemosAreCopiedUnderTheirNames) {
     EXPECT_FALSE(fs::exists(output_ + "/Lost.m4a"));
 }
 
-TEST_F(ExportTest, CopyFileKeepsAnExistingTarget) {
+TEST_F(ExportTest, CopyIntoFolderCopiesEveryBlockAndKeepsAnExistingFile) {
     const std::string source = folder_.Path() + "source";
     std::string big(200000, 'x');
     big[123456] = 'y';
     WriteFile(source, big);
-    EXPECT_EQ(DomainExport::CopyFile(source, output_ + "/copy"), 0);
+    EXPECT_EQ(DomainExport::CopyIntoFolder(source, output_, "copy"), output_ + "/copy");
     EXPECT_EQ(Page("copy"), big);
     WriteFile(output_ + "/other", "other");
-    EXPECT_EQ(DomainExport::CopyFile(source, output_ + "/other"), -1);
+    EXPECT_EQ(DomainExport::CopyIntoFolder(source, output_, "other"), output_ + "/other (2)");
     EXPECT_EQ(Page("other"), "other");
-    EXPECT_EQ(DomainExport::CopyFile(folder_.Path() + "none", output_ + "/none"), -1);
+    EXPECT_EQ(Page("other (2)"), big);
+    EXPECT_EQ(DomainExport::CopyIntoFolder(folder_.Path() + "none", output_, "none"), "");
     EXPECT_FALSE(fs::exists(output_ + "/none"));
+}
+
+// A recovery cancelled while it copies (the screen went away) removes the copy it was
+// writing and tries no later item, so that no partial file passes for a whole one. The
+// source is a pipe, so that the test decides when the copy is half done.
+TEST_F(ExportTest, CancelledCopyLeavesNoPartialFile) {
+    const std::string pipe = folder_.Path() + "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string later = folder_.Path() + "later";
+    WriteFile(later, "later");
+    RecordList photos;
+    for (const std::string& path : {pipe, later}) {
+        Photo* photo = photos.AppendNew<Photo>();
+        photo->fileName = W(path == pipe ? "big.mov" : "later.jpg");
+        photo->path = W(path.c_str());
+    }
+    EventCollector screen;
+    auto target = std::make_unique<TaskTarget>(&screen);
+    const ExportTask work = Task(kKindCameraRoll, photos, {0, 1});
+    StartTask(target->Weak(), [work](TaskControl& task) { DomainExport::Run(task, work); });
+
+    // The worker opens the pipe for reading; the first half of the file reaches the copy.
+    FILE* writer = std::fopen(pipe.c_str(), "wb");
+    ASSERT_NE(writer, nullptr);
+    const std::string block(64 * 1024, 'm');
+    ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), writer), block.size());
+    std::fflush(writer);
+    const std::string copy = output_ + "/big.mov";
+    ASSERT_TRUE(PumpUntil([&] {
+        std::error_code error;
+        return fs::file_size(copy, error) >= block.size();
+    })) << "the copy has started";
+
+    target.reset();  // the screen goes
+    // The worker may see the cancellation before it reads on and close the pipe: the rest
+    // of the file then goes nowhere.
+    void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+    std::fwrite(block.data(), 1, block.size(), writer);
+    std::fclose(writer);
+    std::signal(SIGPIPE, previous);
+    ASSERT_TRUE(WaitForTasks()) << "the worker ends";
+    PumpUntil([] { return false; }, 0.05);
+    EXPECT_FALSE(fs::exists(copy)) << "the partial copy is removed";
+    EXPECT_FALSE(fs::exists(output_ + "/later.jpg")) << "no later item is tried";
+    EXPECT_TRUE(screen.events.empty()) << "no result reaches a screen that is gone";
 }
 
 }  // namespace

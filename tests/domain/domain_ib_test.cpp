@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 #include <wx/filefn.h>
-#include <wx/image.h>
 
 #include "backup_builder.h"
 #include "common/events.h"
 #include "common/task_thread.h"
 #include "device_schemas.h"
 #include "domain/domain_ib.h"
+#include "domain/kind_table.h"
 #include "sms_fixture.h"
 #include "test_support.h"
 
@@ -24,8 +24,22 @@ using fixture::ScopedTimeZone;
 using fixture::TempDir;
 using testing_support::EventCollector;
 using testing_support::PumpUntil;
+using testing_support::RunHere;
+using testing_support::WaitForTasks;
 
 namespace {
+
+using harvest::Calendar;
+using harvest::CallHistory;
+using harvest::Contact;
+using harvest::Device;
+using harvest::DomainIB;
+using harvest::Note;
+using harvest::Photo;
+using harvest::RecordList;
+using harvest::SafariHistory;
+using harvest::Sms;
+using harvest::VoiceMemos;
 
 class DomainIBTest : public testing::Test {
   protected:
@@ -114,10 +128,11 @@ TEST_F(DomainIBTest, ScanWorkerQueuesElevenListsInOrder) {
     ASSERT_EQ(devices.size(), 1u);
 
     EventCollector screen;
-    auto* task = new TaskData;
-    task->device = devices[0].get();
-    task->target = &screen;
-    StartTask(new TaskThread(task, DomainIB::LoadAllKinds));
+    TaskTarget target(&screen);
+    BackupRecord* record = devices[0]->backup;
+    StartTask(target.Weak(), [record](TaskControl& task) {
+        DomainIB::LoadKinds(task, record, harvest::LoadOrder());
+    });
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 11; }));
 
     EXPECT_EQ(screen.Ids(), (std::vector<int>{0, 4, 5, 6, 7, 1, 2, 3, 8, 9, 10}));
@@ -175,8 +190,11 @@ TEST_F(DomainIBTest, ScanWorkerReadsMessagesAttachmentsAndNotes) {
     ASSERT_EQ(devices.size(), 1u);
 
     EventCollector screen;
-    StartTask(new TaskThread(new TaskData{devices[0].get(), &screen, nullptr, nullptr},
-                             DomainIB::LoadAllKinds));
+    TaskTarget target(&screen);
+    BackupRecord* record = devices[0]->backup;
+    StartTask(target.Weak(), [record](TaskControl& task) {
+        DomainIB::LoadKinds(task, record, harvest::LoadOrder());
+    });
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 11; }));
     std::vector<std::shared_ptr<RecordList>> lists(kKindCount);
     for (const auto& event : screen.events) {
@@ -219,7 +237,10 @@ TEST_F(DomainIBTest, ScanWorkerOfAnEmptyBackupStillSendsElevenEvents) {
     ASSERT_EQ(devices.size(), 1u);
 
     EventCollector screen;
-    DomainIB::LoadAllKinds(new TaskData{devices[0].get(), &screen, nullptr, nullptr});
+    TaskTarget target(&screen);
+    RunHere(target.Weak(), [&](TaskControl& task) {
+        DomainIB::LoadKinds(task, devices[0]->backup, harvest::LoadOrder());
+    });
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 11; }));
     for (const auto& event : screen.events) {
         std::shared_ptr<RecordList> list = TakePayload<RecordList>(*event);
@@ -371,7 +392,6 @@ TEST(ConvertTree, MediaKindsCarryTheirSizeText) {
         EXPECT_EQ(photo->fileName, "IMG_1.JPG");
         EXPECT_EQ(photo->path, "/b/cd34");
         EXPECT_EQ(photo->sizeText, "1.0 MB");
-        EXPECT_EQ(photo->thumbnail, nullptr);
     }
 }
 
@@ -398,121 +418,43 @@ TEST(ConvertTree, UnexpectedNodesGiveEmptyFields) {
     EXPECT_TRUE(unknown->Empty());
 }
 
-struct SizeCase {
-    const char* name;
-    int width;
-    int height;
-    int thumbWidth;
-    int thumbHeight;
+// A receiver that cancels its task as the first event is queued to it, on the worker's
+// thread: the scan must stop before it reads the next kind.
+class CancelledOnFirstEvent : public EventCollector {
+  public:
+    std::shared_ptr<task_detail::TaskState> state = std::make_shared<task_detail::TaskState>();
+
+    void QueueEvent(wxEvent* event) override {
+        state->cancelled = true;
+        EventCollector::QueueEvent(event);
+    }
 };
 
-void PrintTo(const SizeCase& c, std::ostream* os) {
-    *os << c.name;
-}
+// A scan that is cancelled (Back on the kind screen) stops between two kinds; a scan of
+// some kinds reads only those, in the order given.
+TEST_F(DomainIBTest, CancelledScanStopsAndPartialScanReadsOnlyItsKinds) {
+    TempDir home;
+    ScopedDataHome dataHome(home.Path());
+    BackupBuilder backup(dataHome.BackupRoot(), "phone");
+    WriteCallsAndContacts(backup);
+    std::vector<std::unique_ptr<Device>> devices = DomainIB::ListDevices();
+    ASSERT_EQ(devices.size(), 1u);
 
-class ThumbnailSizeTest : public testing::TestWithParam<SizeCase> {};
+    CancelledOnFirstEvent screen;
+    TaskTarget target(&screen);
+    TaskControl control(target.Weak(), screen.state);
+    DomainIB::LoadKinds(control, devices[0]->backup, harvest::LoadOrder());
+    PumpUntil([] { return false; }, 0.05);
+    EXPECT_EQ(screen.Ids(), (std::vector<int>{kKindCallHistory}));
 
-TEST_P(ThumbnailSizeTest, FitsOneHundredSquare) {
-    const SizeCase& c = GetParam();
-    EXPECT_EQ(DomainIB::ThumbnailSize(c.width, c.height), wxSize(c.thumbWidth, c.thumbHeight));
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, ThumbnailSizeTest,
-                         testing::Values(SizeCase{"landscape", 3264, 2448, 100, 75},
-                                         SizeCase{"portrait", 1000, 2000, 50, 100},
-                                         SizeCase{"square", 640, 640, 100, 100},
-                                         SizeCase{"small", 20, 10, 100, 50},
-                                         SizeCase{"hairline_tall", 1, 10000, 1, 100},
-                                         SizeCase{"hairline_wide", 10000, 1, 100, 1}),
-                         [](const testing::TestParamInfo<SizeCase>& info) {
-                             return info.param.name;
-                         });
-
-// Photos whose files are a portrait picture, a square picture and a file that is no picture.
-class ThumbnailWorkerTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        portrait_ = folder_.Path() + "portrait.png";
-        square_ = folder_.Path() + "square.png";
-        broken_ = folder_.Path() + "broken.jpg";
-        ASSERT_TRUE(wxImage(1000, 2000).SaveFile(portrait_, wxBITMAP_TYPE_PNG));
-        ASSERT_TRUE(wxImage(300, 300).SaveFile(square_, wxBITMAP_TYPE_PNG));
-        fixture::WriteFile(broken_, "not a picture");
-    }
-
-    TempDir folder_;
-    std::string portrait_;
-    std::string square_;
-    std::string broken_;
-};
-
-TEST_F(ThumbnailWorkerTest, FortyFivePhotosGiveThreeBatchesThenTheEnd) {
-    RecordList photos;
-    const std::string paths[] = {portrait_, square_, broken_};
-    for (int i = 0; i < 45; ++i) {
-        photos.AppendNew<Photo>()->path = wxString::FromUTF8(paths[i % 3]);
-    }
-    EventCollector screen;
-    auto* grid = reinterpret_cast<wxWindow*>(0x1234);
-    StartTask(
-        new TaskThread(new TaskData{nullptr, &screen, grid, &photos}, DomainIB::LoadThumbnails));
-    ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 4; }));
-
-    EXPECT_EQ(screen.Ids(), (std::vector<int>{12, 12, 12, 13}));
-    const char* texts[] = {"0:19", "20:39", "40:44"};
-    int position = 0;
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(screen.events[i]->GetString(), texts[i]);
-        std::shared_ptr<ThumbnailBatch> batch = TakePayload<ThumbnailBatch>(*screen.events[i]);
-        ASSERT_NE(batch, nullptr);
-        EXPECT_EQ(batch->photos, &photos);
-        EXPECT_EQ(batch->grid, grid);
-        EXPECT_EQ(batch->first, position);
-        ASSERT_EQ(static_cast<int>(batch->images.size()), batch->last - batch->first + 1);
-        for (const wxImage& image : batch->images) {
-            switch (position++ % 3) {
-                case 0:
-                    ASSERT_TRUE(image.IsOk());
-                    EXPECT_EQ(image.GetSize(), wxSize(50, 100));
-                    break;
-                case 1:
-                    ASSERT_TRUE(image.IsOk());
-                    EXPECT_EQ(image.GetSize(), wxSize(100, 100));
-                    break;
-                default:
-                    EXPECT_FALSE(image.IsOk()) << "an unreadable file gets no image";
-            }
-        }
-    }
-    EXPECT_EQ(position, 45);
-    EXPECT_TRUE(screen.events[3]->GetString().empty());
-    for (size_t i = 0; i < photos.Size(); ++i) {
-        EXPECT_EQ(photos.Get<Photo>(i)->thumbnail, nullptr) << "the worker makes no bitmap";
-    }
-}
-
-TEST_F(ThumbnailWorkerTest, BatchBoundaries) {
-    struct Case {
-        int photos;
-        std::vector<std::string> texts;
-    };
-    for (const Case& c :
-         {Case{0, {}}, Case{1, {"0:0"}}, Case{20, {"0:19"}}, Case{21, {"0:19", "20:20"}}}) {
-        RecordList photos;
-        for (int i = 0; i < c.photos; ++i) {
-            photos.AppendNew<Photo>()->path = wxString::FromUTF8(broken_);
-        }
-        EventCollector screen;
-        DomainIB::LoadThumbnails(new TaskData{nullptr, &screen, nullptr, &photos});
-        ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == c.texts.size() + 1; }));
-        std::vector<std::string> texts;
-        for (size_t i = 0; i + 1 < screen.events.size(); ++i) {
-            EXPECT_EQ(screen.events[i]->GetId(), kEventThumbnailBatch);
-            texts.push_back(screen.events[i]->GetString().ToStdString());
-        }
-        EXPECT_EQ(texts, c.texts) << c.photos << " photos";
-        EXPECT_EQ(screen.events.back()->GetId(), kEventThumbnailsDone);
-    }
+    EventCollector again;
+    TaskTarget rest(&again);
+    RunHere(rest.Weak(), [&](TaskControl& task) {
+        DomainIB::LoadKinds(task, devices[0]->backup, {kKindNotes, kKindContacts});
+    });
+    ASSERT_TRUE(PumpUntil([&] { return again.events.size() == 2; }));
+    EXPECT_EQ(again.Ids(), (std::vector<int>{kKindNotes, kKindContacts}));
+    EXPECT_EQ(TakePayload<RecordList>(*again.events[1])->Size(), 2u) << "the two contacts";
 }
 
 }  // namespace

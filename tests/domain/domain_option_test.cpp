@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,93 +17,20 @@
 #include <wx/mstream.h>
 #include <wx/url.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "backup_builder.h"
 #include "common/events.h"
+#include "common/task_thread.h"
 #include "domain/domain_option.h"
+#include "http_test_server.h"
 #include "test_support.h"
 
 using fixture::TempDir;
+using http_test::HttpServer;
+using http_test::SilentServer;
 using testing_support::PumpUntil;
 
 namespace {
-
-// Answers every request with one fixed response and remembers the request lines.
-class HttpServer {
-  public:
-    explicit HttpServer(std::string response) : response_(std::move(response)) {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(listener_, 4) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ADD_FAILURE() << "the test server cannot listen";
-            return;
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~HttpServer() {
-        shutdown(listener_, SHUT_RDWR);  // wakes the blocked accept
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        close(listener_);
-    }
-
-    // "http://127.0.0.1:PORT" + path.
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    std::vector<std::string> RequestLines() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return requestLines_;
-    }
-
-  private:
-    void Serve() {
-        for (;;) {
-            const int connection = accept(listener_, nullptr, nullptr);
-            if (connection < 0) {
-                return;
-            }
-            std::string request;
-            char block[1024];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t got = read(connection, block, sizeof block);
-                if (got <= 0) {
-                    break;
-                }
-                request.append(block, static_cast<size_t>(got));
-            }
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                requestLines_.push_back(request.substr(0, request.find("\r\n")));
-            }
-            size_t sent = 0;
-            while (sent < response_.size()) {
-                const ssize_t put =
-                    write(connection, response_.data() + sent, response_.size() - sent);
-                if (put <= 0) {
-                    break;
-                }
-                sent += static_cast<size_t>(put);
-            }
-            close(connection);
-        }
-    }
-
-    std::string response_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<std::string> requestLines_;
-};
 
 std::string Ok(const std::string& body) {
     return "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
@@ -120,6 +48,7 @@ class UpdateReceiver : public wxEvtHandler {
     }
     std::vector<int> ids;
     std::vector<std::string> results;
+    TaskTarget target{this};
 };
 
 // An options file whose fifth value is `base`.
@@ -177,7 +106,8 @@ TEST(DomainOptionFile, ShippedFileHoldsSevenAddresses) {
          {option.GetHelpPage(), option.GetSupportPage(), option.GetHomePage()}) {
         EXPECT_TRUE(address.StartsWith("https://")) << address;
     }
-    // The update description is fetched through wxURL, which speaks plain HTTP only.
+    // The update check speaks plain HTTP only.
+    EXPECT_TRUE(option.GetUpdateAddress().StartsWith("http://")) << option.GetUpdateAddress();
     EXPECT_TRUE(option.GetUpdateAddress().EndsWith("-update.xml"));
     wxURL update(option.GetUpdateAddress());
     EXPECT_EQ(update.GetError(), wxURL_NOERR) << option.GetUpdateAddress();
@@ -203,7 +133,7 @@ TEST_P(UpdateCheckTest, ReportsTheVersionFromTheServer) {
     DomainOption option(wxString::FromUTF8(WriteOptions(folder, server.Url("/update/harvest"))));
     ASSERT_TRUE(option.Load());
     UpdateReceiver frame;
-    option.CheckForUpdate(&frame);
+    option.CheckForUpdate(frame.target.Weak());
     ASSERT_TRUE(PumpUntil([&] { return frame.results.size() == 1; }));
     EXPECT_EQ(frame.results[0], GetParam().expected);
     EXPECT_EQ(frame.ids[0], 0);
@@ -242,9 +172,55 @@ TEST(UpdateCheck, UnreachableServerReportsAnEmptyVersion) {
     DomainOption option(wxString::FromUTF8(WriteOptions(folder, url)));
     ASSERT_TRUE(option.Load());
     UpdateReceiver frame;
-    option.CheckForUpdate(&frame);
+    option.CheckForUpdate(frame.target.Weak());
     ASSERT_TRUE(PumpUntil([&] { return frame.results.size() == 1; }));
     EXPECT_EQ(frame.results[0], "");
+}
+
+TEST(UpdateCheck, ServerThatNeverAnswersFailsAtTheTimeLimit) {
+    SilentServer server;
+    TempDir folder;
+    DomainOption option(wxString::FromUTF8(WriteOptions(folder, server.Url("/update/harvest"))));
+    ASSERT_TRUE(option.Load());
+    UpdateReceiver frame;
+    UpdateLimits limits;
+    limits.total = std::chrono::milliseconds(300);
+    TaskHandle check = option.CheckForUpdate(frame.target.Weak(), limits);
+    ASSERT_TRUE(PumpUntil([&] { return frame.results.size() == 1; }));
+    EXPECT_EQ(frame.results[0], "") << "a check that reached its limit failed";
+    EXPECT_EQ(server.accepted, 1);
+    EXPECT_TRUE(TaskRegistry::Program().WaitAll(std::chrono::seconds(20)));
+}
+
+TEST(UpdateCheck, CancelledCheckEndsAndSendsNothing) {
+    SilentServer server;
+    TempDir folder;
+    DomainOption option(wxString::FromUTF8(WriteOptions(folder, server.Url("/update/harvest"))));
+    ASSERT_TRUE(option.Load());
+    UpdateReceiver frame;
+    TaskHandle check = option.CheckForUpdate(frame.target.Weak());  // limits of 10 s and 30 s
+    ASSERT_TRUE(PumpUntil([&] { return server.accepted == 1; }));
+    EXPECT_TRUE(check.IsRunning());
+    check.Cancel();
+    EXPECT_TRUE(TaskRegistry::Program().WaitAll(std::chrono::seconds(5)))
+        << "a cancel is seen while the check waits for the answer";
+    EXPECT_FALSE(PumpUntil([&] { return !frame.results.empty(); }, 0.2));
+}
+
+TEST(UpdateCheck, OversizedOrChunkedAnswers) {
+    const std::string big(2000, 'x');
+    HttpServer oversized(Ok(big));
+    UpdateLimits small;
+    small.maxBytes = 1000;
+    EXPECT_EQ(DomainOption::FetchHttp(oversized.Url("/a"), small), "") << "more than the limit";
+    EXPECT_EQ(DomainOption::FetchHttp(oversized.Url("/a"), UpdateLimits()), big);
+
+    HttpServer chunked(
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\n<a/>\r\n3\r\n<b>\r\n0\r\n\r\n");
+    EXPECT_EQ(DomainOption::FetchHttp(chunked.Url("/c?x=1"), UpdateLimits()), "<a/><b>");
+    EXPECT_EQ(chunked.RequestLines().at(0).rfind("GET /c?x=1 HTTP/1.0", 0), 0u);
+    EXPECT_EQ(DomainOption::FetchHttp("https://127.0.0.1/", UpdateLimits()), "")
+        << "plain HTTP only";
 }
 
 TEST(UpdateCheck, AddressThatIsNoUrlSendsNothing) {
@@ -252,10 +228,10 @@ TEST(UpdateCheck, AddressThatIsNoUrlSendsNothing) {
     DomainOption empty(wxString::FromUTF8(folder.Path() + "missing.cfg"));
     empty.Load();
     UpdateReceiver frame;
-    empty.CheckForUpdate(&frame);
+    EXPECT_FALSE(empty.CheckForUpdate(frame.target.Weak()).IsRunning());
     DomainOption malformed(wxString::FromUTF8(WriteOptions(folder, "::not a url")));
     ASSERT_TRUE(malformed.Load());
-    malformed.CheckForUpdate(&frame);
+    EXPECT_FALSE(malformed.CheckForUpdate(frame.target.Weak()).IsRunning());
     EXPECT_FALSE(PumpUntil([&] { return !frame.results.empty(); }, 0.2));
 }
 

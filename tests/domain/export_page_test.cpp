@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "backup_builder.h"
 #include "chromium_page.h"
 #include "common/events.h"
@@ -16,6 +16,7 @@
 #include "device_schemas.h"
 #include "domain/domain_export.h"
 #include "domain/domain_ib.h"
+#include "domain/kind_table.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +25,12 @@ using testing_support::EventCollector;
 using testing_support::PumpUntil;
 
 namespace {
+
+using harvest::Device;
+using harvest::DomainExport;
+using harvest::DomainIB;
+using harvest::ExportResult;
+using harvest::RecordList;
 
 const char kHostile[] = "</script><img src=x onerror=alert(1)>";
 const char kMarking[] =
@@ -90,8 +97,11 @@ TEST_F(ExportPageTest, PagesOfABackupShowTheirRowsAsText) {
 
     // As the kind screen does: the scan worker's lists go into the device.
     EventCollector screen;
-    StartTask(
-        new TaskThread(new TaskData{&device, &screen, nullptr, nullptr}, DomainIB::LoadAllKinds));
+    TaskTarget target(&screen);
+    BackupRecord* record = device.backup;
+    StartTask(target.Weak(), [record](TaskControl& task) {
+        DomainIB::LoadKinds(task, record, harvest::LoadOrder());
+    });
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 11; }));
     for (const auto& event : screen.events) {
         device.lists[event->GetId()] = TakePayload<RecordList>(*event);
@@ -101,9 +111,9 @@ TEST_F(ExportPageTest, PagesOfABackupShowTheirRowsAsText) {
     fixture::TempDir output;
     const wxString folder = wxString::FromUTF8(output.Path().substr(0, output.Path().size() - 1));
     for (uint32_t kind : {uint32_t{kKindContacts}, uint32_t{kKindCallHistory}}) {
-        StartTask(new TaskThread(
-            DomainExport::NewTask(&screen, device.lists[kind].get(), folder, kind, {0, 1}),
-            DomainExport::Run));
+        const harvest::ExportTask work =
+            DomainExport::NewTask(device.lists[kind], folder, kind, {0, 1});
+        StartTask(target.Weak(), [work](TaskControl& task) { DomainExport::Run(task, work); });
     }
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 2; }));
     std::vector<int> failed(kKindCount, -1);

@@ -11,8 +11,8 @@
 #include <wx/intl.h>
 #include <wx/translation.h>
 
-#include "app/app_util.h"
-#include "app/language.h"
+#include "common/paths.h"
+#include "common/language.h"
 #include "backup_builder.h"
 
 namespace {

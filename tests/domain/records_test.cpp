@@ -1,5 +1,5 @@
 // The record lists: typed access that never reads past the list or through the wrong type,
-// and ownership of the records (and of a photo's thumbnail) by the list.
+// and ownership of the records by the list.
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -7,6 +7,15 @@
 #include "domain/kind_obj.h"
 
 namespace {
+
+using harvest::Calendar;
+using harvest::Contact;
+using harvest::Device;
+using harvest::Message;
+using harvest::Note;
+using harvest::Photo;
+using harvest::RecordList;
+using harvest::Sms;
 
 // A record that counts its destruction.
 class Probe : public TavBase {
@@ -57,7 +66,7 @@ TEST(Records, StartEmpty) {
     Contact contact;
     EXPECT_TRUE(contact.properties.empty());
     Photo photo;
-    EXPECT_EQ(photo.thumbnail, nullptr);
+    EXPECT_TRUE(photo.path.empty());
     EXPECT_TRUE(photo.sizeText.empty());
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/skin.h"
+#include "common/skin.h"
 #include "backup_builder.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // Background tasks, the thread events that carry their results, and the observer pair.
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -138,6 +139,152 @@ TEST(TaskThread, NullFunctionsAreSkipped) {
     StartTask(new TaskThread(&record, nullptr, nullptr, RecordEnd));
     ASSERT_TRUE(PumpUntil([&] { return record.ends == 1; }));
     EXPECT_EQ(record.runThread, 0u);
+}
+
+// A receiver that a test can destroy while a task still runs: the collector and its target.
+struct Receiver {
+    EventCollector collector;
+    TaskTarget target{&collector};
+};
+
+// A payload that says when it is freed.
+struct Tracked {
+    explicit Tracked(std::atomic<int>* counter) : freed(counter) {}
+    ~Tracked() { ++*freed; }
+    std::atomic<int>* freed;
+};
+
+TEST(WeakTarget, EventsForAGoneTargetAreDroppedWithTheirPayload) {
+    std::atomic<int> freed{0};
+    auto receiver = std::make_unique<Receiver>();
+    const WeakTarget weak = receiver->target.Weak();
+    EXPECT_TRUE(weak.IsAlive());
+    EXPECT_TRUE(QueueThreadEvent(weak, 1, std::make_shared<Tracked>(&freed)));
+    EXPECT_EQ(freed, 0) << "a queued payload waits with its event";
+    receiver.reset();  // gone before the loop ran: its queued event goes with it
+    EXPECT_EQ(freed, 1);
+    EXPECT_FALSE(weak.IsAlive());
+    EXPECT_FALSE(QueueThreadEvent(weak, 2, std::make_shared<Tracked>(&freed)));
+    EXPECT_EQ(freed, 2) << "a result for a gone target is freed at once";
+    EXPECT_FALSE(QueueThreadEvent(WeakTarget(), 3)) << "an empty target drops everything";
+}
+
+TEST(Task, ResultsArriveInOrderAndTheTaskEnds) {
+    TaskRegistry registry;
+    Receiver receiver;
+    TaskHandle task = registry.Start(receiver.target.Weak(), [](TaskControl& control) {
+        for (int id = 0; id < 5; ++id) {
+            QueueThreadEvent(control.Target(), id, std::make_shared<Counter>(Counter{id}));
+        }
+    });
+    ASSERT_TRUE(PumpUntil([&] { return receiver.collector.events.size() == 5; }));
+    EXPECT_EQ(receiver.collector.Ids(), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(TakePayload<Counter>(*receiver.collector.events[4])->value, 4);
+    EXPECT_TRUE(registry.WaitAll(std::chrono::seconds(20)));
+    EXPECT_FALSE(task.IsRunning());
+    EXPECT_EQ(registry.RunningCount(), 0u);
+}
+
+// Counts units until it is cancelled; each unit sleeps a little.
+void CountUntilCancelled(TaskControl& control, std::atomic<int>* units) {
+    while (!control.IsCancelled()) {
+        ++*units;
+        QueueThreadEvent(control.Target(), 0);
+        wxMilliSleep(2);
+    }
+}
+
+TEST(Task, CancelStopsTheWorkAtItsNextUnit) {
+    TaskRegistry registry;
+    Receiver receiver;
+    std::atomic<int> units{0};
+    TaskHandle task = registry.Start(receiver.target.Weak(), [&](TaskControl& control) {
+        CountUntilCancelled(control, &units);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return units > 3; }));
+    EXPECT_TRUE(task.IsRunning());
+    EXPECT_FALSE(registry.WaitAll(std::chrono::milliseconds(50)))
+        << "an uncancelled task keeps running";
+    task.Cancel();
+    EXPECT_TRUE(registry.WaitAll(std::chrono::seconds(20)));
+    EXPECT_FALSE(task.IsRunning());
+    const int atEnd = units;
+    wxMilliSleep(20);
+    EXPECT_EQ(units, atEnd) << "no work after the task ended";
+}
+
+TEST(Task, AGoneTargetCancelsItsTask) {
+    TaskRegistry registry;
+    auto receiver = std::make_unique<Receiver>();
+    std::atomic<int> units{0};
+    TaskHandle task = registry.Start(receiver->target.Weak(), [&](TaskControl& control) {
+        CountUntilCancelled(control, &units);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return units > 3; }));
+    receiver.reset();  // the window closes while the worker still queues to it
+    EXPECT_TRUE(registry.WaitAll(std::chrono::seconds(20)));
+    EXPECT_FALSE(task.IsRunning());
+}
+
+TEST(TaskRegistry, CancelAllAndWaitAllEndEveryTask) {
+    TaskRegistry registry;
+    Receiver receiver;
+    std::atomic<int> units{0};
+    std::atomic<int> ended{0};
+    for (int i = 0; i < 3; ++i) {
+        registry.Start(receiver.target.Weak(), [&](TaskControl& control) {
+            CountUntilCancelled(control, &units);
+            wxMilliSleep(30);  // the last unit takes a while: WaitAll must wait for it
+            ++ended;
+        });
+    }
+    ASSERT_TRUE(PumpUntil([&] { return units > 6; }));
+    EXPECT_EQ(registry.RunningCount(), 3u);
+    registry.CancelAll();
+    EXPECT_TRUE(registry.WaitAll());
+    EXPECT_EQ(ended, 3);
+    EXPECT_EQ(registry.RunningCount(), 0u);
+}
+
+TEST(TaskRegistry, DestructionCancelsAndWaits) {
+    std::atomic<int> units{0};
+    std::atomic<bool> ended{false};
+    {
+        TaskRegistry registry;
+        registry.Start(WeakTarget(), [&](TaskControl& control) {
+            // An empty target counts as gone only for results; cancel comes from the registry.
+            while (!control.IsCancelled()) {
+                ++units;
+                wxMilliSleep(1);
+            }
+            ended = true;
+        });
+    }
+    EXPECT_TRUE(ended);
+}
+
+TEST(TaskRegistry, OlderTasksAreHeldByTheProgramRegistry) {
+    ThreadRecord record;
+    std::atomic<bool> release{false};
+    struct Gate {
+        ThreadRecord* record;
+        std::atomic<bool>* release;
+    };
+    Gate gate{&record, &release};
+    StartTask(new TaskThread(
+        &gate,
+        [](void* data) {
+            auto* g = static_cast<Gate*>(data);
+            while (!*g->release) {
+                wxMilliSleep(1);
+            }
+        },
+        nullptr, [](void* data) { ++static_cast<Gate*>(data)->record->ends; }));
+    EXPECT_GE(TaskRegistry::Program().RunningCount(), 1u);
+    EXPECT_FALSE(TaskRegistry::Program().WaitAll(std::chrono::milliseconds(30)));
+    release = true;
+    EXPECT_TRUE(TaskRegistry::Program().WaitAll(std::chrono::seconds(20)));
+    EXPECT_EQ(record.ends, 1);
 }
 
 // An observer that writes down who notified it with what.

@@ -13,6 +13,9 @@
 #include <wx/app.h>
 #include <wx/event.h>
 
+#include "common/task_thread.h"
+#include "domain/kind_obj.h"
+
 namespace testing_support {
 
 // Delivers queued events until `done` holds or `seconds` have passed; true when it held.
@@ -56,6 +59,22 @@ class EventCollector : public wxEvtHandler {
         events.emplace_back(static_cast<wxThreadEvent*>(event.Clone()));
     }
 };
+
+// Runs `work` here, before this returns, as a task aimed at `target` that nobody cancels.
+inline void RunHere(const WeakTarget& target, const TaskWork& work) {
+    TaskControl control(target, std::make_shared<task_detail::TaskState>());
+    work(control);
+}
+
+// Waits until every task of the program has ended; true when none is left.
+inline bool WaitForTasks() {
+    return TaskRegistry::Program().WaitAll(std::chrono::seconds(20));
+}
+
+// A shared pointer to a list the test owns, for the tasks that share the lists they read.
+inline std::shared_ptr<const harvest::RecordList> Shared(const harvest::RecordList& list) {
+    return std::shared_ptr<const harvest::RecordList>(std::shared_ptr<void>(), &list);
+}
 
 }  // namespace testing_support
 

@@ -27,13 +27,15 @@
 #include <wx/gauge.h>
 #include <wx/panel.h>
 
-#include "app/app_util.h"
-#include "app/skin.h"
+#include "common/paths.h"
+#include "common/skin.h"
 #include "backup_builder.h"
 #include "common/events.h"
 #include "common/image_util.h"
 #include "domain/domain_ib.h"
 #include "domain/kind_obj.h"
+#include "domain/kind_table.h"
+#include "common/task_thread.h"
 #include "sample_backup.h"
 #include "window/base/pel_grid.h"
 #include "window/base/sk_tree_ctrl.h"
@@ -50,6 +52,11 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using harvest::Device;
+using harvest::DomainIB;
+using harvest::Note;
+using harvest::Photo;
+using harvest::RecordList;
 
 bool WaitFor(const std::function<bool()>& done, double seconds = 20) {
     const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
@@ -388,10 +395,10 @@ std::vector<std::shared_ptr<RecordList>> LoadSample() {
     } collector;
     collector.lists = &lists;
     collector.Bind(wxEVT_THREAD, &Collector::OnThread, &collector);
-    auto* task = new TaskData;
-    task->device = devices[0].release();  // lives with the process, as the program's do
-    task->target = &collector;
-    DomainIB::LoadAllKinds(task);
+    TaskTarget target(&collector);
+    // The reader's record lives with the process, as the program's do. The scan runs here.
+    TaskControl control(target.Weak(), std::make_shared<task_detail::TaskState>());
+    DomainIB::LoadKinds(control, devices[0]->backup, harvest::LoadOrder());
     // The worker queued its events to the collector; they arrive through the application.
     for (int i = 0; i < 100 && !lists[kKindPhotos]; ++i) {
         wxTheApp->ProcessPendingEvents();

@@ -4,7 +4,7 @@
 #include <wx/button.h>
 #include <wx/frame.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "gui_test_util.h"
 #include "window/base/msw/sk_hyperlink_ctrl.h"
 #include "window/base/msw/sk_static_bitmap.h"

@@ -8,7 +8,11 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/uiaction.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <ostream>
 
@@ -33,6 +37,24 @@ inline void Pump(int ms = 150) {
         wxMilliSleep(5);
     } while (wxGetLocalTimeMillis() < end);
 }
+
+// Ticks every 10 ms and keeps the longest gap between two ticks: how long the window
+// thread was away from its events.
+class Heartbeat : public wxTimer {
+  public:
+    Heartbeat() { Start(10); }
+    void Notify() override {
+        const auto now = std::chrono::steady_clock::now();
+        if (ticks > 0) {
+            longest = std::max(longest, now - last);
+        }
+        last = now;
+        ++ticks;
+    }
+    int ticks = 0;
+    std::chrono::steady_clock::time_point last;
+    std::chrono::steady_clock::duration longest{0};
+};
 
 // Moves the real pointer to a screen point and lets the events arrive.
 inline void MoveTo(wxUIActionSimulator& input, const wxPoint& screen) {

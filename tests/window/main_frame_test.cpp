@@ -2,8 +2,12 @@
 // change, and the messages of the update check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 #include <ostream>
 #include <string>
 
@@ -11,12 +15,15 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
-#include "app/app_util.h"
-#include "app/language.h"
+#include "common/paths.h"
+#include "common/language.h"
 #include "backup_builder.h"
 #include "common/events.h"
 #include "common/image_util.h"
-#include "app/skin.h"
+#include "common/skin.h"
+#include "common/task_thread.h"
+#include "domain/domain_option.h"
+#include "domain/http_test_server.h"
 #include "gui_test_util.h"
 #include "window/base/sk_bottom_word_button.h"
 #include "window/base/sk_toolbar.h"
@@ -280,5 +287,54 @@ INSTANTIATE_TEST_SUITE_P(
                   "open download page.",
                   wxYES_NO}),
     [](const ::testing::TestParamInfo<ShownCase>& info) { return info.param.name; });
+
+TEST_F(Frame, AnswersAndRepaintsWhileTheUpdateCheckWaitsAndCloseEndsTheCheck) {
+    http_test::SilentServer server;
+    fixture::WriteFile(dir_.Path() + "option.cfg", "<o><a><a>h</a><b/><c>s</c><d/><e>" +
+                                                       server.Url("/update/harvest") +
+                                                       "</e><f>home</f><g/></a></o>");
+    DomainOption option(wxString::FromUTF8(dir_.Path() + "option.cfg"));
+    ASSERT_TRUE(option.Load());
+    DomainOption* saved = GetDomainOption();
+    SetDomainOption(&option);
+    CreateFrame();
+    wxTheApp->SetTopWindow(frame_);
+    frame_->Show();
+    AnsweringHook hook(wxID_OK);
+    int paints = 0;
+    frame_->GetTitleWindow()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    gui_test::Pump(100);
+
+    gui_test::Heartbeat heartbeat;
+    gui_test::Pump(50);
+    wxCommandEvent choose(wxEVT_MENU, TitleWindow::kCheckForUpdateCommand);
+    choose.SetEventObject(frame_->GetTitleWindow());
+    frame_->GetTitleWindow()->GetEventHandler()->ProcessEvent(choose);
+    const int paintsBefore = paints;
+    for (int round = 0; round < 8; ++round) {
+        frame_->GetTitleWindow()->Refresh();
+        gui_test::Pump(100);
+    }
+    EXPECT_EQ(server.accepted, 1) << "the check is connected and waits for its answer";
+    EXPECT_GE(TaskRegistry::Program().RunningCount(), 1u) << "the check still runs";
+    EXPECT_GT(heartbeat.ticks, 40);
+    EXPECT_LT(heartbeat.longest, std::chrono::milliseconds(100))
+        << "the window thread was away for "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(heartbeat.longest).count()
+        << " ms";
+    EXPECT_GT(paints, paintsBefore) << "the strip repaints while the check runs";
+
+    // Closing the frame cancels the check and waits for it; no answer is shown.
+    frame_->Close();
+    frame_ = nullptr;
+    EXPECT_EQ(TaskRegistry::Program().RunningCount(), 0u);
+    gui_test::Pump(100);
+    EXPECT_TRUE(hook.shown.empty());
+    wxTheApp->SetTopWindow(nullptr);
+    SetDomainOption(saved);
+}
 
 }  // namespace

@@ -103,7 +103,7 @@ class NotifyRecorder : public OrbObserver {
 class BackupRoot {
   public:
     BackupRoot() : home_(folder_.Path() + "home"), root_(home_.BackupRoot()) {
-        DomainIB::CreateService();
+        harvest::DomainIB::CreateService();
     }
 
     const std::string& Path() const { return root_; }
@@ -112,8 +112,8 @@ class BackupRoot {
         return fixture::BackupBuilder(root_, name);
     }
     // Lists the backups of the root, in folder order.
-    const std::vector<std::unique_ptr<Device>>& List() {
-        devices_ = DomainIB::ListDevices();
+    const std::vector<std::unique_ptr<harvest::Device>>& List() {
+        devices_ = harvest::DomainIB::ListDevices();
         return devices_;
     }
 
@@ -121,7 +121,7 @@ class BackupRoot {
     fixture::TempDir folder_;
     fixture::ScopedDataHome home_;
     std::string root_;
-    std::vector<std::unique_ptr<Device>> devices_;
+    std::vector<std::unique_ptr<harvest::Device>> devices_;
 };
 
 }  // namespace screen_test

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
-#include "app/skin.h"
-#include "app/app_util.h"
+#include "common/skin.h"
+#include "common/paths.h"
 #include "domain/kind_obj.h"
 #include "screen_test_util.h"
 #include "window/content/line_breaker.h"
@@ -17,6 +17,9 @@
 using screen_test::Pump;
 
 namespace {
+
+using harvest::Message;
+using harvest::Sms;
 
 // Every character is 10 pixels wide.
 int TenPixels(const wxString& line) {
@@ -59,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"go", "https", "://x.", "y/zzz", "z"}},
         BreakCase{"NonAsciiCountsCharacters", "Grüße aus Köln", 50, {"Grüße", "aus", "Köln"}},
         BreakCase{"NoWidthBreaksOnlyAtLineEnds", "a b\nc", 0, {"a b", "c"}}),
-    [](const ::testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<BreakCase>& row) { return row.param.name; });
 
 class MessageViewTest : public ::testing::Test {
   protected:

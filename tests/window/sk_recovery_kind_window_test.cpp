@@ -8,6 +8,13 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -16,12 +23,14 @@
 #include <wx/settings.h>
 #include <wx/gauge.h>
 
-#include "app/app_util.h"
-#include "app/language.h"
-#include "app/skin.h"
+#include "common/paths.h"
+#include "common/language.h"
+#include "common/skin.h"
 #include "backup_builder.h"
 #include "common/events.h"
 #include "common/image_util.h"
+#include "domain/kind_obj.h"
+#include "common/task_thread.h"
 #include "device_schemas.h"
 #include "media_fixture.h"
 #include "screen_test_util.h"
@@ -32,6 +41,7 @@
 #include "window/base/sk_word_button.h"
 #include "window/content/sk_kind_message_window.h"
 #include "window/content/sk_recovery_kind_window.h"
+#include "window/frame/main_frame.h"
 
 using screen_test::ClickAt;
 using screen_test::ClickCell;
@@ -41,6 +51,12 @@ using screen_test::Pump;
 using screen_test::PumpUntil;
 
 namespace {
+
+using harvest::Device;
+using harvest::Photo;
+using harvest::RecordList;
+using harvest::Sms;
+using harvest::VoiceMemos;
 
 // The kind screen with the folder dialog answered by the test.
 class TestKindWindow : public SkRecoveryKindWindow {
@@ -139,7 +155,9 @@ class KindScreenTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        // Workers still running would queue to a destroyed window.
+        if (frame_ == nullptr) {
+            return;  // the test closed it
+        }
         PumpUntil([&] { return screen_->GetBusyCount() == 0; });
         frame_->Destroy();
         Pump(20);
@@ -221,7 +239,7 @@ TEST_F(KindScreenTest, ScanCountsTheKindsIntoTheTreeWhileTheGaugeClimbs) {
     screen_->Update(nullptr, reinterpret_cast<intptr_t>(device));
     EXPECT_TRUE(screen_->IsShown());
     EXPECT_EQ(screen_->GetBusyCount(), 11);
-    EXPECT_FALSE(screen_->GetBackButton()->IsEnabled());
+    EXPECT_TRUE(screen_->GetBackButton()->IsEnabled()) << "Back cancels the scan";
     ASSERT_TRUE(WaitIdle());
 
     ASSERT_EQ(seen.size(), 11u);
@@ -230,7 +248,7 @@ TEST_F(KindScreenTest, ScanCountsTheKindsIntoTheTreeWhileTheGaugeClimbs) {
     for (const Seen& s : seen) {
         ids.push_back(s.id);
         gauges.push_back(s.gauge);
-        EXPECT_FALSE(s.backEnabled) << "Back is disabled until the last kind is in";
+        EXPECT_TRUE(s.backEnabled) << "Back stays usable while the kinds arrive";
     }
     EXPECT_EQ(ids, (std::vector<int>{0, 4, 5, 6, 7, 1, 2, 3, 8, 9, 10}));
     // The value after each event is the one seen at the next.
@@ -365,7 +383,130 @@ INSTANTIATE_TEST_SUITE_P(
     Pictures, ThumbnailRows,
     ::testing::Values(ThumbnailCase{"Seven", 7, {"0:6"}, {5, 2}},
                       ThumbnailCase{"TwentyThree", 23, {"0:19", "20:22"}, {5, 5, 5, 5, 3}}),
-    [](const ::testing::TestParamInfo<ThumbnailCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ThumbnailCase>& row) { return row.param.name; });
+
+// Back while the kinds arrive cancels the scan: the screen goes back at once, nothing of
+// the scan arrives later, and the next opening reads only the kinds not read yet.
+TEST_F(KindScreenTest, BackDuringTheScanCancelsItAndTheNextOpeningReadsTheRest) {
+    fixture::BackupBuilder backup = root_.Backup("0-test");
+    WriteBackup(backup, Content{});
+    Device* device = root_.List().at(0).get();
+    // Back is pressed as the second kind arrives: the first is in, the second is dropped.
+    int kinds = 0;
+    bool pressed = false;
+    screen_->Bind(wxEVT_THREAD, [&](wxThreadEvent& event) {
+        if (event.GetId() <= kKindPhotos) {
+            ++kinds;
+            if (kinds == 2 && !pressed) {
+                pressed = true;
+                wxCommandEvent press(wxEVT_BUTTON, SkRecoveryKindWindow::kBackButtonId);
+                screen_->ProcessWindowEvent(press);
+            }
+        }
+        event.Skip();
+    });
+
+    screen_->Update(nullptr, reinterpret_cast<intptr_t>(device));
+    ASSERT_TRUE(PumpUntil([&] { return pressed; }));
+    EXPECT_FALSE(screen_->IsShown());
+    EXPECT_EQ(back_.values, (std::vector<intptr_t>{0}));
+    EXPECT_EQ(screen_->GetBusyCount(), 0);
+    EXPECT_EQ(screen_->GetGauge()->GetValue(), 100);
+    Pump(300);
+    EXPECT_EQ(kinds, 2) << "nothing of the cancelled scan arrives";
+    EXPECT_EQ(Label(kKindCallHistory), "Call History (0)");
+    int unread = 0;
+    for (const auto& list : device->lists) {
+        unread += list ? 0 : 1;
+    }
+    EXPECT_EQ(unread, 10) << "only the call history was taken in";
+
+    kinds = 0;
+    screen_->Update(nullptr, reinterpret_cast<intptr_t>(device));
+    EXPECT_EQ(screen_->GetBusyCount(), unread);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(kinds, unread) << "the kinds read before are not read again";
+    EXPECT_EQ(Label(kKindNotes), "Notes (3)");
+    EXPECT_EQ(Label(kKindCallHistory), "Call History (2)");
+    EXPECT_TRUE(screen_->GetTree()->IsSelected(screen_->GetKindItem(kKindCallHistory)));
+    for (uint32_t kind = 0; kind < kKindCount; ++kind) {
+        EXPECT_NE(device->lists[kind], nullptr) << kind;
+    }
+}
+
+// Closing the frame while a recovery copies a file cancels the copy and waits for it: no
+// crash, no task left running, and no partial file left to pass for a whole one. The
+// memo's file is a pipe, fed by a thread of the test, so that the close comes while the
+// copy is half done.
+TEST_F(KindScreenTest, ClosingTheFrameDuringARecoveryLeavesNoPartialFile) {
+    fixture::TempDir out;
+    const std::string pipe = out.Path() + "memo-pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = out.Path() + "recovered";
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    auto device = std::make_unique<Device>();
+    for (auto& list : device->lists) {
+        list = std::make_shared<RecordList>();
+    }
+    VoiceMemos* memo = device->lists[kKindVoiceMemos]->AppendNew<VoiceMemos>();
+    memo->name = "Memo.m4a";
+    memo->path = wxString::FromUTF8(pipe);
+
+    const SkinEntry* place = GetSkinEntry("/face/kindwindow");
+    auto* frame = new MainFrame;
+    ASSERT_TRUE(frame->Create(wxID_ANY, "closing", wxSize(place->width, place->height)));
+    auto* screen = new TestKindWindow;
+    ASSERT_TRUE(screen->Create(new wxBitmap(place->width, place->height), new wxPanel(frame), 1,
+                               wxPoint(0, 0), wxSize(place->width, place->height)));
+    frame->Show();
+    Pump();
+    screen->Update(nullptr, reinterpret_cast<intptr_t>(device.get()));
+    screen->GetTree()->SelectItem(screen->GetKindItem(kKindVoiceMemos));
+    Pump(30);
+    ClickCell(screen->GetListGrid(), 0, 0);
+    std::vector<int32_t> checked;
+    screen->CollectChecked(&checked);
+    ASSERT_EQ(checked, (std::vector<int32_t>{0}));
+    screen->nextFolder = wxString::FromUTF8(folder);
+    wxCommandEvent click(wxEVT_BUTTON, SkRecoveryKindWindow::kRecoverButtonId);
+    screen->ProcessWindowEvent(click);
+    ASSERT_EQ(screen->GetBusyCount(), 1);
+
+    // Half of the file now; the rest once the close has begun. The worker may see the
+    // cancellation before it reads on and close the pipe: the rest then goes nowhere.
+    std::atomic<bool> closing{false};
+    void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+    std::thread feeder([&] {
+        FILE* writer = std::fopen(pipe.c_str(), "wb");
+        if (writer == nullptr) {
+            return;
+        }
+        const std::string block(64 * 1024, 'm');
+        std::fwrite(block.data(), 1, block.size(), writer);
+        std::fflush(writer);
+        while (!closing) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::fwrite(block.data(), 1, block.size(), writer);
+        std::fclose(writer);
+    });
+    const std::string copy = folder + "/Memo.m4a";
+    const bool started = PumpUntil([&] {
+        struct stat info {};
+        return stat(copy.c_str(), &info) == 0 && info.st_size >= 64 * 1024;
+    });
+    closing = true;
+    EXPECT_TRUE(started) << "the copy has started";
+
+    frame->Close(true);
+    EXPECT_EQ(TaskRegistry::Program().RunningCount(), 0u) << "the close waited for the copy";
+    struct stat info {};
+    EXPECT_NE(stat(copy.c_str(), &info), 0) << "the partial copy is removed";
+    feeder.join();
+    std::signal(SIGPIPE, previous);
+    Pump(50);
+}
 
 TEST_F(KindScreenTest, ListChecksAreCollectedInRowOrderAndDroppedWithTheRows) {
     Content content;
@@ -420,8 +561,9 @@ TEST_F(KindScreenTest, ColumnsFollowTheKind) {
     EXPECT_EQ(grid->GetColLabelValue(3), "Size");
     EXPECT_EQ(grid->GetColSize(0), width - 380);
     Select(kKindMessages);
-    EXPECT_EQ(grid->GetColSize(0) + grid->GetColSize(1),
-              280 - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid));
+    PelGrid* threads = screen_->GetCurrentGrid();
+    EXPECT_EQ(threads->GetColSize(0) + threads->GetColSize(1),
+              280 - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, threads));
 }
 
 TEST_F(KindScreenTest, SelectedThreadGoesToTheConversationView) {
@@ -431,9 +573,9 @@ TEST_F(KindScreenTest, SelectedThreadGoesToTheConversationView) {
     const RecordList& threads = *device->lists[kKindMessages];
     ASSERT_EQ(threads.Size(), 4u);
     SkKindMessageWindow* view = screen_->GetMessageView();
-    PelGrid* grid = screen_->GetListGrid();
 
     Select(kKindMessages);
+    PelGrid* grid = screen_->GetCurrentGrid();
     EXPECT_TRUE(view->IsShown());
     EXPECT_EQ(grid->GetSize().GetWidth(), 280);
     ASSERT_EQ(grid->GetNumberRows(), 4);
@@ -450,7 +592,10 @@ TEST_F(KindScreenTest, SelectedThreadGoesToTheConversationView) {
 
     Select(kKindNotes);
     EXPECT_FALSE(view->IsShown());
-    EXPECT_EQ(grid->GetSize().GetWidth(), GetSkinEntry("/face/kindwindow/grid")->width);
+    EXPECT_FALSE(grid->IsShown());
+    EXPECT_TRUE(screen_->GetListGrid()->IsShown());
+    EXPECT_EQ(screen_->GetListGrid()->GetSize().GetWidth(),
+              GetSkinEntry("/face/kindwindow/grid")->width);
 }
 
 TEST_F(KindScreenTest, LanguageChangeRelabelsAndKeepsCounts) {

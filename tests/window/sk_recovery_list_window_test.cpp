@@ -9,10 +9,12 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
-#include "app/app_util.h"
-#include "app/language.h"
-#include "app/skin.h"
+#include "common/paths.h"
+#include "common/language.h"
+#include "common/skin.h"
 #include "common/image_util.h"
+#include "gui_test_util.h"
+#include "large_backups.h"
 #include "screen_test_util.h"
 #include "window/base/pel_grid.h"
 #include "window/base/sk_pdf_item_grid_cell_renderer.h"
@@ -41,6 +43,11 @@ class ListScreenTest : public ::testing::Test {
 
     // Shows the screen and lets its first idle event list the backups.
     void Show() {
+        ShowWithoutWaiting();
+        PumpUntil([&] { return screen_->GetGrid()->GetNumberRows() > 0; }, 2);
+    }
+    // Shows the screen; the listing starts at its first idle event.
+    void ShowWithoutWaiting() {
         const SkinEntry* place = GetSkinEntry("/face/listwindow");
         ASSERT_NE(place, nullptr);
         frame_ = new wxFrame(nullptr, wxID_ANY, "list screen", wxPoint(0, 0),
@@ -53,7 +60,6 @@ class ListScreenTest : public ::testing::Test {
                                     wxSize(place->width, place->height), wxBORDER_SUNKEN));
         screen_->Attach(&kind_);
         frame_->Show();
-        PumpUntil([&] { return screen_->GetGrid()->GetNumberRows() > 0; }, 2);
     }
 
     void WriteBackups() {
@@ -133,6 +139,42 @@ TEST_F(ListScreenTest, ShowsOneRowPerBackupAndHandsOverTheChosenOne) {
     EXPECT_TRUE(screen_->IsShown());
     EXPECT_EQ(grid->GetNumberRows(), 3);
     EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(ListScreenTest, PaintsAndAnswersWhileLargeBackupsAreListedInTheReadersOrder) {
+    // Four backups of 150,000 manifest entries each: the reader takes a while on them.
+    large_backups::Write(root_.Path(), 4, 150000);
+    gui_test::Heartbeat heartbeat;
+    ShowWithoutWaiting();
+    int paints = 0;
+    screen_->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    PumpUntil([&] { return screen_->IsListing(); }, 5);
+    const int ticksBefore = heartbeat.ticks;
+    int paintsWhileListing = 0;
+    const bool listed = PumpUntil(
+        [&] {
+            if (screen_->IsListing()) {
+                screen_->Refresh();
+                paintsWhileListing = paints;
+            }
+            return screen_->GetGrid()->GetNumberRows() == 4;
+        },
+        30);
+    ASSERT_TRUE(listed) << "rows: " << screen_->GetGrid()->GetNumberRows();
+    EXPECT_GT(heartbeat.ticks - ticksBefore, 5) << "the listing took long enough to watch";
+    EXPECT_GT(paintsWhileListing, 0) << "the screen repaints while the backups are listed";
+    EXPECT_LT(heartbeat.longest, std::chrono::milliseconds(100))
+        << "the window thread was away for "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(heartbeat.longest).count()
+        << " ms";
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(screen_->GetBackup(static_cast<size_t>(row))->deviceName,
+                  "Large " + std::to_string(row));
+        EXPECT_EQ(screen_->GetGrid()->GetCellValue(row, 2), "L" + std::to_string(row));
+    }
 }
 
 TEST_F(ListScreenTest, MachineWithoutBackupsShowsAnEmptyGrid) {

@@ -8,8 +8,8 @@
 #include <wx/panel.h>
 #include <wx/settings.h>
 
-#include "app/app_util.h"
-#include "app/skin.h"
+#include "common/paths.h"
+#include "common/skin.h"
 #include "gui_test_util.h"
 #include "window/base/sk_bottom_word_button.h"
 #include "window/base/sk_toolbar.h"

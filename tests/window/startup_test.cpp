@@ -10,13 +10,16 @@
 
 #include <chrono>
 #include <memory>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "backup_builder.h"
-#include "app/language.h"
+#include "large_backups.h"
+#include "common/language.h"
 #include "common/image_util.h"
 
 // After wx: Xlib defines macros (None, Status, Bool) that wx headers use as names.
@@ -37,9 +40,13 @@ bool Exists(const std::string& path) {
 // A started program; killed if the test ends before it does.
 class Program {
   public:
-    Program(const std::string& path, const std::string& home) {
+    Program(const std::string& path, const std::string& home,
+            const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         pid_ = fork();
         if (pid_ == 0) {
+            for (const auto& [name, value] : environment) {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
             setenv("HOME", home.c_str(), 1);
             setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
             setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
@@ -186,12 +193,14 @@ wxSize ExpectedFrameSize(const std::string& installFolder) {
     return background.IsOk() ? background.GetSize() : wxSize(800, 600);
 }
 
-// Starts the program, checks its window and its files, closes it and checks the status.
+// Starts the program, checks its window and its files, closes it and checks that it ended
+// with status 0 through exit().
 void StartAndClose(const std::string& program, const std::string& installFolder,
                    const std::string& home, const std::string& expectedLanguage) {
     Display display;
     ASSERT_TRUE(display.IsOpen()) << "no display";
-    Program run(program, home);
+    const std::string witness = home + "/exit-witness";
+    Program run(program, home, {{"LD_PRELOAD", EXIT_WITNESS}, {"EXIT_WITNESS_FILE", witness}});
     ASSERT_GT(run.Pid(), 0);
     const Window window = display.WaitForWindow(run.Pid(), kTitle, milliseconds(20000));
     ASSERT_NE(window, 0u) << "no window titled \"" << kTitle << "\" appeared";
@@ -208,11 +217,21 @@ void StartAndClose(const std::string& program, const std::string& installFolder,
     ASSERT_NE(status, -1) << "the program did not end after its frame was closed";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fixture::ReadFile(witness), "exit") << "the program did not end through exit()";
 }
 
 TEST(Startup, FirstStartWritesEnglishAndClosingEndsWithStatusZero) {
     fixture::TempDir home;
     const std::string homePath = home.Path().substr(0, home.Path().size() - 1);
+    StartAndClose(HARVEST_PROGRAM, HARVEST_BUILD_DIR, homePath, "58");
+}
+
+TEST(Startup, ClosedWhileTheBackupsAreListedEndsThroughExitWithStatusZero) {
+    fixture::TempDir home;
+    const std::string homePath = home.Path().substr(0, home.Path().size() - 1);
+    // Large backups, so that the list screen's scan still runs when the frame is closed.
+    const std::string root = homePath + "/.local/share/Apple Computer/MobileSync/Backup/";
+    large_backups::Write(root, 6, 150000);
     StartAndClose(HARVEST_PROGRAM, HARVEST_BUILD_DIR, homePath, "58");
 }
 
@@ -226,6 +245,18 @@ TEST(Startup, InstalledProgramFindsItsFolderThroughALink) {
         EXPECT_TRUE(Exists(prefix + "/Language/" + code + "/language.mo")) << code;
     }
     ASSERT_TRUE(Exists(prefix + "/bin/harvest"));
+    // The reader for other programs: versioned library, its header, a pkg-config file.
+    EXPECT_TRUE(Exists(prefix + "/lib/libbackupcore.so.1"));
+    EXPECT_TRUE(Exists(prefix + "/include/backupcore.h"));
+    const std::string pkgConfig =
+        "PKG_CONFIG_PATH=\"" + prefix + "/lib/pkgconfig\" pkg-config --cflags --libs backupcore";
+    std::unique_ptr<FILE, int (*)(FILE*)> flags(popen(pkgConfig.c_str(), "r"), pclose);
+    ASSERT_NE(flags, nullptr);
+    char line[1024] = {};
+    const std::string found = std::fgets(line, sizeof line, flags.get()) != nullptr ? line : "";
+    EXPECT_NE(found.find("-lbackupcore"), std::string::npos) << found;
+    EXPECT_NE(found.find("-I" + prefix + "/lib/pkgconfig/../../include"), std::string::npos)
+        << found;
     {
         // The installed catalogs are found by the lookup the program uses.
         std::unique_ptr<wxLocale> locale(

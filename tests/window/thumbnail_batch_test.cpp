@@ -1,5 +1,6 @@
-// The window-thread half of the thumbnail worker: the images of each batch become the
-// photos' bitmaps, with the theme's placeholder for files that are no picture.
+// The thumbnail worker: the size of a thumbnail, the worker's batches of images (it makes
+// no bitmap), the window-thread half that turns each batch into bitmaps with the theme's
+// placeholder for files that are no picture, and a worker whose screen has gone.
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,53 +12,159 @@
 #include "backup_builder.h"
 #include "common/events.h"
 #include "common/image_util.h"
-#include "domain/domain_ib.h"
+#include "common/task_thread.h"
+#include "window/content/thumbnail_worker.h"
 
 using testing_support::EventCollector;
 using testing_support::PumpUntil;
 
 namespace {
 
-TEST(ThumbnailBatch, WorkerImagesBecomeBitmapsOnTheWindowThread) {
-    fixture::TempDir folder;
-    const std::string portrait = folder.Path() + "portrait.png";
-    const std::string broken = folder.Path() + "broken.jpg";
-    ASSERT_TRUE(wxImage(600, 1200).SaveFile(portrait, wxBITMAP_TYPE_PNG));
-    fixture::WriteFile(broken, "not a picture");
-    RecordList photos;
-    for (int i = 0; i < 25; ++i) {
-        photos.AppendNew<Photo>()->path = wxString::FromUTF8(i % 2 == 0 ? portrait : broken);
+using harvest::Photo;
+using harvest::RecordList;
+using harvest::ThumbnailBatch;
+using harvest::ThumbnailWorker;
+using testing_support::RunHere;
+
+struct SizeCase {
+    const char* name;
+    int width;
+    int height;
+    int thumbWidth;
+    int thumbHeight;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ThumbnailSizeTest : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(ThumbnailSizeTest, FitsOneHundredSquare) {
+    const SizeCase& c = GetParam();
+    EXPECT_EQ(ThumbnailWorker::ThumbnailSize(c.width, c.height),
+              wxSize(c.thumbWidth, c.thumbHeight));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ThumbnailSizeTest,
+                         testing::Values(SizeCase{"landscape", 3264, 2448, 100, 75},
+                                         SizeCase{"portrait", 1000, 2000, 50, 100},
+                                         SizeCase{"square", 640, 640, 100, 100},
+                                         SizeCase{"small", 20, 10, 100, 50},
+                                         SizeCase{"hairline_tall", 1, 10000, 1, 100},
+                                         SizeCase{"hairline_wide", 10000, 1, 100, 1}),
+                         [](const testing::TestParamInfo<SizeCase>& row) {
+                             return row.param.name;
+                         });
+
+// Photos whose files are a portrait picture, a square picture and a file that is no picture.
+class ThumbnailWorkerTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        portrait_ = folder_.Path() + "portrait.png";
+        square_ = folder_.Path() + "square.png";
+        broken_ = folder_.Path() + "broken.jpg";
+        ASSERT_TRUE(wxImage(1000, 2000).SaveFile(portrait_, wxBITMAP_TYPE_PNG));
+        ASSERT_TRUE(wxImage(300, 300).SaveFile(square_, wxBITMAP_TYPE_PNG));
+        fixture::WriteFile(broken_, "not a picture");
     }
+
+    // A list of `count` photos whose files cycle through `paths`.
+    static std::shared_ptr<RecordList> Photos(int count, const std::vector<std::string>& paths) {
+        auto photos = std::make_shared<RecordList>();
+        for (int i = 0; i < count; ++i) {
+            photos->AppendNew<Photo>()->path = wxString::FromUTF8(paths[i % paths.size()]);
+        }
+        return photos;
+    }
+
+    fixture::TempDir folder_;
+    std::string portrait_;
+    std::string square_;
+    std::string broken_;
+};
+
+TEST_F(ThumbnailWorkerTest, FortyFivePhotosGiveThreeBatchesThenTheEnd) {
+    std::shared_ptr<RecordList> photos = Photos(45, {portrait_, square_, broken_});
+    EventCollector screen;
+    TaskTarget target(&screen);
+    // The worker's body runs here: the task machinery has its own tests.
+    RunHere(target.Weak(), [&](TaskControl& task) { ThumbnailWorker::Run(task, photos); });
+    ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 4; }));
+
+    EXPECT_EQ(screen.Ids(), (std::vector<int>{12, 12, 12, 13}));
+    const char* texts[] = {"0:19", "20:39", "40:44"};
+    int position = 0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(screen.events[i]->GetString(), texts[i]);
+        std::shared_ptr<ThumbnailBatch> batch = TakePayload<ThumbnailBatch>(*screen.events[i]);
+        ASSERT_NE(batch, nullptr);
+        EXPECT_EQ(batch->first, position);
+        ASSERT_EQ(static_cast<int>(batch->images.size()), batch->last - batch->first + 1);
+        for (const wxImage& image : batch->images) {
+            const int which = position++ % 3;
+            if (which == 2) {
+                EXPECT_FALSE(image.IsOk()) << "an unreadable file gets no image";
+                continue;
+            }
+            ASSERT_TRUE(image.IsOk());
+            EXPECT_EQ(image.GetSize(), which == 0 ? wxSize(50, 100) : wxSize(100, 100));
+        }
+    }
+    EXPECT_EQ(position, 45);
+    EXPECT_TRUE(screen.events[3]->GetString().empty());
+}
+
+TEST_F(ThumbnailWorkerTest, BatchBoundaries) {
+    struct Case {
+        int photos;
+        std::vector<std::string> texts;
+    };
+    for (const Case& c :
+         {Case{0, {}}, Case{1, {"0:0"}}, Case{20, {"0:19"}}, Case{21, {"0:19", "20:20"}}}) {
+        EventCollector screen;
+        TaskTarget target(&screen);
+        const std::shared_ptr<RecordList> photos = Photos(c.photos, {broken_});
+        RunHere(target.Weak(), [&](TaskControl& task) { ThumbnailWorker::Run(task, photos); });
+        ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == c.texts.size() + 1; }));
+        std::vector<std::string> texts;
+        for (size_t i = 0; i + 1 < screen.events.size(); ++i) {
+            EXPECT_EQ(screen.events[i]->GetId(), kEventThumbnailBatch);
+            texts.push_back(screen.events[i]->GetString().ToStdString());
+        }
+        EXPECT_EQ(texts, c.texts) << c.photos << " photos";
+        EXPECT_EQ(screen.events.back()->GetId(), kEventThumbnailsDone);
+    }
+}
+
+TEST_F(ThumbnailWorkerTest, WorkerImagesBecomeBitmapsOnTheWindowThread) {
+    std::shared_ptr<RecordList> photos = Photos(25, {portrait_, broken_});
     const wxBitmap placeholder = ImageUtil::GetSkinBitmap("image/content/unload_picture.png");
     ASSERT_TRUE(placeholder.IsOk()) << "the theme archive of the build tree has the placeholder";
 
     EventCollector screen;
+    TaskTarget target(&screen);
+    std::vector<std::unique_ptr<wxBitmap>> bitmaps;
     std::vector<std::pair<int, int>> ranges;
     screen.onEvent = [&](wxThreadEvent& event) {
         if (event.GetId() != kEventThumbnailBatch) {
             return;
         }
-        std::shared_ptr<ThumbnailBatch> batch = DomainIB::TakeThumbnailBatch(event);
+        std::shared_ptr<ThumbnailBatch> batch = ThumbnailWorker::TakeBatch(event, &bitmaps);
         ASSERT_NE(batch, nullptr);
         EXPECT_TRUE(batch->images.empty()) << "the images are not kept";
         ranges.emplace_back(batch->first, batch->last);
     };
-    // The worker's body runs here: the worker itself is tested with the domain tests, and a
-    // window test should not end while a detached thread is still leaving.
-    DomainIB::LoadThumbnails(new TaskData{nullptr, &screen, nullptr, &photos});
+    RunHere(target.Weak(), [&](TaskControl& task) { ThumbnailWorker::Run(task, photos); });
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 3; }));
     EXPECT_EQ(screen.Ids(), (std::vector<int>{12, 12, 13}));
     EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{0, 19}, {20, 24}}));
 
-    for (size_t i = 0; i < photos.Size(); ++i) {
-        const Photo* photo = photos.Get<Photo>(i);
-        ASSERT_NE(photo->thumbnail, nullptr) << i;
-        ASSERT_TRUE(photo->thumbnail->IsOk());
-        if (i % 2 == 0) {
-            EXPECT_EQ(photo->thumbnail->GetSize(), wxSize(50, 100));
-        } else {
-            EXPECT_EQ(photo->thumbnail->GetSize(), placeholder.GetSize());
-        }
+    ASSERT_EQ(bitmaps.size(), photos->Size());
+    for (size_t i = 0; i < bitmaps.size(); ++i) {
+        ASSERT_NE(bitmaps[i], nullptr) << i;
+        ASSERT_TRUE(bitmaps[i]->IsOk());
+        EXPECT_EQ(bitmaps[i]->GetSize(), i % 2 == 0 ? wxSize(50, 100) : placeholder.GetSize()) << i;
     }
 }
 
@@ -65,7 +172,21 @@ TEST(ThumbnailBatch, EventWithoutBatchGivesNull) {
     EventCollector screen;
     QueueThreadEvent(&screen, kEventThumbnailBatch);
     ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 1; }));
-    EXPECT_EQ(DomainIB::TakeThumbnailBatch(*screen.events[0]), nullptr);
+    std::vector<std::unique_ptr<wxBitmap>> bitmaps;
+    EXPECT_EQ(ThumbnailWorker::TakeBatch(*screen.events[0], &bitmaps), nullptr);
+    EXPECT_TRUE(bitmaps.empty());
+}
+
+// A worker whose screen has gone stops, and none of its events arrive.
+TEST_F(ThumbnailWorkerTest, WorkerOfAScreenThatWentStopsAndSendsNothing) {
+    std::shared_ptr<RecordList> photos = Photos(200, {square_});
+    EventCollector screen;
+    auto target = std::make_unique<TaskTarget>(&screen);
+    StartTask(target->Weak(), [photos](TaskControl& task) { ThumbnailWorker::Run(task, photos); });
+    target.reset();
+    ASSERT_TRUE(testing_support::WaitForTasks()) << "the worker ends";
+    PumpUntil([] { return false; }, 0.05);
+    EXPECT_TRUE(screen.events.empty());
 }
 
 }  // namespace

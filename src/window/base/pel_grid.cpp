@@ -3,14 +3,12 @@
 
 wxIMPLEMENT_CLASS(PelGrid, wxGrid);
 
-wxBEGIN_EVENT_TABLE(PelGrid, wxGrid) EVT_GRID_CELL_LEFT_CLICK(PelGrid::OnCellLeftClick)
-    wxEND_EVENT_TABLE()
-
-        bool PelGrid::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
-                             const wxSize& size, long style, const wxString& name) {
+bool PelGrid::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                     long style, const wxString& name) {
     if (!wxGrid::Create(parent, id, pos, size, style, name)) {
         return false;
     }
+    Bind(wxEVT_GRID_CELL_LEFT_CLICK, &PelGrid::OnCellLeftClick, this);
     GetGridWindow()->Bind(wxEVT_LEFT_DOWN, &PelGrid::OnGridWindowLeftDown, this);
     return true;
 }

@@ -36,7 +36,6 @@ class PelGrid : public wxGrid {
 
   private:
     wxDECLARE_CLASS(PelGrid);
-    wxDECLARE_EVENT_TABLE();
 };
 
 #endif

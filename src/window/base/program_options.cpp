@@ -1,7 +1,6 @@
 // The options' addresses for the windows.
 #include "window/base/program_options.h"
 
-#include "app/program_option.h"
 #include "domain/domain_option.h"
 
 wxString ProgramHelpPage() {

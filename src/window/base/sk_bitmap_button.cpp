@@ -6,31 +6,17 @@
 #include "common/image_util.h"
 #include "window/base/sk_word_button.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(SkBitmapButton, wxControl);
-
-wxBEGIN_EVENT_TABLE(SkBitmapButton, wxControl) EVT_PAINT(SkBitmapButton::OnPaint)
-    EVT_ENTER_WINDOW(SkBitmapButton::OnEnterWindow) EVT_LEAVE_WINDOW(SkBitmapButton::OnLeaveWindow)
-        EVT_LEFT_DOWN(SkBitmapButton::OnLeftDown) EVT_LEFT_DCLICK(SkBitmapButton::OnLeftDClick)
-            EVT_LEFT_UP(SkBitmapButton::OnLeftUp) wxEND_EVENT_TABLE()
-
-                SkBitmapButton::SkBitmapButton()
-    : has_background_(false),
-      normal_(nullptr),
-      pressed_(nullptr),
-      current_(nullptr),
-      disabled_(nullptr),
-      state_(kSkButtonNormal) {}
+wxIMPLEMENT_DYNAMIC_CLASS(SkBitmapButton, SkButtonBase);
 
 SkBitmapButton::~SkBitmapButton() {
     delete normal_;
     delete pressed_;
     delete current_;
-    delete disabled_;
 }
 
 bool SkBitmapButton::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                             long style, const wxValidator& validator) {
-    normal_ = pressed_ = current_ = disabled_ = nullptr;
+    normal_ = pressed_ = current_ = nullptr;
     if (!wxControl::Create(parent, id, pos, size, style, validator, wxControlNameStr)) {
         return false;
     }
@@ -57,12 +43,6 @@ SkBitmapButton* SkBitmapButton::SetCurrentBitmap(wxBitmap* bitmap) {
     return this;
 }
 
-SkBitmapButton* SkBitmapButton::SetDisabledBitmap(wxBitmap* bitmap) {
-    delete disabled_;
-    disabled_ = bitmap;
-    return this;
-}
-
 SkBitmapButton* SkBitmapButton::SetBackgroundBitmap(const wxBitmap& bitmap) {
     background_ = bitmap;
     has_background_ = true;
@@ -72,55 +52,6 @@ SkBitmapButton* SkBitmapButton::SetBackgroundBitmap(const wxBitmap& bitmap) {
 bool SkBitmapButton::SetBackgroundColour(const wxColour& colour) {
     has_background_ = false;
     return wxControl::SetBackgroundColour(colour);
-}
-
-bool SkBitmapButton::Enable(bool enable) {
-    state_ = enable ? kSkButtonNormal : kSkButtonDisabled;
-    Refresh(false);
-    Update();
-    return wxControl::Enable(enable);
-}
-
-bool SkBitmapButton::Disable() {
-    return Enable(false);
-}
-
-wxSize SkBitmapButton::DoGetBestSize() const {
-    return GetSize();
-}
-
-void SkBitmapButton::ChangeState(int state) {
-    state_ = state;
-    Refresh(false);
-    Update();
-}
-
-void SkBitmapButton::OnEnterWindow(wxMouseEvent&) {
-    ChangeState(kSkButtonCurrent);
-}
-
-void SkBitmapButton::OnLeaveWindow(wxMouseEvent&) {
-    if (IsEnabled()) {
-        ChangeState(kSkButtonLeft);
-    }
-}
-
-void SkBitmapButton::OnLeftDown(wxMouseEvent&) {
-    ChangeState(kSkButtonPressed);
-}
-
-void SkBitmapButton::OnLeftDClick(wxMouseEvent&) {
-    ChangeState(kSkButtonPressed);
-}
-
-void SkBitmapButton::OnLeftUp(wxMouseEvent&) {
-    if (state_ != kSkButtonPressed) {
-        return;
-    }
-    ChangeState(kSkButtonReleased);
-    wxCommandEvent event(wxEVT_BUTTON, GetId());
-    event.SetEventObject(this);
-    GetEventHandler()->ProcessEvent(event);
 }
 
 void SkBitmapButton::OnPaint(wxPaintEvent&) {
@@ -147,9 +78,6 @@ void SkBitmapButton::OnPaint(wxPaintEvent&) {
             break;
         case kSkButtonPressed:
             face = pressed_ != nullptr ? pressed_ : normal_;
-            break;
-        case kSkButtonDisabled:
-            face = disabled_ != nullptr ? disabled_ : normal_;
             break;
         default:
             break;

@@ -4,11 +4,12 @@
 #define WINDOW_BASE_SK_BITMAP_BUTTON_H
 
 #include <wx/bitmap.h>
-#include <wx/control.h>
 
-class SkBitmapButton : public wxControl {
+#include "window/base/sk_button_base.h"
+
+class SkBitmapButton : public SkButtonBase {
   public:
-    SkBitmapButton();
+    SkBitmapButton() = default;
     ~SkBitmapButton() override;
 
     bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
@@ -19,39 +20,22 @@ class SkBitmapButton : public wxControl {
     SkBitmapButton* SetNormalBitmap(wxBitmap* bitmap);
     SkBitmapButton* SetPressedBitmap(wxBitmap* bitmap);
     SkBitmapButton* SetCurrentBitmap(wxBitmap* bitmap);
-    SkBitmapButton* SetDisabledBitmap(wxBitmap* bitmap);
     // Copies the picture drawn behind the faces, already cut to the button's rectangle.
     SkBitmapButton* SetBackgroundBitmap(const wxBitmap& bitmap);
     // Drops the background picture, then sets the colour.
     bool SetBackgroundColour(const wxColour& colour) override;
 
-    bool Enable(bool enable = true) override;
-    virtual bool Disable();
-    int GetState() const { return state_; }
-
   protected:
-    virtual void OnEnterWindow(wxMouseEvent& event);
-    virtual void OnLeaveWindow(wxMouseEvent& event);
-    virtual void OnLeftDown(wxMouseEvent& event);
-    virtual void OnLeftDClick(wxMouseEvent& event);
-    virtual void OnLeftUp(wxMouseEvent& event);
-    void OnPaint(wxPaintEvent& event);
-
-    wxSize DoGetBestSize() const override;
-
-    void ChangeState(int state);
+    void OnPaint(wxPaintEvent& event) override;
 
     wxBitmap background_;
-    bool has_background_;
-    wxBitmap* normal_;
-    wxBitmap* pressed_;
-    wxBitmap* current_;
-    wxBitmap* disabled_;
-    int state_;
+    bool has_background_ = false;
+    wxBitmap* normal_ = nullptr;
+    wxBitmap* pressed_ = nullptr;
+    wxBitmap* current_ = nullptr;
 
   private:
     wxDECLARE_DYNAMIC_CLASS(SkBitmapButton);
-    wxDECLARE_EVENT_TABLE();
 };
 
 // Creates a borderless button of the normal picture's size (1 x 1 without one) whose right

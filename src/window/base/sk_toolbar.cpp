@@ -9,22 +9,18 @@
 #include <wx/settings.h>
 #include <wx/utils.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "common/image_util.h"
 #include "window/base/program_options.h"
 #include "window/base/sk_bottom_word_button.h"
 #include "window/base/skin_value.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(SkToolbar, wxControl);
+wxIMPLEMENT_DYNAMIC_CLASS(SkToolbar, SkPictureScreen);
 
-wxBEGIN_EVENT_TABLE(SkToolbar, wxControl) EVT_PAINT(SkToolbar::OnPaint)
-    EVT_BUTTON(SkToolbar::kHelpButtonId, SkToolbar::OnHelp)
-        EVT_BUTTON(SkToolbar::kHomeButtonId, SkToolbar::OnHome) wxEND_EVENT_TABLE()
-
-            namespace {
-    const int kIconSize = 48;
-    // Space kept between the last button and the toolbar's right edge.
-    const int kRightMargin = 2;
+namespace {
+const int kIconSize = 48;
+// Space kept between the last button and the toolbar's right edge.
+const int kRightMargin = 2;
 
 }  // namespace
 
@@ -39,27 +35,24 @@ wxString ToolbarProductLine(const wxString& maker, const wxString& product) {
 }
 
 SkToolbar::SkToolbar()
-    : background_(nullptr),
-      background_width_(0),
+    : background_width_(0),
       background_height_(0),
       application_icon_(nullptr),
       home_button_(nullptr),
       help_button_(nullptr) {}
 
 SkToolbar::~SkToolbar() {
-    delete background_;
     delete application_icon_;
 }
 
 bool SkToolbar::Create(wxBitmap* background, wxWindow* parent, wxWindowID id, const wxPoint& pos) {
-    background_ = background;
-    const wxSize size =
-        background_ != nullptr && background_->IsOk() ? background_->GetSize() : wxSize(1, 1);
-    if (!wxControl::Create(parent, id, pos, size, wxBORDER_NONE, wxDefaultValidator,
-                           wxControlNameStr)) {
+    if (!CreateScreen(background, parent, id, pos)) {
         return false;
     }
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    const wxSize size = GetSize();
+    Bind(wxEVT_PAINT, &SkToolbar::OnPaint, this);
+    Bind(wxEVT_BUTTON, &SkToolbar::OnHelp, this, kHelpButtonId);
+    Bind(wxEVT_BUTTON, &SkToolbar::OnHome, this, kHomeButtonId);
 
     wxImage icon = ImageUtil::GetSkinBitmap("application/application.png").ConvertToImage();
     if (icon.IsOk()) {
@@ -69,8 +62,7 @@ bool SkToolbar::Create(wxBitmap* background, wxWindow* parent, wxWindowID id, co
     background_height_ = size.GetHeight();
 
     const SkinEntry& place = SkinValue("/face/toolwindow/home-button");
-    const wxBitmap backgroundCopy =
-        background_ != nullptr && background_->IsOk() ? *background_ : wxNullBitmap;
+    const wxBitmap backgroundCopy = background_->IsOk() ? *background_ : wxNullBitmap;
 
     home_button_ = new SkBottomWordButton;
     home_button_->Create(this, kHomeButtonId, wxPoint(place.x, place.y));
@@ -134,9 +126,7 @@ void SkToolbar::KeepButtonsInside(wxSizeEvent& event) {
 
 void SkToolbar::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
-    if (background_ != nullptr && background_->IsOk()) {
-        dc.DrawBitmap(*background_, 0, 0);
-    }
+    DrawPicture(dc);
     if (application_icon_ != nullptr) {
         dc.DrawBitmap(*application_icon_, 20, (background_height_ - kIconSize) / 2, true);
     }

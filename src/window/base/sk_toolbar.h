@@ -4,11 +4,12 @@
 #define WINDOW_BASE_SK_TOOLBAR_H
 
 #include <wx/bitmap.h>
-#include <wx/control.h>
+
+#include "window/base/sk_picture_screen.h"
 
 class SkBottomWordButton;
 
-class SkToolbar : public wxControl {
+class SkToolbar : public SkPictureScreen {
   public:
     // Window ids of the buttons.
     enum { kHelpButtonId = 2, kHomeButtonId = 3 };
@@ -36,7 +37,6 @@ class SkToolbar : public wxControl {
     // Size handler of the last button: keeps the row of buttons inside the toolbar.
     void KeepButtonsInside(wxSizeEvent& event);
 
-    wxBitmap* background_;
     int background_width_;
     int background_height_;
     wxBitmap* application_icon_;
@@ -45,7 +45,6 @@ class SkToolbar : public wxControl {
 
   private:
     wxDECLARE_DYNAMIC_CLASS(SkToolbar);
-    wxDECLARE_EVENT_TABLE();
 };
 
 // The heading's second line: the product words without the leading maker name ("+"

@@ -8,20 +8,11 @@
 #include <wx/utils.h>
 
 #include "common/image_util.h"
+#include "domain/kind_table.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(SkTreeCtrl, wxTreeCtrl);
 
 namespace {
-
-// Indexed by KindCode.
-const char* const kKindIcons[] = {
-    "image/content/call-history.png", "image/content/contacts.png",
-    "image/content/messages.png",     "image/content/message_attachment.png",
-    "image/content/notes.png",        "image/content/safari.png",
-    "image/content/calendar.png",     "image/content/reminders.png",
-    "image/content/voice-memos.png",  "image/content/camera-roll.png",
-    "image/content/photos.png",
-};
 
 // A fully transparent square, standing in for an icon missing from the theme so that the
 // later icons keep their indexes.
@@ -54,8 +45,11 @@ void SkTreeCtrl::CreateImageList(int size) {
     wxImageList* images = new wxImageList(size, size, false);
     {
         wxBusyCursor busy;
-        for (const char* entry : kKindIcons) {
-            const wxBitmap picture = ImageUtil::GetSkinBitmap(entry);
+        // Indexed by kind code; the icons are named in the kind table.
+        for (uint32_t code = 0; code < kKindCount; ++code) {
+            const harvest::KindRow* kind = harvest::FindKind(code);
+            const wxBitmap picture =
+                kind != nullptr ? ImageUtil::GetSkinBitmap(kind->icon) : wxBitmap();
             if (!picture.IsOk()) {
                 images->Add(BlankIcon(size));
             } else if (picture.GetWidth() == size && picture.GetHeight() == size) {

@@ -10,14 +10,9 @@
 #include "common/image_util.h"
 #include "window/base/msw/sk_parent_crop.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(SkWordButton, wxControl);
+wxIMPLEMENT_DYNAMIC_CLASS(SkWordButton, SkButtonBase);
 
-wxBEGIN_EVENT_TABLE(SkWordButton, wxControl) EVT_PAINT(SkWordButton::OnPaint)
-    EVT_ENTER_WINDOW(SkWordButton::OnEnterWindow) EVT_LEAVE_WINDOW(SkWordButton::OnLeaveWindow)
-        EVT_LEFT_DOWN(SkWordButton::OnLeftDown) EVT_LEFT_DCLICK(SkWordButton::OnLeftDClick)
-            EVT_LEFT_UP(SkWordButton::OnLeftUp) wxEND_EVENT_TABLE()
-
-                void SkCopyIntoImage(wxImage& canvas, const wxImage& piece, int x, int y) {
+void SkCopyIntoImage(wxImage& canvas, const wxImage& piece, int x, int y) {
     if (!canvas.HasAlpha()) {
         canvas.InitAlpha();
     }
@@ -73,8 +68,7 @@ wxBitmap CutPiece(const wxBitmap& look, int x, int y, int width, int height) {
 
 }  // namespace
 
-SkWordButton::SkWordButton()
-    : state_(kSkButtonNormal), background_mode_(kSkBackgroundColour), text_x_(0), text_y_(0) {}
+SkWordButton::SkWordButton() : background_mode_(kSkBackgroundColour), text_x_(0), text_y_(0) {}
 
 bool SkWordButton::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos) {
     background_mode_ = kSkBackgroundColour;
@@ -156,36 +150,9 @@ void SkWordButton::SetOffsetY(int y) {
     text_y_ = y;
 }
 
-bool SkWordButton::Disable() {
-    return Enable(false);
-}
-
-bool SkWordButton::Enable(bool enable) {
-    state_ = enable ? kSkButtonNormal : kSkButtonDisabled;
-    Refresh(false);
-    Update();
-    return wxControl::Enable(enable);
-}
-
 bool SkWordButton::SetBackgroundColour(const wxColour& colour) {
     background_mode_ = kSkBackgroundColour;
     return wxControl::SetBackgroundColour(colour);
-}
-
-wxSize SkWordButton::DoGetBestSize() const {
-    return GetSize();
-}
-
-void SkWordButton::ChangeState(int state) {
-    state_ = state;
-    Refresh(false);
-    Update();
-}
-
-void SkWordButton::SendClick() {
-    wxCommandEvent event(wxEVT_BUTTON, GetId());
-    event.SetEventObject(this);
-    GetEventHandler()->ProcessEvent(event);
 }
 
 void SkWordButton::OnPaint(wxPaintEvent&) {
@@ -208,32 +175,6 @@ void SkWordButton::OnPaint(wxPaintEvent&) {
     dc.SetTextForeground(GetForegroundColour());
     dc.SetFont(GetFont());
     dc.DrawText(text_, text_x_, text_y_);
-}
-
-void SkWordButton::OnEnterWindow(wxMouseEvent&) {
-    ChangeState(kSkButtonCurrent);
-}
-
-void SkWordButton::OnLeaveWindow(wxMouseEvent&) {
-    if (IsEnabled()) {
-        ChangeState(kSkButtonLeft);
-    }
-}
-
-void SkWordButton::OnLeftDown(wxMouseEvent&) {
-    ChangeState(kSkButtonPressed);
-}
-
-void SkWordButton::OnLeftDClick(wxMouseEvent&) {
-    ChangeState(kSkButtonPressed);
-}
-
-void SkWordButton::OnLeftUp(wxMouseEvent&) {
-    if (state_ != kSkButtonPressed) {
-        return;
-    }
-    ChangeState(kSkButtonReleased);
-    SendClick();
 }
 
 void SkWordButton::DrawStateBitmap(wxDC& dc, const wxBitmap& bitmap, const wxBitmap& fallback) {

@@ -4,17 +4,8 @@
 #define WINDOW_BASE_SK_WORD_BUTTON_H
 
 #include <wx/bitmap.h>
-#include <wx/control.h>
 
-// Mouse states shared by the skinned buttons.
-enum SkButtonState {
-    kSkButtonNormal = 0,
-    kSkButtonCurrent = 1,
-    kSkButtonPressed = 2,
-    kSkButtonReleased = 3,
-    kSkButtonLeft = 4,
-    kSkButtonDisabled = 6,
-};
+#include "window/base/sk_button_base.h"
 
 // Background modes of a word button.
 enum SkBackgroundMode {
@@ -26,7 +17,7 @@ enum SkBackgroundMode {
     kSkBackgroundColour = 2,
 };
 
-class SkWordButton : public wxControl {
+class SkWordButton : public SkButtonBase {
   public:
     SkWordButton();
 
@@ -45,21 +36,12 @@ class SkWordButton : public wxControl {
     // Sets the top of the label inside the button.
     void SetOffsetY(int y);
     const wxString& GetText() const { return text_; }
-    int GetState() const { return state_; }
 
-    // Same as Enable(false).
-    virtual bool Disable();
-    bool Enable(bool enable = true) override;
     // Switches to the colour background, then sets the colour.
     bool SetBackgroundColour(const wxColour& colour) override;
 
   protected:
-    virtual void OnPaint(wxPaintEvent& event);
-    virtual void OnEnterWindow(wxMouseEvent& event);
-    virtual void OnLeaveWindow(wxMouseEvent& event);
-    virtual void OnLeftDown(wxMouseEvent& event);
-    virtual void OnLeftDClick(wxMouseEvent& event);
-    virtual void OnLeftUp(wxMouseEvent& event);
+    void OnPaint(wxPaintEvent& event) override;
     // Draws the bitmap at (0, 0) with its mask, or the fallback when it is not valid.
     virtual void DrawStateBitmap(wxDC& dc, const wxBitmap& bitmap, const wxBitmap& fallback);
     virtual void DrawBackground(wxDC& dc);
@@ -71,20 +53,13 @@ class SkWordButton : public wxControl {
     virtual void CalcTextX();
     virtual void CalcTextY();
 
-    wxSize DoGetBestSize() const override;
-
     // A look ready for cutting and composing: a mask becomes an alpha channel.
     static wxBitmap PrepareLook(const wxBitmap& look);
-    // Sets the state and repaints at once.
-    void ChangeState(int state);
-    // Sends the button-click command event through the button's own handlers.
-    void SendClick();
 
     wxBitmap normal_bitmap_[4];
     wxBitmap pressed_bitmap_[4];
     wxBitmap current_bitmap_[4];
     wxBitmap disabled_bitmap_;
-    int state_;
     wxBitmap background_[2];
     wxRect background_rect_;
     int background_mode_;
@@ -94,7 +69,6 @@ class SkWordButton : public wxControl {
 
   private:
     wxDECLARE_DYNAMIC_CLASS(SkWordButton);
-    wxDECLARE_EVENT_TABLE();
 };
 
 // Copies `piece` into `canvas` at (x, y), pixels and transparency, leaving the canvas

@@ -7,7 +7,7 @@
 #include <wx/font.h>
 #include <wx/string.h>
 
-#include "app/skin.h"
+#include "common/skin.h"
 
 // The entry under the key, or an entry of zeros.
 const SkinEntry& SkinValue(const wxString& key);

@@ -4,7 +4,7 @@
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "common/image_util.h"
 #include "window/base/pel_grid.h"
 #include "window/base/sk_word_button.h"

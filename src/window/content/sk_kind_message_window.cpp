@@ -44,12 +44,6 @@ wxString OneLine(const wxString& text) {
 
 wxIMPLEMENT_DYNAMIC_CLASS(SkKindMessageWindow, wxWindow);
 
-// clang-format off
-wxBEGIN_EVENT_TABLE(SkKindMessageWindow, wxScrolledCanvas)
-    EVT_PAINT(SkKindMessageWindow::OnPaint)
-wxEND_EVENT_TABLE();
-// clang-format on
-
 SkKindMessageWindow::SkKindMessageWindow() = default;
 
 SkKindMessageWindow::SkKindMessageWindow(wxWindow* parent, wxWindowID id, const wxPoint& pos,
@@ -72,6 +66,7 @@ bool SkKindMessageWindow::Create(wxWindow* parent, wxWindowID id, const wxPoint&
     if (!wxScrolledCanvas::Create(parent, id, pos, size, wxHSCROLL | wxVSCROLL, wxPanelNameStr)) {
         return false;
     }
+    Bind(wxEVT_PAINT, &SkKindMessageWindow::OnPaint, this);
     SetScrollRate(1, 1);
     scroll_height_ = 800;
     SetVirtualSize(kVirtualWidth, scroll_height_);
@@ -109,7 +104,7 @@ int SkKindMessageWindow::GetLineWidth() const {
     return inner - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, line_breaker_);
 }
 
-void SkKindMessageWindow::ShowThread(const Sms* thread) {
+void SkKindMessageWindow::ShowThread(const harvest::Sms* thread) {
     bubbles_.clear();
     next_y_ = gap_;
     int contentHeight = 0;
@@ -117,9 +112,9 @@ void SkKindMessageWindow::ShowThread(const Sms* thread) {
     const TextWidthFunction textWidth = [this](const wxString& line) {
         return GetTextExtent(line).GetWidth();
     };
-    const Sms* guarded = thread != nullptr ? GuardedAccess(thread) : nullptr;
+    const harvest::Sms* guarded = thread != nullptr ? GuardedAccess(thread) : nullptr;
     if (guarded != nullptr) {
-        for (const std::unique_ptr<Message>& message : guarded->messages) {
+        for (const std::unique_ptr<harvest::Message>& message : guarded->messages) {
             const wxArrayString lines = BreakIntoLines(message->text, lineWidth, textWidth);
             auto bubble = std::make_unique<MessageShow>();
             bubble->type = message->type != 0 ? 1 : 0;

@@ -14,8 +14,11 @@
 
 #include "util/tav_base.h"
 
-class Sms;
 class wxTextCtrl;
+
+namespace harvest {
+class Sms;
+}
 
 // The layout of one bubble.
 class MessageShow : public TavBase {
@@ -54,7 +57,7 @@ class SkKindMessageWindow : public wxScrolledCanvas {
                 const wxSize& size = wxDefaultSize);
 
     // Lays out the thread's messages, replacing what was shown, and repaints.
-    void ShowThread(const Sms* thread);
+    void ShowThread(const harvest::Sms* thread);
     // Drops every bubble; the scroll size stays and nothing is painted until ShowThread.
     void ClearThread();
 
@@ -86,7 +89,6 @@ class SkKindMessageWindow : public wxScrolledCanvas {
     wxBitmap* outgoing_top_ = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS(SkKindMessageWindow);
-    wxDECLARE_EVENT_TABLE();
 };
 
 #endif

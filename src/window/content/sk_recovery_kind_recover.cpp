@@ -1,15 +1,18 @@
 // The recovery run of the kind screen: the checked items of the kind shown go to a folder
-// the user chooses, written by an export worker while the screen stays usable.
+// the user chooses, written by an export worker while the screen stays usable. A screen
+// that goes cancels its runs; a cancelled run leaves no partial file.
 #include <wx/dirdlg.h>
 #include <wx/intl.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "common/events.h"
 #include "common/task_thread.h"
 #include "domain/domain_export.h"
+#include "domain/kind_obj.h"
 #include "window/base/sk_word_button.h"
 #include "window/content/screen_common.h"
 #include "window/content/sk_recovery_kind_window.h"
+#include "window/content/task_relay.h"
 
 void SkRecoveryKindWindow::OnRecover(wxCommandEvent& /*event*/) {
     std::vector<int32_t> indices;
@@ -19,14 +22,20 @@ void SkRecoveryKindWindow::OnRecover(wxCommandEvent& /*event*/) {
         return;
     }
     wxString folder;
-    if (!AskOutputFolder(&folder)) {
+    if (!AskOutputFolder(&folder) || device_ == nullptr) {
         return;
     }
-    ExportTask* task =
-        DomainExport::NewTask(this, current_records_, folder, current_kind_, std::move(indices));
+    if (exports_running_ == 0) {
+        exports_.clear();
+    }
+    exports_.push_back(std::make_unique<TaskRelay>(this));
+    ++exports_running_;
+    const harvest::ExportTask work = harvest::DomainExport::NewTask(
+        device_->lists[current_kind_], folder, current_kind_, std::move(indices));
     BeginBusy();
     back_button_->Disable();
-    StartTask(new TaskThread(task, &DomainExport::Run));
+    exports_.back()->Start(
+        [work](TaskControl& task) { harvest::DomainExport::Run(task, work); });
 }
 
 bool SkRecoveryKindWindow::AskOutputFolder(wxString* folder) {
@@ -42,7 +51,11 @@ bool SkRecoveryKindWindow::AskOutputFolder(wxString* folder) {
 }
 
 void SkRecoveryKindWindow::OnExportDone(wxThreadEvent& event) {
-    const std::shared_ptr<ExportResult> result = TakePayload<ExportResult>(event);
+    const std::shared_ptr<harvest::ExportResult> result = TakePayload<harvest::ExportResult>(event);
+    if (exports_running_ > 0) {
+        // The relays go with the next recovery or the screen: one is delivering this event.
+        --exports_running_;
+    }
     EndBusy();
     // The run has ended (the gauge and Back show it); items it could not write are told
     // once, so that a partly failed recovery does not pass for a whole one.

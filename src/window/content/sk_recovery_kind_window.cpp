@@ -1,9 +1,7 @@
-// The kind screen: layout, tree, arrival of the kinds, choice of the grid, Back and the
-// language. The item grids are in sk_recovery_kind_grids.cpp, the recovery run in
+// The kind screen's shell: layout, tree and counts, arrival of the kinds, choice of the
+// view, Back, busy state and the language. The recovery run is in
 // sk_recovery_kind_recover.cpp.
 #include "window/content/sk_recovery_kind_window.h"
-
-#include <memory>
 
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
@@ -14,100 +12,71 @@
 #include "common/task_thread.h"
 #include "domain/domain_ib.h"
 #include "domain/kind_obj.h"
+#include "domain/kind_table.h"
 #include "window/base/pel_grid.h"
 #include "window/base/sk_tree_ctrl.h"
 #include "window/base/sk_word_button.h"
 #include "window/base/skin_value.h"
-#include "window/content/kind_columns.h"
+#include "window/content/conversation_view.h"
+#include "window/content/list_view.h"
 #include "window/content/screen_common.h"
-#include "window/content/sk_kind_message_window.h"
+#include "window/content/task_relay.h"
+#include "window/content/thumbnail_view.h"
 
-namespace {
+using harvest::FindKind;
+using harvest::KindRow;
+using harvest::Presentation;
 
-// The count in a tree label "Notes (3)": the number between its last "(" and last ")";
-// 0 when there is none.
-int CountInLabel(const wxString& label) {
-    const size_t open = label.rfind('(');
-    const size_t close = label.rfind(')');
-    if (open == wxString::npos || close == wxString::npos || close <= open) {
-        return 0;
-    }
-    long count = 0;
-    if (!label.substr(open + 1, close - open - 1).ToLong(&count)) {
-        return 0;
-    }
-    return static_cast<int>(count);
-}
-
-}  // namespace
-
-wxIMPLEMENT_DYNAMIC_CLASS(SkRecoveryKindWindow, wxControl);
-
-// clang-format off
-wxBEGIN_EVENT_TABLE(SkRecoveryKindWindow, wxControl)
-    EVT_PAINT(SkRecoveryKindWindow::OnPaint)
-    EVT_BUTTON(SkRecoveryKindWindow::kBackButtonId, SkRecoveryKindWindow::OnBack)
-    EVT_BUTTON(SkRecoveryKindWindow::kRecoverButtonId, SkRecoveryKindWindow::OnRecover)
-    EVT_THREAD(kKindCallHistory, SkRecoveryKindWindow::OnKindLoaded)
-    EVT_THREAD(kKindContacts, SkRecoveryKindWindow::OnKindLoaded)
-    EVT_THREAD(kKindMessages, SkRecoveryKindWindow::OnKindLoaded)
-    EVT_THREAD(kKindAttachments, SkRecoveryKindWindow::OnKindLoaded)
-    EVT_THREAD(kKindNotes, SkRecoveryKindWindow::OnKindLoaded)
-    EVT_THREAD(kKindSafari, SkRecoveryKindWindow::OnKindLoaded)
-    EVT_THREAD(kKindCalendar, SkRecoveryKindWindow::OnKindLoaded)
-    EVT_THREAD(kKindReminders, SkRecoveryKindWindow::OnKindLoaded)
-    EVT_THREAD(kKindVoiceMemos, SkRecoveryKindWindow::OnKindLoaded)
-    EVT_THREAD(kKindCameraRoll, SkRecoveryKindWindow::OnKindLoaded)
-    EVT_THREAD(kKindPhotos, SkRecoveryKindWindow::OnKindLoaded)
-    EVT_THREAD(kEventThumbnailBatch, SkRecoveryKindWindow::OnThumbnailsReady)
-    EVT_THREAD(kEventThumbnailsDone, SkRecoveryKindWindow::OnThumbnailsDone)
-    EVT_THREAD(kEventExportDone, SkRecoveryKindWindow::OnExportDone)
-    EVT_TREE_SEL_CHANGED(SkRecoveryKindWindow::kTreeId, SkRecoveryKindWindow::OnKindSelected)
-    EVT_CHECKBOX(SkRecoveryKindWindow::kCheckAllId, SkRecoveryKindWindow::OnCheckAll)
-wxEND_EVENT_TABLE();
-// clang-format on
+wxIMPLEMENT_DYNAMIC_CLASS(SkRecoveryKindWindow, SkPictureScreen);
 
 SkRecoveryKindWindow::SkRecoveryKindWindow() = default;
 
 SkRecoveryKindWindow::~SkRecoveryKindWindow() {
-    delete background_;
+    // Every worker of the screen is cancelled: no result reaches a screen that is gone, and
+    // a recovery removes the file it was writing.
+    scan_.reset();
+    exports_.clear();
+    thumbnail_views_.clear();
 }
 
 bool SkRecoveryKindWindow::Create(wxBitmap* background, wxWindow* parent, wxWindowID id,
                                   const wxPoint& pos, const wxSize& size, long /*style*/,
                                   const wxValidator& validator) {
-    background_ = background != nullptr ? background : new wxBitmap;
-    if (!wxControl::Create(parent, id, pos, size, wxBORDER_NONE, validator, wxControlNameStr)) {
+    if (!CreateScreen(background, parent, id, pos, size, validator)) {
         return false;
     }
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
 
     const SkinEntry& grid = SkinValue("/face/kindwindow/grid");
-    grid_x_ = grid.x;
-    grid_y_ = grid.y;
-    grid_width_ = grid.width;
-    grid_height_ = grid.height;
-    CreateListGrid();
-    shown_thread_row_ = -1;
-
-    camera_roll_grid_ = new PelGrid;
-    photos_grid_ = new PelGrid;
-    attachments_grid_ = new PelGrid;
-    for (PelGrid* thumbnails : {camera_roll_grid_, photos_grid_, attachments_grid_}) {
-        CreateThumbnailGrid(thumbnails);
-        thumbnails->Hide();
+    const wxRect items(grid.x, grid.y, grid.width, grid.height);
+    list_view_ = std::make_unique<harvest::ListView>(this, items);
+    conversation_view_ = std::make_unique<harvest::ConversationView>(this, items);
+    for (uint32_t code = 0; code < kKindCount; ++code) {
+        const KindRow* kind = FindKind(code);
+        if (kind == nullptr) {
+            continue;
+        }
+        switch (kind->presentation) {
+            case Presentation::kList:
+                view_of_kind_[code] = list_view_.get();
+                break;
+            case Presentation::kConversation:
+                view_of_kind_[code] = conversation_view_.get();
+                break;
+            case Presentation::kThumbnails:
+                // Each picture kind keeps its own rows and thumbnails.
+                thumbnail_views_.push_back(
+                    std::make_unique<harvest::ThumbnailView>(this, items, this));
+                view_of_kind_[code] = thumbnail_views_.back().get();
+                break;
+        }
     }
-    current_grid_ = list_grid_;
+    current_view_ = list_view_.get();
+    list_view_->Show(true);
 
     check_all_ =
-        new wxCheckBox(this, kCheckAllId, "..", wxPoint(grid_x_ + 4, grid_y_ + grid_height_ + 2));
+        new wxCheckBox(this, kCheckAllId, "..", wxPoint(grid.x + 4, grid.y + grid.height + 2));
     check_all_->SetBackgroundColour(*wxWHITE);
     check_all_->SetForegroundColour(*wxBLACK);
-
-    message_view_ =
-        new SkKindMessageWindow(this, wxID_ANY, wxPoint(grid_x_ + kThreadListWidth, grid_y_),
-                                wxSize(grid_width_ - kThreadListWidth, grid_height_));
-    message_view_->Hide();
 
     const SkinEntry& gauge = SkinValue("/face/kindwindow/gauge");
     gauge_ = new wxGauge(this, wxID_ANY, 100, wxPoint(gauge.x, gauge.y),
@@ -116,11 +85,11 @@ bool SkRecoveryKindWindow::Create(wxBitmap* background, wxWindow* parent, wxWind
     const SkinEntry& back = SkinValue("/face/kindwindow/back-button");
     back_button_ = new SkWordButton;
     back_button_->Create(this, kBackButtonId, wxPoint(back.x, back.y));
-    DressBigButton(back_button_, *background_);
+    DressBigButton(back_button_, GetPicture());
     const SkinEntry& recover = SkinValue("/face/kindwindow/recover-button");
     recover_button_ = new SkWordButton;
     recover_button_->Create(this, kRecoverButtonId, wxPoint(recover.x, recover.y));
-    DressBigButton(recover_button_, *background_);
+    DressBigButton(recover_button_, GetPicture());
     recover_button_->Bind(wxEVT_SIZE, &SkRecoveryKindWindow::OnButtonSize, this);
 
     const SkinEntry& tree = SkinValue("/face/kindwindow/treectrl");
@@ -130,21 +99,28 @@ bool SkRecoveryKindWindow::Create(wxBitmap* background, wxWindow* parent, wxWind
     tree_->SetIndent(4);
     const wxTreeItemId root = tree_->AddRoot("root");
     for (uint32_t kind = 0; kind < kKindCount; ++kind) {
+        // The tree's image list holds the kinds' icons by kind code.
         kind_items_[kind] =
             tree_->AppendItem(root, wxString(), static_cast<int>(kind), static_cast<int>(kind));
     }
 
+    Bind(wxEVT_PAINT, &SkRecoveryKindWindow::OnPaint, this);
+    Bind(wxEVT_BUTTON, &SkRecoveryKindWindow::OnBack, this, kBackButtonId);
+    Bind(wxEVT_BUTTON, &SkRecoveryKindWindow::OnRecover, this, kRecoverButtonId);
+    Bind(wxEVT_THREAD, &SkRecoveryKindWindow::OnKindLoaded, this, 0,
+         static_cast<int>(kKindCount) - 1);
+    Bind(wxEVT_THREAD, &SkRecoveryKindWindow::OnExportDone, this, kEventExportDone);
+    Bind(wxEVT_TREE_SEL_CHANGED, &SkRecoveryKindWindow::OnKindSelected, this, kTreeId);
+    Bind(wxEVT_CHECKBOX, &SkRecoveryKindWindow::OnCheckAll, this, kCheckAllId);
+
     RefreshLabels();
-    SetAllKindLabels(false);
     tree_->UnselectAll();
     return true;
 }
 
 void SkRecoveryKindWindow::OnPaint(wxPaintEvent& /*event*/) {
     wxPaintDC dc(this);
-    if (background_->IsOk()) {
-        dc.DrawBitmap(*background_, 0, 0, false);
-    }
+    DrawPicture(dc);
 }
 
 void SkRecoveryKindWindow::OnButtonSize(wxSizeEvent& event) {
@@ -165,17 +141,24 @@ wxTreeItemId SkRecoveryKindWindow::GetKindItem(uint32_t kind) const {
     return kind < kKindCount ? kind_items_[kind] : wxTreeItemId();
 }
 
+PelGrid* SkRecoveryKindWindow::GetListGrid() const {
+    return list_view_ ? list_view_->GetGrid() : nullptr;
+}
+
 PelGrid* SkRecoveryKindWindow::GetThumbnailGrid(uint32_t kind) const {
-    switch (kind) {
-        case kKindAttachments:
-            return attachments_grid_;
-        case kKindCameraRoll:
-            return camera_roll_grid_;
-        case kKindPhotos:
-            return photos_grid_;
-        default:
-            return nullptr;
+    const KindRow* row = FindKind(kind);
+    if (row == nullptr || row->presentation != Presentation::kThumbnails) {
+        return nullptr;
     }
+    return view_of_kind_[kind] != nullptr ? view_of_kind_[kind]->GetGrid() : nullptr;
+}
+
+PelGrid* SkRecoveryKindWindow::GetCurrentGrid() const {
+    return current_view_ != nullptr ? current_view_->GetGrid() : nullptr;
+}
+
+SkKindMessageWindow* SkRecoveryKindWindow::GetMessageView() const {
+    return conversation_view_ ? conversation_view_->GetMessageView() : nullptr;
 }
 
 int SkRecoveryKindWindow::KindOfItem(const wxTreeItemId& item) const {
@@ -190,19 +173,10 @@ int SkRecoveryKindWindow::KindOfItem(const wxTreeItemId& item) const {
     return -1;
 }
 
-void SkRecoveryKindWindow::SetKindLabel(const wxTreeItemId& item, const wxString& label,
-                                        int count) {
-    tree_->SetItemText(item, wxGetTranslation(label) + wxString::Format(" (%d)", count));
-}
-
-void SkRecoveryKindWindow::SetAllKindLabels(bool withListSizes) {
-    for (uint32_t kind = 0; kind < kKindCount; ++kind) {
-        int count = 0;
-        if (withListSizes && device_ != nullptr && device_->lists[kind]) {
-            count = static_cast<int>(device_->lists[kind]->Size());
-        }
-        SetKindLabel(kind_items_[kind], KindLabel(kind), count);
-    }
+void SkRecoveryKindWindow::SetKindLabel(uint32_t kind) {
+    const KindRow* row = FindKind(kind);
+    const wxString label = row != nullptr ? wxGetTranslation(row->label) : wxString();
+    tree_->SetItemText(kind_items_[kind], label + wxString::Format(" (%d)", counts_[kind]));
 }
 
 void SkRecoveryKindWindow::BeginBusy() {
@@ -222,58 +196,88 @@ void SkRecoveryKindWindow::EndBusy() {
     gauge_->SetValue(busy_total_ == 0 ? 100 : (busy_total_ - busy_count_) * 100 / busy_total_);
 }
 
+void SkRecoveryKindWindow::BeginViewJob() {
+    BeginBusy();
+    back_button_->Disable();
+}
+
+void SkRecoveryKindWindow::EndViewJob() {
+    EndBusy();
+}
+
 void SkRecoveryKindWindow::Update(OrbSubject* /*subject*/, intptr_t value) {
-    device_ = reinterpret_cast<Device*>(value);
+    CancelScan();
+    device_ = reinterpret_cast<harvest::Device*>(value);
     Show();
     if (device_ == nullptr) {
         return;
     }
+    std::vector<uint32_t> unread;
+    for (uint32_t kind = 0; kind < kKindCount; ++kind) {
+        counts_[kind] = device_->lists[kind] ? static_cast<int>(device_->lists[kind]->Size()) : 0;
+        SetKindLabel(kind);
+    }
+    for (uint32_t kind : harvest::LoadOrder()) {
+        if (!device_->lists[kind]) {
+            unread.push_back(kind);
+        }
+    }
     if (device_->lists[kKindCallHistory]) {
-        // Opened before in this run: everything is in memory.
-        SetAllKindLabels(true);
+        // Read before in this run: shown from memory.
         tree_->SelectItem(kind_items_[kKindCallHistory]);
+    }
+    if (unread.empty()) {
         return;
     }
-    back_button_->Disable();
-    busy_count_ += kKindCount;
-    busy_total_ += kKindCount;
-    auto* task = new TaskData;
-    task->device = device_;
-    task->target = this;
-    StartTask(new TaskThread(task, &DomainIB::LoadAllKinds));
+    // Back stays enabled: it cancels the scan.
+    scan_ = std::make_unique<TaskRelay>(this);
+    scan_pending_ = static_cast<int>(unread.size());
+    busy_count_ += scan_pending_;
+    busy_total_ += scan_pending_;
+    BackupRecord* backup = device_->backup;
+    scan_->Start([backup, unread](TaskControl& task) {
+        harvest::DomainIB::LoadKinds(task, backup, unread);
+    });
+}
+
+void SkRecoveryKindWindow::CancelScan() {
+    if (!scan_) {
+        return;
+    }
+    scan_.reset();
+    for (; scan_pending_ > 0; --scan_pending_) {
+        EndBusy();
+    }
 }
 
 void SkRecoveryKindWindow::OnKindLoaded(wxThreadEvent& event) {
     const int id = event.GetId();
-    if (id < 0 || id >= static_cast<int>(kKindCount)) {
+    if (id < 0 || id >= static_cast<int>(kKindCount) || !scan_) {
         return;
     }
     const uint32_t kind = static_cast<uint32_t>(id);
-    std::shared_ptr<RecordList> list = TakePayload<RecordList>(event);
+    std::shared_ptr<harvest::RecordList> list = TakePayload<harvest::RecordList>(event);
     if (!list) {
-        list = std::make_shared<RecordList>();
+        list = std::make_shared<harvest::RecordList>();
     }
     if (device_ != nullptr) {
         device_->lists[kind] = list;
     }
-    SetKindLabel(kind_items_[kind], KindLabel(kind), static_cast<int>(list->Size()));
+    counts_[kind] = static_cast<int>(list->Size());
+    SetKindLabel(kind);
     if (tree_->IsSelected(kind_items_[kind])) {
         // The user chose the kind before it arrived: show it now.
         ShowKind(kind);
     } else if (kind == kKindCallHistory) {
         tree_->SelectItem(kind_items_[kKindCallHistory]);
     }
+    --scan_pending_;
     EndBusy();
 }
 
 void SkRecoveryKindWindow::OnKindSelected(wxTreeEvent& event) {
-    current_item_ = event.GetItem();
-    shown_thread_row_ = -1;
-    if (list_grid_->GetSize().GetWidth() < grid_width_) {
-        list_grid_->SetSize(grid_width_, grid_height_);
-    }
     check_all_->SetValue(false);
-    const int kind = KindOfItem(current_item_);
+    const int kind = KindOfItem(event.GetItem());
     if (kind >= 0) {
         ShowKind(static_cast<uint32_t>(kind));
     }
@@ -281,64 +285,57 @@ void SkRecoveryKindWindow::OnKindSelected(wxTreeEvent& event) {
 }
 
 void SkRecoveryKindWindow::ShowKind(uint32_t kind) {
-    if (device_ == nullptr || kind >= kKindCount || !device_->lists[kind]) {
+    const KindRow* row = FindKind(kind);
+    if (device_ == nullptr || row == nullptr || !device_->lists[kind] ||
+        view_of_kind_[kind] == nullptr) {
         return;
     }
     current_kind_ = kind;
-    current_records_ = device_->lists[kind].get();
-    PelGrid* thumbnails = GetThumbnailGrid(kind);
-    current_grid_ = thumbnails != nullptr ? thumbnails : list_grid_;
-    for (PelGrid* grid : {list_grid_, attachments_grid_, camera_roll_grid_, photos_grid_}) {
-        grid->Show(grid == current_grid_);
+    harvest::ItemView* view = view_of_kind_[kind];
+    if (view != current_view_) {
+        current_view_->Show(false);
+        current_view_ = view;
     }
-    message_view_->Show(kind == kKindMessages);
-    if (thumbnails != nullptr) {
-        ShowThumbnails(kind);
-    } else {
-        FillList(kind);
-    }
-}
-
-void SkRecoveryKindWindow::OnThreadSelected(wxGridEvent& event) {
-    const int row = event.GetRow();
-    if (row != shown_thread_row_ && current_kind_ == kKindMessages &&
-        tree_->IsSelected(kind_items_[kKindMessages]) && current_records_ != nullptr) {
-        if (const Sms* thread = current_records_->Get<Sms>(static_cast<size_t>(row))) {
-            shown_thread_row_ = row;
-            message_view_->ShowThread(thread);
-        }
-    }
-    event.Skip();
+    current_view_->Show(true);
+    current_view_->Fill(*row, device_->lists[kind]);
 }
 
 void SkRecoveryKindWindow::OnBack(wxCommandEvent& /*event*/) {
+    CancelScan();
     if (busy_count_ > 0) {
         return;
     }
-    camera_roll_loaded_ = false;
-    photos_loaded_ = false;
-    attachments_loaded_ = false;
-
-    // Every picture grid is hidden, so that the next backup starts on an empty list.
-    for (PelGrid* thumbnails : {attachments_grid_, camera_roll_grid_, photos_grid_}) {
-        thumbnails->Hide();
-        thumbnails->DeleteAllRows();
+    // Every view drops its rows, so that the next backup starts on an empty list.
+    list_view_->Clear();
+    conversation_view_->Clear();
+    for (const auto& thumbnails : thumbnail_views_) {
+        thumbnails->Clear();
     }
-    list_grid_->SetSize(grid_width_, grid_height_);
-    list_grid_->Show();
-    list_grid_->DeleteAllRows();
-    current_grid_ = list_grid_;
-    current_records_ = nullptr;
+    current_view_->Show(false);
+    current_view_ = list_view_.get();
+    current_view_->Show(true);
     check_all_->SetValue(false);
 
-    SetAllKindLabels(false);
+    counts_.fill(0);
+    for (uint32_t kind = 0; kind < kKindCount; ++kind) {
+        SetKindLabel(kind);
+    }
     tree_->UnselectAll();
-
-    message_view_->ClearThread();
-    message_view_->Hide();
 
     Hide();
     Notify(0);
+}
+
+void SkRecoveryKindWindow::OnCheckAll(wxCommandEvent& /*event*/) {
+    if (current_view_ != nullptr) {
+        current_view_->CheckAll(check_all_->GetValue());
+    }
+}
+
+void SkRecoveryKindWindow::CollectChecked(std::vector<int32_t>* indices) {
+    if (current_view_ != nullptr && indices != nullptr) {
+        current_view_->CollectChecked(indices);
+    }
 }
 
 void SkRecoveryKindWindow::RefreshLabels() {
@@ -350,18 +347,14 @@ void SkRecoveryKindWindow::RefreshLabels() {
     check_all_->SetSize(check_all_->GetBestSize());
 
     for (uint32_t kind = 0; kind < kKindCount; ++kind) {
-        const int count = CountInLabel(tree_->GetItemText(kind_items_[kind]));
-        SetKindLabel(kind_items_[kind], KindLabel(kind), count);
+        SetKindLabel(kind);
     }
-
-    // The titles of the kind whose rows the list grid holds.
-    if (current_records_ != nullptr && IsListKind(current_kind_)) {
-        SetColumns(current_kind_);
-    }
+    list_view_->Relabel();
+    conversation_view_->Relabel();
 }
 
 void SkRecoveryKindWindow::UpdateLanguage() {
     RefreshLabels();
     Refresh();
-    wxControl::Update();
+    SkPictureScreen::Update();
 }

@@ -1,40 +1,52 @@
 // The kind screen: one backup, with the tree of its eleven kinds and their counts on the
-// left, the items of the selected kind on the right (a list grid, a grid of thumbnails
-// five to a row, or the threads beside the conversation view), and under them "Check
-// All", the progress gauge, "Back" and "Recover". Reading the backup, making thumbnails
-// and writing recovered items run on workers; the screen counts them in its busy counter.
+// left, the items of the selected kind on the right in the view of its presentation (a
+// list, thumbnails five to a row, or the threads beside the conversation), and under them
+// "Check All", the progress gauge, "Back" and "Recover". The screen is the shell: tree,
+// gauge, buttons and busy state; the views show and check the items. Reading the backup,
+// making thumbnails and writing recovered items run on workers tied to the screen: Back
+// cancels a scan, and a screen that goes cancels all of its work.
 #ifndef WINDOW_CONTENT_SK_RECOVERY_KIND_WINDOW_H
 #define WINDOW_CONTENT_SK_RECOVERY_KIND_WINDOW_H
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <wx/bitmap.h>
-#include <wx/control.h>
 #include <wx/treebase.h>
 
 #include "backupcore.h"
 #include "common/orb_observer.h"
 #include "common/orb_subject.h"
+#include "window/base/sk_picture_screen.h"
+#include "window/content/item_view.h"
 
-class Device;
 class PelGrid;
-class RecordList;
 class SkKindMessageWindow;
 class SkTreeCtrl;
 class SkWordButton;
 class wxCheckBox;
 class wxGauge;
-class wxGridEvent;
 class wxThreadEvent;
 class wxTreeEvent;
 
-class SkRecoveryKindWindow : public wxControl, public OrbObserver, public OrbSubject {
+class TaskRelay;
+
+namespace harvest {
+class ConversationView;
+class Device;
+class ListView;
+class ThumbnailView;
+}  // namespace harvest
+
+class SkRecoveryKindWindow : public SkPictureScreen,
+                             public OrbObserver,
+                             public OrbSubject,
+                             public harvest::ItemViewHost {
   public:
     // Window ids of the children that send events.
     enum { kBackButtonId = 0, kRecoverButtonId = 1, kTreeId = 2, kCheckAllId = 3 };
-    // Width of the thread list beside the conversation view.
-    static constexpr int kThreadListWidth = 280;
 
     SkRecoveryKindWindow();
     ~SkRecoveryKindWindow() override;
@@ -46,9 +58,9 @@ class SkRecoveryKindWindow : public wxControl, public OrbObserver, public OrbSub
                 const wxValidator& validator = wxDefaultValidator);
 
     // The backup list hands over a Device (as the value): shows the screen and opens it,
-    // reading the backup only the first time.
+    // reading only the kinds not read before.
     void Update(OrbSubject* subject, intptr_t value) override;
-    using wxControl::Update;
+    using SkPictureScreen::Update;
 
     // Buttons, check box, tree labels (counts kept) and column titles in the current
     // language.
@@ -57,12 +69,10 @@ class SkRecoveryKindWindow : public wxControl, public OrbObserver, public OrbSub
     void UpdateLanguage();
 
     // One more background job: the gauge shows the share of jobs done since the counter
-    // last stood at 0. Callers disable Back right after.
+    // last stood at 0.
     void BeginBusy();
     // One job less; at 0 Back is enabled again and the gauge shows 100.
     void EndBusy();
-    // The item's text becomes the translated label followed by " (count)".
-    void SetKindLabel(const wxTreeItemId& item, const wxString& label, int count);
 
     // Appends the positions of the checked items of the kind shown, in ascending order.
     void CollectChecked(std::vector<int32_t>* indices);
@@ -75,56 +85,41 @@ class SkRecoveryKindWindow : public wxControl, public OrbObserver, public OrbSub
     wxCheckBox* GetCheckAll() const { return check_all_; }
     SkTreeCtrl* GetTree() const { return tree_; }
     wxTreeItemId GetKindItem(uint32_t kind) const;
-    PelGrid* GetListGrid() const { return list_grid_; }
+    // The grid of the list view, and of a picture kind's thumbnail view (null for others).
+    PelGrid* GetListGrid() const;
     PelGrid* GetThumbnailGrid(uint32_t kind) const;
-    PelGrid* GetCurrentGrid() const { return current_grid_; }
+    // The grid of the view shown.
+    PelGrid* GetCurrentGrid() const;
     uint32_t GetCurrentKind() const { return current_kind_; }
-    SkKindMessageWindow* GetMessageView() const { return message_view_; }
-    Device* GetDevice() const { return device_; }
+    SkKindMessageWindow* GetMessageView() const;
+    harvest::Device* GetDevice() const { return device_; }
 
   protected:
+    // Asks the user for the output folder with the folder dialog; false when cancelled.
+    virtual bool AskOutputFolder(wxString* folder);
+
+  private:
+    void BeginViewJob() override;
+    void EndViewJob() override;
+
     void OnPaint(wxPaintEvent& event);
     void OnButtonSize(wxSizeEvent& event);
     void OnBack(wxCommandEvent& event);
     void OnKindLoaded(wxThreadEvent& event);
     void OnKindSelected(wxTreeEvent& event);
-    void OnThreadSelected(wxGridEvent& event);
-
-    // Item grids and checking.
-    void CreateListGrid();
-    void CreateThumbnailGrid(PelGrid* grid);
-    void FillList(uint32_t kind);
-    void SetColumns(uint32_t kind);
-    void AppendItemRow(const std::vector<wxString>& texts);
-    void ShowThumbnails(uint32_t kind);
-    void OnListCellClick(wxGridEvent& event);
-    void OnThumbnailClick(wxGridEvent& event);
-    void OnThumbnailsReady(wxThreadEvent& event);
-    void OnThumbnailsDone(wxThreadEvent& event);
     void OnCheckAll(wxCommandEvent& event);
-
-    // The recovery run.
     void OnRecover(wxCommandEvent& event);
     void OnExportDone(wxThreadEvent& event);
-    // Asks the user for the output folder with the folder dialog; false when cancelled.
-    virtual bool AskOutputFolder(wxString* folder);
 
-  private:
     // The kind of a tree item; -1 for none.
     int KindOfItem(const wxTreeItemId& item) const;
-    // Shows the items of a kind whose list the device holds, in the grid of the kind;
+    // Shows the items of a kind whose list the device holds, in the view of the kind;
     // nothing changes while the list has not arrived.
     void ShowKind(uint32_t kind);
-    // The picture kind a thumbnail grid shows; -1 for another window.
-    int KindOfThumbnailGrid(const wxObject* grid) const;
-    // Each tree item with its translated label and the count.
-    void SetAllKindLabels(bool withListSizes);
-    // The thumbnail grid of a picture kind and its loaded flag; null for other kinds.
-    bool* LoadedFlag(uint32_t kind);
-    // Puts the photos first to last (their thumbnails made) into `grid`, five to a row.
-    void AppendThumbnailRows(PelGrid* grid, const RecordList& photos, int first, int last);
-    // The number of items a grid of the current kind shows.
-    int CurrentItemCount() const;
+    // The tree item of the kind gets its translated label and count.
+    void SetKindLabel(uint32_t kind);
+    // Ends a running scan; its kinds not read yet stay unread.
+    void CancelScan();
 
     SkWordButton* back_button_ = nullptr;
     SkWordButton* recover_button_ = nullptr;
@@ -132,30 +127,26 @@ class SkRecoveryKindWindow : public wxControl, public OrbObserver, public OrbSub
     int busy_total_ = 0;
     wxGauge* gauge_ = nullptr;
     wxCheckBox* check_all_ = nullptr;
-    PelGrid* list_grid_ = nullptr;
-    int shown_thread_row_ = -1;
-    int grid_width_ = 0;
-    int grid_height_ = 0;
-    int grid_x_ = 0;
-    int grid_y_ = 0;
     SkTreeCtrl* tree_ = nullptr;
-    Device* device_ = nullptr;
-    wxBitmap* background_ = nullptr;
-    wxTreeItemId current_item_;
+    harvest::Device* device_ = nullptr;
     uint32_t current_kind_ = 0;
-    RecordList* current_records_ = nullptr;
-    wxTreeItemId kind_items_[kKindCount];
-    SkKindMessageWindow* message_view_ = nullptr;
-    PelGrid* camera_roll_grid_ = nullptr;
-    bool camera_roll_loaded_ = false;
-    PelGrid* photos_grid_ = nullptr;
-    bool photos_loaded_ = false;
-    PelGrid* attachments_grid_ = nullptr;
-    bool attachments_loaded_ = false;
-    PelGrid* current_grid_ = nullptr;
+    std::array<wxTreeItemId, kKindCount> kind_items_;
+    std::array<int, kKindCount> counts_{};
+
+    // The views, and the one that shows each kind.
+    std::unique_ptr<harvest::ListView> list_view_;
+    std::unique_ptr<harvest::ConversationView> conversation_view_;
+    std::vector<std::unique_ptr<harvest::ThumbnailView>> thumbnail_views_;
+    std::array<harvest::ItemView*, kKindCount> view_of_kind_{};
+    harvest::ItemView* current_view_ = nullptr;
+
+    // The running scan and the kinds it has still to send; the running recoveries.
+    std::unique_ptr<TaskRelay> scan_;
+    int scan_pending_ = 0;
+    std::vector<std::unique_ptr<TaskRelay>> exports_;
+    int exports_running_ = 0;
 
     wxDECLARE_DYNAMIC_CLASS(SkRecoveryKindWindow);
-    wxDECLARE_EVENT_TABLE();
 };
 
 #endif

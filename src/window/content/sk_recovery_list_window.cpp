@@ -27,29 +27,28 @@ wxPoint Position(const SkinEntry* entry) {
 
 }  // namespace
 
-wxIMPLEMENT_DYNAMIC_CLASS(SkRecoveryListWindow, wxControl);
+wxIMPLEMENT_DYNAMIC_CLASS(SkRecoveryListWindow, SkPictureScreen);
 
-// clang-format off
-wxBEGIN_EVENT_TABLE(SkRecoveryListWindow, wxControl)
-    EVT_PAINT(SkRecoveryListWindow::OnPaint)
-    EVT_BUTTON(SkRecoveryListWindow::kScanButtonId, SkRecoveryListWindow::OnStartScan)
-wxEND_EVENT_TABLE();
-// clang-format on
+// The backups of the machine, as the scan task hands them over.
+using DeviceList = std::vector<std::unique_ptr<harvest::Device>>;
 
 SkRecoveryListWindow::SkRecoveryListWindow() = default;
 
 SkRecoveryListWindow::~SkRecoveryListWindow() {
-    delete background_;
+    // The scan reads the backup service, which may go right after this screen.
+    listing_.Cancel();
+    listing_.Wait();
 }
 
 bool SkRecoveryListWindow::Create(wxBitmap* background, wxWindow* parent, wxWindowID id,
                                   const wxPoint& pos, const wxSize& size, long /*style*/,
                                   const wxValidator& validator) {
-    background_ = background != nullptr ? background : new wxBitmap;
-    if (!wxControl::Create(parent, id, pos, size, wxBORDER_NONE, validator, wxControlNameStr)) {
+    if (!CreateScreen(background, parent, id, pos, size, validator)) {
         return false;
     }
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &SkRecoveryListWindow::OnPaint, this);
+    Bind(wxEVT_BUTTON, &SkRecoveryListWindow::OnStartScan, this, kScanButtonId);
+    Bind(wxEVT_THREAD, &SkRecoveryListWindow::OnBackupsListed, this, kEventBackupsListed);
 
     description1_ = GetSkinEntry("/face/listwindow/description1");
     description2_ = GetSkinEntry("/face/listwindow/description2");
@@ -90,14 +89,14 @@ void SkRecoveryListWindow::RefreshLabels() {
 void SkRecoveryListWindow::UpdateLanguage() {
     RefreshLabels();
     Refresh();
-    wxControl::Update();
+    SkPictureScreen::Update();
 }
 
 void SkRecoveryListWindow::Update(OrbSubject* /*subject*/, intptr_t /*value*/) {
     Show();
 }
 
-Device* SkRecoveryListWindow::GetBackup(size_t row) const {
+harvest::Device* SkRecoveryListWindow::GetBackup(size_t row) const {
     return row < backups_.size() ? backups_[row].get() : nullptr;
 }
 
@@ -119,13 +118,27 @@ void SkRecoveryListWindow::ListBackups() {
     }
     listed_ = true;
     Unbind(wxEVT_IDLE, &SkRecoveryListWindow::OnIdle, this);
-    backups_ = DomainIB::ListDevices();
-    for (const std::unique_ptr<Device>& device : backups_) {
-        AppendBackupRow(*device);
-    }
+    listing_ = StartTask(tasks_.Weak(), [](TaskControl& task) {
+        // One call of the reader: it cannot stop half-way, so a cancel only drops the result.
+        auto devices = std::make_shared<DeviceList>(harvest::DomainIB::ListDevices());
+        QueueThreadEvent(task.Target(), kEventBackupsListed, std::move(devices));
+    });
 }
 
-void SkRecoveryListWindow::AppendBackupRow(const Device& device) {
+void SkRecoveryListWindow::OnBackupsListed(wxThreadEvent& event) {
+    std::shared_ptr<DeviceList> devices = TakePayload<DeviceList>(event);
+    if (!devices) {
+        return;
+    }
+    grid_->BeginBatch();
+    for (std::unique_ptr<harvest::Device>& device : *devices) {
+        AppendBackupRow(*device);
+        backups_.push_back(std::move(device));
+    }
+    grid_->EndBatch();
+}
+
+void SkRecoveryListWindow::AppendBackupRow(const harvest::Device& device) {
     grid_->AppendRows(1, false);
     const int row = grid_->GetNumberRows() - 1;
 
@@ -145,9 +158,7 @@ void SkRecoveryListWindow::AppendBackupRow(const Device& device) {
 
 void SkRecoveryListWindow::OnPaint(wxPaintEvent& /*event*/) {
     wxPaintDC dc(this);
-    if (background_->IsOk()) {
-        dc.DrawBitmap(*background_, 0, 0, false);
-    }
+    DrawPicture(dc);
     wxFont first = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     if (PointSize(description1_font_) > 0) {
         first.SetPointSize(PointSize(description1_font_));
@@ -166,7 +177,7 @@ void SkRecoveryListWindow::OnStartScan(wxCommandEvent& /*event*/) {
     if (rows.empty()) {
         return;
     }
-    Device* device = GetBackup(static_cast<size_t>(rows[0]));
+    harvest::Device* device = GetBackup(static_cast<size_t>(rows[0]));
     if (device == nullptr) {
         return;
     }

@@ -1,24 +1,28 @@
 // The backup list screen: two lines of explanation on the skin background, one grid row
 // per device backup found on the machine, and "Start Scan", which hands the chosen backup
-// to the kind screen (or refuses an encrypted one).
+// to the kind screen (or refuses an encrypted one). The backups are looked for by a task,
+// so that the screen paints and answers while a machine with large backups is scanned.
 #ifndef WINDOW_CONTENT_SK_RECOVERY_LIST_WINDOW_H
 #define WINDOW_CONTENT_SK_RECOVERY_LIST_WINDOW_H
 
 #include <memory>
 #include <vector>
 
-#include <wx/bitmap.h>
-#include <wx/control.h>
-
-#include "app/skin.h"
+#include "common/skin.h"
+#include "common/events.h"
 #include "common/orb_observer.h"
 #include "common/orb_subject.h"
+#include "common/task_thread.h"
+#include "window/base/sk_picture_screen.h"
 
-class Device;
 class PelGrid;
 class SkWordButton;
 
-class SkRecoveryListWindow : public wxControl, public OrbObserver, public OrbSubject {
+namespace harvest {
+class Device;
+}
+
+class SkRecoveryListWindow : public SkPictureScreen, public OrbObserver, public OrbSubject {
   public:
     // Window id of the "Start Scan" button.
     enum { kScanButtonId = 0 };
@@ -39,40 +43,45 @@ class SkRecoveryListWindow : public wxControl, public OrbObserver, public OrbSub
 
     // The kind screen hands back: shows this screen again.
     void Update(OrbSubject* subject, intptr_t value) override;
-    using wxControl::Update;
+    using SkPictureScreen::Update;
 
-    // Lists the backups of the machine into the grid, once; the first idle event does it.
+    // Starts the task that lists the backups of the machine into the grid, once; the first
+    // idle event does it. The rows come when the task is done, in the reader's order.
     void ListBackups();
+    // True while the backups are being looked for.
+    bool IsListing() const { return listing_.IsRunning(); }
 
     PelGrid* GetGrid() const { return grid_; }
     SkWordButton* GetScanButton() const { return scan_button_; }
     // The backups in the order of the grid rows.
     size_t GetBackupCount() const { return backups_.size(); }
-    Device* GetBackup(size_t row) const;
+    harvest::Device* GetBackup(size_t row) const;
 
   protected:
     void OnPaint(wxPaintEvent& event);
     void OnIdle(wxIdleEvent& event);
     void OnButtonSize(wxSizeEvent& event);
     void OnStartScan(wxCommandEvent& event);
+    void OnBackupsListed(wxThreadEvent& event);
 
   private:
-    void AppendBackupRow(const Device& device);
+    void AppendBackupRow(const harvest::Device& device);
 
     // The screen lives as long as the program, and the devices with it: the kind screen
     // and its workers keep pointers to them.
-    std::vector<std::unique_ptr<Device>> backups_;
+    std::vector<std::unique_ptr<harvest::Device>> backups_;
     PelGrid* grid_ = nullptr;
     bool listed_ = false;
     SkWordButton* scan_button_ = nullptr;
-    wxBitmap* background_ = nullptr;
     const SkinEntry* description1_ = nullptr;
     const SkinEntry* description2_ = nullptr;
     const SkinEntry* description1_font_ = nullptr;
     const SkinEntry* description2_font_ = nullptr;
+    TaskHandle listing_;
+    // Last member: goes first, so that no result reaches a half-destroyed screen.
+    TaskTarget tasks_{this};
 
     wxDECLARE_DYNAMIC_CLASS(SkRecoveryListWindow);
-    wxDECLARE_EVENT_TABLE();
 };
 
 #endif

@@ -8,46 +8,48 @@
 #include <wx/region.h>
 #include <wx/settings.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "common/image_util.h"
 #include "window/base/msw/sk_hyperlink_ctrl.h"
 #include "window/base/msw/sk_static_bitmap.h"
 #include "window/base/msw/sk_static_text.h"
 #include "window/base/program_options.h"
 #include "window/base/sk_bitmap_button.h"
+#include "window/base/sk_round_shape.h"
 #include "window/base/sk_window_move.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(AboutDialogBase, wxDialog);
 wxIMPLEMENT_DYNAMIC_CLASS(AboutDialog, AboutDialogBase);
 
-wxBEGIN_EVENT_TABLE(AboutDialogBase, wxDialog)
-    EVT_BUTTON(AboutDialogBase::kCloseButtonId, AboutDialogBase::OnEndButton)
-        EVT_BUTTON(wxID_CLOSE, AboutDialogBase::OnEndButton)
-            EVT_BUTTON(wxID_OK, AboutDialogBase::OnEndButton)
-                EVT_BUTTON(AboutDialogBase::kMinimiseButtonId, AboutDialogBase::OnMinimiseButton)
-                    EVT_LEFT_DOWN(AboutDialogBase::OnLeftDown)
-                        EVT_LEFT_UP(AboutDialogBase::OnLeftUp) EVT_MOTION(AboutDialogBase::OnMotion)
-                            EVT_MOUSE_CAPTURE_LOST(AboutDialogBase::OnCaptureLost)
-                                wxEND_EVENT_TABLE()
+namespace {
+const int kLogoSize = 80;
+const int kLogoTop = 36;
+const int kVersionTop = 120;
+const int kRightsTop = 150;
+const int kLinkTop = 190;
 
-                                    namespace {
-    const int kLogoSize = 80;
-    const int kLogoTop = 36;
-    const int kVersionTop = 120;
-    const int kRightsTop = 150;
-    const int kLinkTop = 190;
-
-    // The GUI font, bold, at 10 points: the dialog's title and its button.
-    wxFont BoldFont() {
-        wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-        font.SetPointSize(10);
-        font.SetWeight(wxFONTWEIGHT_BOLD);
-        return font;
-    }
+// The GUI font, bold, at 10 points: the dialog's title and its button.
+wxFont BoldFont() {
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.SetPointSize(10);
+    font.SetWeight(wxFONTWEIGHT_BOLD);
+    return font;
+}
 
 }  // namespace
 
-AboutDialogBase::AboutDialogBase() : logo_(nullptr), background_(nullptr), ok_button_(nullptr) {}
+AboutDialogBase::AboutDialogBase() : logo_(nullptr), background_(nullptr), ok_button_(nullptr) {
+    for (const wxWindowID id :
+         {static_cast<wxWindowID>(kCloseButtonId), static_cast<wxWindowID>(wxID_CLOSE),
+          static_cast<wxWindowID>(wxID_OK)}) {
+        Bind(wxEVT_BUTTON, &AboutDialogBase::OnEndButton, this, id);
+    }
+    Bind(wxEVT_BUTTON, &AboutDialogBase::OnMinimiseButton, this, kMinimiseButtonId);
+    Bind(wxEVT_LEFT_DOWN, &AboutDialogBase::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &AboutDialogBase::OnLeftUp, this);
+    Bind(wxEVT_MOTION, &AboutDialogBase::OnMotion, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &AboutDialogBase::OnCaptureLost, this);
+}
 
 AboutDialogBase::~AboutDialogBase() {
     delete logo_;
@@ -72,7 +74,8 @@ bool AboutDialogBase::Create(wxBitmap* background, wxWindow* parent, wxWindowID 
     CreateTitleButtons();
     CreateContent();
     CreateButtons();
-    SetRoundShape(size.GetWidth(), size.GetHeight());
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetRoundShape(this, size.GetWidth(), size.GetHeight(), 8);
     Centre(wxBOTH);
     return true;
 }
@@ -130,7 +133,7 @@ void AboutDialogBase::CreateContent() {
         GetApplicationTitle() + " " + GetVersion(),
         // The key holds a non-ASCII sign: it is looked up as UTF-8, not in the C library's
         // code page.
-        wxGetTranslation(wxString::FromUTF8("Copyright © ")) + GetBuildYear() + " " +
+        wxGetTranslation(wxString::FromUTF8(wxTRANSLATE("Copyright © "))) + GetBuildYear() + " " +
             GetMakerName() + _(". All rights reserved."),
     };
     const int tops[] = {kVersionTop, kRightsTop};
@@ -210,18 +213,4 @@ void AboutDialogBase::OnLeftUp(wxMouseEvent&) {
 
 void AboutDialogBase::OnCaptureLost(wxMouseCaptureLostEvent&) {
     // The drag simply ends.
-}
-
-void AboutDialogBase::SetRoundShape(int width, int height) {
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    wxBitmap outline(width, height);
-    {
-        wxMemoryDC dc(outline);
-        dc.SetBackground(*wxBLACK_BRUSH);
-        dc.Clear();
-        dc.SetPen(*wxWHITE_PEN);
-        dc.SetBrush(*wxWHITE_BRUSH);
-        dc.DrawRoundedRectangle(0, 0, width, height, 8);
-    }
-    SetShape(wxRegion(outline, *wxBLACK, 0));
 }

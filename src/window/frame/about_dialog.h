@@ -36,7 +36,6 @@ class AboutDialogBase : public wxDialog {
     virtual void OnLeftDown(wxMouseEvent& event);
     virtual void OnMotion(wxMouseEvent& event);
     virtual void OnLeftUp(wxMouseEvent& event);
-    virtual void SetRoundShape(int width, int height);
 
     void OnEndButton(wxCommandEvent& event);
     void OnMinimiseButton(wxCommandEvent& event);
@@ -49,7 +48,6 @@ class AboutDialogBase : public wxDialog {
 
   private:
     wxDECLARE_DYNAMIC_CLASS(AboutDialogBase);
-    wxDECLARE_EVENT_TABLE();
 };
 
 class AboutDialog : public AboutDialogBase {

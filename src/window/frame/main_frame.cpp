@@ -1,26 +1,20 @@
 // The general top-level frame.
 #include "window/frame/main_frame.h"
 
-#include <cstdio>
-
-#include <unistd.h>
-
 #include <wx/icon.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "common/events.h"
 #include "common/image_util.h"
+#include "common/task_thread.h"
 #include "domain/domain_option.h"
 #include "window/base/program_options.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(MainFrame, wxFrame);
 
-wxBEGIN_EVENT_TABLE(MainFrame, wxFrame) EVT_CLOSE(MainFrame::OnClose)
-    EVT_COMMAND(wxID_ANY, EVT_UPDATE_RESULT, MainFrame::OnUpdateResult) wxEND_EVENT_TABLE()
-
-        bool MainFrame::Create(wxWindowID id, const wxString& title) {
+bool MainFrame::Create(wxWindowID id, const wxString& title) {
     return Create(id, title, wxDefaultSize);
 }
 
@@ -35,14 +29,19 @@ bool MainFrame::Create(wxWindowID id, const wxString& title, const wxSize& size)
         icon.CopyFromBitmap(picture);
         SetIcon(icon);
     }
+    Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+    Bind(EVT_UPDATE_RESULT, &MainFrame::OnUpdateResult, this);
     return true;
 }
 
 void MainFrame::OnClose(wxCloseEvent& /*event*/) {
-    // Workers may still be running and own data of their own; nothing is torn down in
-    // order, the process simply ends.
-    fflush(nullptr);
-    _exit(0);
+    // Every worker ends before a window goes: they read the backup service that the frame
+    // frees, and the older ones hold raw window pointers. Then the frame goes, the main
+    // loop ends and the program leaves through OnExit.
+    TaskRegistry& tasks = TaskRegistry::Program();
+    tasks.CancelAll();
+    tasks.WaitAll();
+    Destroy();
 }
 
 wxString MainFrame::UpdateMessage(const wxString& published, bool* offerDownload) {

@@ -1,9 +1,11 @@
-// The general top-level frame of the program: its icon, the end of the process when it is
+// The general top-level frame of the program: its icon, the end of its tasks when it is
 // closed, and the messages of the update check.
 #ifndef WINDOW_FRAME_MAIN_FRAME_H
 #define WINDOW_FRAME_MAIN_FRAME_H
 
 #include <wx/frame.h>
+
+#include "common/events.h"
 
 class MainFrame : public wxFrame {
   public:
@@ -14,8 +16,8 @@ class MainFrame : public wxFrame {
     // Creates the shaped top-level frame with the program's icon; false when the window
     // cannot be made.
     virtual bool Create(wxWindowID id, const wxString& title, const wxSize& size);
-    // Ends the process at once with status 0: closing the main frame is the end of the run,
-    // running workers included.
+    // Cancels the program's tasks, waits for them to end and destroys the frame, which ends
+    // the main loop: the program leaves through OnExit.
     virtual void OnClose(wxCloseEvent& event);
     // Tells the user the result of the update check (the event's text: the newest
     // published version, or empty when it could not be read), offering the download page
@@ -26,9 +28,14 @@ class MainFrame : public wxFrame {
     // `offerDownload` when the published version is newer than this one.
     static wxString UpdateMessage(const wxString& published, bool* offerDownload);
 
+    // Where the frame's tasks (the update check) send their results; dead once the frame
+    // is gone.
+    WeakTarget TaskResults() const { return tasks_.Weak(); }
+
   private:
+    TaskTarget tasks_{this};
+
     wxDECLARE_DYNAMIC_CLASS(MainFrame);
-    wxDECLARE_EVENT_TABLE();
 };
 
 #endif

@@ -9,11 +9,13 @@
 #include <wx/panel.h>
 #include <wx/region.h>
 
-#include "app/app_util.h"
-#include "app/language.h"
+#include "common/paths.h"
+#include "common/language.h"
 #include "common/events.h"
 #include "common/image_util.h"
+#include "common/task_thread.h"
 #include "domain/domain_ib.h"
+#include "window/base/sk_round_shape.h"
 #include "window/base/sk_toolbar.h"
 #include "window/base/skin_value.h"
 #include "window/content/sk_recovery_kind_window.h"
@@ -37,16 +39,16 @@ wxBitmap* PieceAt(const wxBitmap& picture, const SkinEntry& entry) {
 
 wxIMPLEMENT_DYNAMIC_CLASS(MainFrameIDeviceBackup, MainFrame);
 
-wxBEGIN_EVENT_TABLE(MainFrameIDeviceBackup, MainFrame)
-    EVT_COMMAND(wxID_ANY, EVT_LANGUAGE_CHANGED, MainFrameIDeviceBackup::OnLanguageChanged)
-        wxEND_EVENT_TABLE()
-
-            MainFrameIDeviceBackup::MainFrameIDeviceBackup() {
-    DomainIB::CreateService();
+MainFrameIDeviceBackup::MainFrameIDeviceBackup() {
+    harvest::DomainIB::CreateService();
+    Bind(EVT_LANGUAGE_CHANGED, &MainFrameIDeviceBackup::OnLanguageChanged, this);
 }
 
 MainFrameIDeviceBackup::~MainFrameIDeviceBackup() {
-    DomainIB::FreeService();
+    // Workers read the service; a frame destroyed without closing still waits for them.
+    TaskRegistry::Program().CancelAll();
+    TaskRegistry::Program().WaitAll();
+    harvest::DomainIB::FreeService();
     delete locale_;
 }
 
@@ -101,7 +103,7 @@ bool MainFrameIDeviceBackup::Create(wxWindowID id, const wxString& /*title*/) {
     kind_screen_->Attach(list_screen_);
 
     Centre(wxBOTH);
-    SetRoundShape(size.GetWidth(), size.GetHeight());
+    SetRoundShape(this, size.GetWidth(), size.GetHeight(), 5.4);
     SetClientSize(size);
     return true;
 }
@@ -110,19 +112,6 @@ void MainFrameIDeviceBackup::SetLanguage(int number) {
     delete locale_;
     locale_ = nullptr;
     locale_ = CreateLocale(number);
-}
-
-void MainFrameIDeviceBackup::SetRoundShape(int width, int height) {
-    wxBitmap outline(width, height, wxBITMAP_SCREEN_DEPTH);
-    {
-        wxMemoryDC dc(outline);
-        dc.SetBackground(*wxBLACK_BRUSH);
-        dc.Clear();
-        dc.SetPen(*wxWHITE_PEN);
-        dc.SetBrush(*wxWHITE_BRUSH);
-        dc.DrawRoundedRectangle(0, 0, width, height, 5.4);
-    }
-    SetShape(wxRegion(outline, *wxBLACK, 0));
 }
 
 void MainFrameIDeviceBackup::OnLanguageChanged(wxCommandEvent& event) {

@@ -35,8 +35,6 @@ class MainFrameIDeviceBackup : public MainFrame {
 
     // Replaces the installed locale with the one of the language number.
     void SetLanguage(int number);
-    // Cuts the frame to a rectangle of the size with rounded corners.
-    void SetRoundShape(int width, int height);
     // Stores the chosen language, installs it and relabels the toolbar and both screens.
     void OnLanguageChanged(wxCommandEvent& event);
 
@@ -54,7 +52,6 @@ class MainFrameIDeviceBackup : public MainFrame {
     wxPanel* background_ = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS(MainFrameIDeviceBackup);
-    wxDECLARE_EVENT_TABLE();
 };
 
 #endif

@@ -10,8 +10,7 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
-#include "app/language.h"
-#include "app/program_option.h"
+#include "common/language.h"
 #include "common/events.h"
 #include "common/image_util.h"
 #include "domain/domain_option.h"
@@ -19,44 +18,17 @@
 #include "window/base/sk_bitmap_button.h"
 #include "window/base/sk_window_move.h"
 #include "window/frame/about_dialog.h"
+#include "window/frame/main_frame.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(TitleWindow, wxControl);
+wxIMPLEMENT_DYNAMIC_CLASS(TitleWindow, SkPictureScreen);
 
-wxBEGIN_EVENT_TABLE(TitleWindow, wxControl) EVT_PAINT(TitleWindow::OnPaint)
-    EVT_BUTTON(TitleWindow::kCloseButtonId, TitleWindow::OnCloseButton)
-        EVT_BUTTON(TitleWindow::kMinimiseButtonId, TitleWindow::OnMinimiseButton)
-            EVT_BUTTON(TitleWindow::kSettingsButtonId,
-                       TitleWindow::OnSettingsButton) EVT_MENU(TitleWindow::kSettingsButtonId,
-                                                               TitleWindow::OnSettingsButton)
-                EVT_MENU(TitleWindow::kHelpCommand,
-                         TitleWindow::OnMenuCommand) EVT_MENU(TitleWindow::kSupportCommand,
-                                                              TitleWindow::OnMenuCommand)
-                    EVT_MENU(TitleWindow::kCheckForUpdateCommand,
-                             TitleWindow::OnMenuCommand) EVT_MENU(TitleWindow::kAboutCommand,
-                                                                  TitleWindow::OnMenuCommand)
-                        EVT_MENU(58, TitleWindow::OnLanguageCommand)
-                            EVT_MENU(112, TitleWindow::OnLanguageCommand)
-                                EVT_MENU(80, TitleWindow::OnLanguageCommand)
-                                    EVT_MENU(110, TitleWindow::OnLanguageCommand)
-                                        EVT_MENU(89, TitleWindow::OnLanguageCommand)
-                                            EVT_MENU(46, TitleWindow::OnLanguageCommand)
-                                                EVT_MENU(47, TitleWindow::OnLanguageCommand)
-                                                    EVT_LEFT_DOWN(TitleWindow::OnLeftDown)
-                                                        EVT_LEFT_UP(TitleWindow::OnLeftUp)
-                                                            EVT_MOTION(TitleWindow::OnMotion)
-                                                                EVT_LEFT_DCLICK(
-                                                                    TitleWindow::OnLeftDClick)
-                                                                    EVT_MOUSE_CAPTURE_LOST(
-                                                                        TitleWindow::OnCaptureLost)
-                                                                        wxEND_EVENT_TABLE()
-
-                                                                            namespace {
-    // Opens a page of the options; an empty address (no options file) opens nothing.
-    void OpenPage(const wxString& address) {
-        if (!address.empty()) {
-            wxLaunchDefaultBrowser(address);
-        }
+namespace {
+// Opens a page of the options; an empty address (no options file) opens nothing.
+void OpenPage(const wxString& address) {
+    if (!address.empty()) {
+        wxLaunchDefaultBrowser(address);
     }
+}
 
 }  // namespace
 
@@ -64,24 +36,37 @@ TitleWindow::TitleWindow()
     : settings_button_(nullptr),
       minimise_button_(nullptr),
       close_button_(nullptr),
-      background_(nullptr),
-      current_language_(kDefaultLanguage) {}
-
-TitleWindow::~TitleWindow() {
-    delete background_;
+      current_language_(kDefaultLanguage) {
+    Bind(wxEVT_PAINT, &TitleWindow::OnPaint, this);
+    Bind(wxEVT_BUTTON, &TitleWindow::OnCloseButton, this, kCloseButtonId);
+    Bind(wxEVT_BUTTON, &TitleWindow::OnMinimiseButton, this, kMinimiseButtonId);
+    Bind(wxEVT_BUTTON, &TitleWindow::OnSettingsButton, this, kSettingsButtonId);
+    Bind(wxEVT_MENU, &TitleWindow::OnSettingsButton, this, kSettingsButtonId);
+    for (const int command :
+         {static_cast<int>(kHelpCommand), static_cast<int>(kSupportCommand),
+          static_cast<int>(kCheckForUpdateCommand), static_cast<int>(kAboutCommand)}) {
+        Bind(wxEVT_MENU, &TitleWindow::OnMenuCommand, this, command);
+    }
+    // The language items carry the numbers of the language table as their ids.
+    for (const InterfaceLanguage& language : InterfaceLanguages()) {
+        Bind(wxEVT_MENU, &TitleWindow::OnLanguageCommand, this, language.number);
+    }
+    Bind(wxEVT_LEFT_DOWN, &TitleWindow::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &TitleWindow::OnLeftUp, this);
+    Bind(wxEVT_MOTION, &TitleWindow::OnMotion, this);
+    Bind(wxEVT_LEFT_DCLICK, &TitleWindow::OnLeftDClick, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &TitleWindow::OnCaptureLost, this);
 }
+
+TitleWindow::~TitleWindow() = default;
 
 bool TitleWindow::Create(wxBitmap* background, wxWindow* parent, wxWindowID id,
                          const wxPoint& pos) {
-    if (!wxControl::Create(parent, id, pos, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator,
-                           wxControlNameStr)) {
-        delete background;
+    if (!CreateScreen(background, parent, id, pos)) {
         return false;
     }
-    background_ = background;
-    const int height = background_ != nullptr && background_->IsOk() ? background_->GetHeight() : 1;
+    const int height = background_->IsOk() ? background_->GetHeight() : 1;
     SetSize(wxGetDisplaySize().GetWidth(), height);
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
 
     const int parentWidth = parent->GetSize().GetWidth();
     close_button_ =
@@ -107,7 +92,7 @@ SkBitmapButton* TitleWindow::CreateButton(wxWindowID id, int right, int gap, con
     wxBitmap* pressedPicture = LoadPicture(pressed);
     wxBitmap* currentPicture = LoadPicture(current);
     return NewPictureButton(this, id, right - gap, 0, normalPicture, pressedPicture, currentPicture,
-                            background_);
+                            background_.get());
 }
 
 void TitleWindow::SetCurrentLanguage(int number) {
@@ -121,9 +106,7 @@ wxWindow* TitleWindow::TopWindow() {
 
 void TitleWindow::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
-    if (background_ != nullptr && background_->IsOk()) {
-        dc.DrawBitmap(*background_, 0, 0, false);
-    }
+    DrawPicture(dc);
 }
 
 void TitleWindow::OnCloseButton(wxCommandEvent&) {
@@ -174,8 +157,11 @@ void TitleWindow::OnMenuCommand(wxCommandEvent& event) {
             OpenPage(ProgramSupportPage());
             break;
         case kCheckForUpdateCommand:
-            if (DomainOption* option = GetDomainOption()) {
-                option->CheckForUpdate();
+            // The check runs as a task; its answer comes to the main frame as an event.
+            if (auto* frame = wxDynamicCast(TopWindow(), MainFrame)) {
+                if (DomainOption* option = GetDomainOption()) {
+                    option->CheckForUpdate(frame->TaskResults());
+                }
             }
             break;
         case kAboutCommand: {

@@ -5,12 +5,13 @@
 #define WINDOW_FRAME_TITLE_WINDOW_H
 
 #include <wx/bitmap.h>
-#include <wx/control.h>
+
+#include "window/base/sk_picture_screen.h"
 
 class SkBitmapButton;
 class wxMenu;
 
-class TitleWindow : public wxControl {
+class TitleWindow : public SkPictureScreen {
   public:
     // Window ids of the buttons and menu commands.
     enum {
@@ -68,12 +69,10 @@ class TitleWindow : public wxControl {
     SkBitmapButton* settings_button_;
     SkBitmapButton* minimise_button_;
     SkBitmapButton* close_button_;
-    wxBitmap* background_;
     int current_language_;
 
   private:
     wxDECLARE_DYNAMIC_CLASS(TitleWindow);
-    wxDECLARE_EVENT_TABLE();
 };
 
 #endif

@@ -3,8 +3,6 @@
 
 #include <wx/dcclient.h>
 
-#include "window/base/msw/sk_parent_crop.h"
-
 bool SkStaticBitmapBase::Create(wxWindow* parent, wxWindowID id, const wxBitmapBundle& bitmap,
                                 const wxPoint& pos, const wxSize& size, long style,
                                 const wxString& name) {
@@ -25,25 +23,8 @@ void SkStaticBitmapBase::SetBitmap(const wxBitmapBundle& bitmap) {
     Refresh();
 }
 
-wxBEGIN_EVENT_TABLE(SkStaticBitmap, SkStaticBitmapBase)
-    EVT_ERASE_BACKGROUND(SkStaticBitmap::OnEraseBackground) EVT_PAINT(SkStaticBitmap::OnPaint)
-        wxEND_EVENT_TABLE()
-
-            SkStaticBitmap::SkStaticBitmap()
-    : transparent_brush_(*wxBLACK, wxBRUSHSTYLE_TRANSPARENT) {
-    SetBackgroundStyle(wxBG_STYLE_ERASE);
-}
-
-#ifdef __WXMSW__
-WXHBRUSH SkStaticBitmap::DoMSWControlColor(WXHDC, wxColour, WXHWND) {
-    return transparent_brush_.GetResourceHandle();
-}
-#endif
-
-void SkStaticBitmap::OnEraseBackground(wxEraseEvent& event) {
-    if (event.GetDC() != nullptr) {
-        SkDrawParentCrop(this, bg_, &crop_rect_, &crop_, *event.GetDC());
-    }
+SkStaticBitmap::SkStaticBitmap() {
+    Bind(wxEVT_PAINT, &SkStaticBitmap::OnPaint, this);
 }
 
 void SkStaticBitmap::OnPaint(wxPaintEvent&) {

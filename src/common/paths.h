@@ -1,7 +1,7 @@
 // The program's fixed names and the folders and files it reads and writes. Paths use "/"
 // as separator and carry no trailing "/".
-#ifndef APP_APP_UTIL_H
-#define APP_APP_UTIL_H
+#ifndef COMMON_PATHS_H
+#define COMMON_PATHS_H
 
 #include <wx/string.h>
 
@@ -15,11 +15,6 @@ wxString GetApplicationTitle();
 wxString GetVersion();
 // The four-digit year in which the program was built.
 wxString GetBuildYear();
-
-// The fixed texts around "<build year> <maker>" in the About dialog's rights line, as
-// catalog keys: translate them when they are shown.
-extern const wchar_t* const kRightsNoticePrefix;
-extern const wchar_t* const kRightsNoticeClosing;
 
 // The path cut before its last "/" (the whole path when it holds none).
 wxString CutAtLastSlash(const wxString& path);

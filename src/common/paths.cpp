@@ -1,5 +1,5 @@
 // Fixed names and folders of the program.
-#include "app/app_util.h"
+#include "common/paths.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -10,9 +10,6 @@
 #ifndef HARVEST_VERSION
 #define HARVEST_VERSION "2.1.17"
 #endif
-
-const wchar_t* const kRightsNoticePrefix = L"Copyright © ";
-const wchar_t* const kRightsNoticeClosing = L". All rights reserved.";
 
 wxString GetMakerName() {
     return "Velmora";

@@ -1,5 +1,5 @@
 // The interface language.
-#include "app/language.h"
+#include "common/language.h"
 
 #include <clocale>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include <wx/log.h>
 
-#include "app/app_util.h"
+#include "common/paths.h"
 #include "common/string_util.h"
 #include "tav_tool.h"
 

@@ -1,7 +1,7 @@
 // The skin description: positions, sizes, colours and font sizes of the main frame's
 // windows, read once at start from Themes/face.xml into a table keyed by element path.
-#ifndef APP_SKIN_H
-#define APP_SKIN_H
+#ifndef COMMON_SKIN_H
+#define COMMON_SKIN_H
 
 #include <cstdint>
 #include <map>

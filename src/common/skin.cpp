@@ -1,6 +1,6 @@
 // The skin reader: expat walks the file, and every start tag with attributes makes one
 // entry under the path of element names that leads to it.
-#include "app/skin.h"
+#include "common/skin.h"
 
 #include <cstdio>
 #include <cstring>

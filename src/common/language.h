@@ -1,7 +1,7 @@
 // The interface language: the stored number in language.txt, the seven languages the
 // program offers, and the locale with the program's message catalog.
-#ifndef APP_LANGUAGE_H
-#define APP_LANGUAGE_H
+#ifndef COMMON_LANGUAGE_H
+#define COMMON_LANGUAGE_H
 
 #include <vector>
 

@@ -1,0 +1,19 @@
+# Shared by scripts/update-pot and scripts/check-catalogs (sourced, not run).
+# MakePot OUT: the message template of the program's sources (src/, marked with _(),
+# wxTRANSLATE() and wxGetTranslation()), written to OUT. Run from the repository folder.
+make_pot() {
+  local out=$1
+  find src -type f \( -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort > "$out.files"
+  xgettext --from-code=UTF-8 --language=C++ --keyword=_ --keyword=wxTRANSLATE \
+    --keyword=wxGetTranslation --keyword=wxPLURAL:1,2 --add-comments=TRANSLATORS: \
+    --sort-by-file --package-name="Velmora Backup Harvest" --package-version=2.1.17 \
+    --msgid-bugs-address=support@velmora.example -o "$out" -f "$out.files"
+  rm -f "$out.files"
+}
+
+# The msgids of a catalog or template, one per line as written in it (quoted, unwrapped),
+# sorted; the header's empty msgid is left out.
+msgids() {
+  msgcat --no-location --no-wrap "$1" | awk '/^msgid /{sub(/^msgid /, ""); if ($0 != "\"\"") print}' |
+    LC_ALL=C sort -u
+}

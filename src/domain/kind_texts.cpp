@@ -1,0 +1,186 @@
+#include "domain/kind_texts.h"
+
+#include <utility>
+
+#include <wx/strconv.h>
+
+#include "domain/domain_export.h"
+
+namespace harvest {
+
+namespace {
+
+void AddRow(ExportTable& table, std::vector<std::string> cells) {
+    DomainExport::AddRow(table, std::move(cells));
+}
+
+}  // namespace
+
+std::string Utf8(const wxString& text) {
+    if (text.empty()) {
+        return std::string();
+    }
+    size_t length = 0;
+    const wxCharBuffer bytes = wxMBConvUTF8().cWC2MB(text.wc_str(), text.length(), &length);
+    return bytes.data() != nullptr ? std::string(bytes.data(), length) : std::string();
+}
+
+std::vector<wxString> CallCells(const TavBase* record) {
+    if (const auto* call = dynamic_cast<const CallHistory*>(record)) {
+        return {call->name, call->address, call->date, call->type, call->duration};
+    }
+    return {};
+}
+
+std::vector<wxString> ContactCells(const TavBase* record) {
+    if (const auto* contact = dynamic_cast<const Contact*>(record)) {
+        return {contact->name,     contact->organization, contact->department,
+                contact->note,     contact->birthday,     contact->jobTitle,
+                contact->nickName, contact->creationDate, "..."};
+    }
+    return {};
+}
+
+std::vector<wxString> ThreadCells(const TavBase* record) {
+    if (const auto* thread = dynamic_cast<const Sms*>(record)) {
+        return {thread->another, thread->phone};
+    }
+    return {};
+}
+
+std::vector<wxString> NoteCells(const TavBase* record) {
+    if (const auto* note = dynamic_cast<const Note*>(record)) {
+        return {note->createDate, note->title, note->body};
+    }
+    return {};
+}
+
+std::vector<wxString> SafariCells(const TavBase* record) {
+    if (const auto* item = dynamic_cast<const SafariHistory*>(record)) {
+        return {item->title, item->type, item->url};
+    }
+    return {};
+}
+
+std::vector<wxString> CalendarCells(const TavBase* record) {
+    if (const auto* item = dynamic_cast<const Calendar*>(record)) {
+        return {item->title,     item->location, item->description, item->url,
+                item->startDate, item->endDate,  item->area,        item->allDay};
+    }
+    return {};
+}
+
+std::vector<wxString> ReminderCells(const TavBase* record) {
+    if (const auto* item = dynamic_cast<const Calendar*>(record)) {
+        return {item->title,  item->location,  item->description,
+                item->status, item->startDate, item->area};
+    }
+    return {};
+}
+
+std::vector<wxString> VoiceMemoCells(const TavBase* record) {
+    if (const auto* memo = dynamic_cast<const VoiceMemos*>(record)) {
+        return {memo->name, memo->date, memo->duration, memo->sizeText};
+    }
+    return {};
+}
+
+bool CallRows(ExportTable& table, const TavBase* record, int /*id*/) {
+    const auto* call = dynamic_cast<const CallHistory*>(record);
+    if (call == nullptr) {
+        return false;
+    }
+    AddRow(table, {Utf8(call->name), Utf8(call->address), Utf8(call->date), Utf8(call->duration)});
+    return true;
+}
+
+bool ContactRows(ExportTable& table, const TavBase* record, int id) {
+    const auto* contact = dynamic_cast<const Contact*>(record);
+    if (contact == nullptr) {
+        return false;
+    }
+    AddRow(table, {std::to_string(id), Utf8(contact->name), Utf8(contact->organization),
+                   Utf8(contact->department), Utf8(contact->note), Utf8(contact->birthday),
+                   Utf8(contact->jobTitle), Utf8(contact->nickName), Utf8(contact->creationDate),
+                   "-", "-"});
+    for (const LabeledValue& property : contact->properties) {
+        std::vector<std::string> row(9);
+        row.push_back(Utf8(property.label));
+        row.push_back(Utf8(property.value));
+        AddRow(table, std::move(row));
+    }
+    return true;
+}
+
+bool ThreadRows(ExportTable& table, const TavBase* record, int id) {
+    const auto* thread = dynamic_cast<const Sms*>(record);
+    if (thread == nullptr) {
+        return false;
+    }
+    AddRow(table,
+           {std::to_string(id), Utf8(thread->another), Utf8(thread->phone), "->", "-", "-", "-"});
+    for (const auto& message : thread->messages) {
+        AddRow(table, {"", "", "", "->", Utf8(message->date),
+                       message->type != 0 ? "Sent" : "Received", Utf8(message->text)});
+    }
+    return true;
+}
+
+bool NoteRows(ExportTable& table, const TavBase* record, int /*id*/) {
+    const auto* note = dynamic_cast<const Note*>(record);
+    if (note == nullptr) {
+        return false;
+    }
+    AddRow(table, {Utf8(note->createDate), Utf8(note->title), Utf8(note->body)});
+    return true;
+}
+
+bool SafariRows(ExportTable& table, const TavBase* record, int /*id*/) {
+    const auto* item = dynamic_cast<const SafariHistory*>(record);
+    if (item == nullptr) {
+        return false;
+    }
+    AddRow(table, {Utf8(item->title), Utf8(item->type), Utf8(item->url)});
+    return true;
+}
+
+bool CalendarRows(ExportTable& table, const TavBase* record, int /*id*/) {
+    const auto* item = dynamic_cast<const Calendar*>(record);
+    if (item == nullptr) {
+        return false;
+    }
+    AddRow(table,
+           {Utf8(item->title), Utf8(item->location), Utf8(item->description), Utf8(item->url),
+            Utf8(item->startDate), Utf8(item->endDate), Utf8(item->area), Utf8(item->allDay)});
+    return true;
+}
+
+bool ReminderRows(ExportTable& table, const TavBase* record, int /*id*/) {
+    const auto* item = dynamic_cast<const Calendar*>(record);
+    if (item == nullptr) {
+        return false;
+    }
+    AddRow(table, {Utf8(item->title), Utf8(item->location), Utf8(item->description),
+                   Utf8(item->status), Utf8(item->startDate), Utf8(item->area)});
+    return true;
+}
+
+bool VoiceMemoFile(const TavBase* record, MediaFile* file) {
+    const auto* memo = dynamic_cast<const VoiceMemos*>(record);
+    if (memo == nullptr) {
+        return false;
+    }
+    *file = MediaFile{memo->path, memo->name};
+    return true;
+}
+
+bool PhotoFile(const TavBase* record, MediaFile* file) {
+    const auto* photo = dynamic_cast<const Photo*>(record);
+    if (photo == nullptr) {
+        return false;
+    }
+    *file = MediaFile{photo->path, photo->fileName};
+    return true;
+}
+
+}  // namespace harvest

@@ -1,0 +1,44 @@
+// The texts that the kind table names for each record type: the cells of its list row,
+// the rows of its recovery page and, for a media record, its backed-up file.
+#ifndef DOMAIN_KIND_TEXTS_H
+#define DOMAIN_KIND_TEXTS_H
+
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "domain/kind_table.h"
+
+namespace harvest {
+
+// The UTF-8 bytes of a record's text. Not through utf8_str(): that fills a conversion cache
+// inside the string, and the window thread may be converting the same text to draw it.
+std::string Utf8(const wxString& text);
+
+// List cells; empty for a record of another type.
+std::vector<wxString> CallCells(const TavBase* record);
+std::vector<wxString> ContactCells(const TavBase* record);
+std::vector<wxString> ThreadCells(const TavBase* record);
+std::vector<wxString> NoteCells(const TavBase* record);
+std::vector<wxString> SafariCells(const TavBase* record);
+std::vector<wxString> CalendarCells(const TavBase* record);
+std::vector<wxString> ReminderCells(const TavBase* record);
+std::vector<wxString> VoiceMemoCells(const TavBase* record);
+
+// Page rows of the `id`th checked item; false for a record of another type.
+bool CallRows(ExportTable& table, const TavBase* record, int id);
+bool ContactRows(ExportTable& table, const TavBase* record, int id);
+bool ThreadRows(ExportTable& table, const TavBase* record, int id);
+bool NoteRows(ExportTable& table, const TavBase* record, int id);
+bool SafariRows(ExportTable& table, const TavBase* record, int id);
+bool CalendarRows(ExportTable& table, const TavBase* record, int id);
+bool ReminderRows(ExportTable& table, const TavBase* record, int id);
+
+// The backed-up file of a voice memo or a picture; false for a record of another type.
+bool VoiceMemoFile(const TavBase* record, MediaFile* file);
+bool PhotoFile(const TavBase* record, MediaFile* file);
+
+}  // namespace harvest
+
+#endif

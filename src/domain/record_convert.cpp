@@ -1,0 +1,207 @@
+#include "domain/record_convert.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "common/file_util.h"
+#include "common/string_util.h"
+
+namespace harvest {
+
+namespace {
+
+// The text of a string node; empty for a missing node or one of another type.
+wxString TextOf(plist_t node) {
+    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) {
+        return wxString();
+    }
+    char* text = nullptr;
+    plist_get_string_val(node, &text);
+    wxString result = StringUtil::FromUtf8(text);
+    std::free(text);
+    return result;
+}
+
+wxString Text(plist_t dict, const char* key) {
+    return TextOf(plist_dict_get_item(dict, key));
+}
+
+// The value of an unsigned integer node; 0 for a missing node or one of another type.
+uint64_t Unsigned(plist_t dict, const char* key) {
+    plist_t node = plist_dict_get_item(dict, key);
+    uint64_t value = 0;
+    if (node != nullptr && plist_get_node_type(node) == PLIST_UINT) {
+        plist_get_uint_val(node, &value);
+    }
+    return value;
+}
+
+void FillCall(CallHistory* call, plist_t dict) {
+    call->name = Text(dict, "name");
+    call->address = Text(dict, "address");
+    call->date = Text(dict, "date");
+    call->type = Text(dict, "type");
+    call->duration = Text(dict, "duration");
+}
+
+void AddProperty(Contact* contact, wxString label, wxString value) {
+    if (!label.empty()) {
+        contact->properties.push_back({std::move(label), std::move(value)});
+    }
+}
+
+void FillContact(Contact* contact, plist_t dict) {
+    contact->name = Text(dict, "name");
+    contact->organization = Text(dict, "organization");
+    contact->department = Text(dict, "department");
+    contact->note = Text(dict, "note");
+    contact->birthday = Text(dict, "birthday");
+    contact->jobTitle = Text(dict, "jobTitle");
+    contact->nickName = Text(dict, "nickName");
+    contact->creationDate = Text(dict, "creationDate");
+    // "values" holds every labelled value in order; the "properties" dictionary beside it
+    // can hold only one value per label, so it is read only when "values" is missing.
+    plist_t values = plist_dict_get_item(dict, "values");
+    if (values != nullptr && plist_get_node_type(values) == PLIST_ARRAY) {
+        const uint32_t count = plist_array_get_size(values);
+        for (uint32_t i = 0; i < count; ++i) {
+            plist_t pair = plist_array_get_item(values, i);
+            if (plist_get_node_type(pair) == PLIST_DICT) {
+                AddProperty(contact, Text(pair, "label"), Text(pair, "value"));
+            }
+        }
+        return;
+    }
+    plist_t properties = plist_dict_get_item(dict, "properties");
+    if (properties == nullptr || plist_get_node_type(properties) != PLIST_DICT) {
+        return;
+    }
+    plist_dict_iter iter = nullptr;
+    plist_dict_new_iter(properties, &iter);
+    if (iter == nullptr) {
+        return;
+    }
+    for (;;) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(properties, iter, &key, &value);
+        if (value == nullptr) {
+            std::free(key);
+            break;
+        }
+        AddProperty(contact, StringUtil::FromUtf8(key), TextOf(value));
+        std::free(key);
+    }
+    std::free(iter);
+}
+
+void FillSms(Sms* thread, plist_t dict) {
+    thread->phone = Text(dict, "phone");
+    thread->another = Text(dict, "another");
+    plist_t messages = plist_dict_get_item(dict, "message");
+    if (messages == nullptr || plist_get_node_type(messages) != PLIST_ARRAY) {
+        return;
+    }
+    const uint32_t count = plist_array_get_size(messages);
+    for (uint32_t i = 0; i < count; ++i) {
+        plist_t item = plist_array_get_item(messages, i);
+        if (plist_get_node_type(item) != PLIST_DICT) {
+            continue;
+        }
+        auto message = std::make_unique<Message>();
+        message->country = Text(item, "country");
+        message->service = Text(item, "service");
+        message->text = Text(item, "text");
+        message->date = Text(item, "date");
+        message->type = Unsigned(item, "type");
+        thread->messages.push_back(std::move(message));
+    }
+}
+
+void FillNote(Note* note, plist_t dict) {
+    note->createDate = Text(dict, "create_date");
+    note->title = Text(dict, "title");
+    note->body = Text(dict, "body");
+}
+
+void FillSafari(SafariHistory* item, plist_t dict) {
+    item->title = Text(dict, "title");
+    item->type = Text(dict, "type");
+    item->url = Text(dict, "url");
+}
+
+void FillCalendar(Calendar* item, plist_t dict) {
+    item->title = Text(dict, "title");
+    item->location = Text(dict, "location");
+    item->description = Text(dict, "description");
+    item->url = Text(dict, "url");
+    item->startDate = Text(dict, "start_date");
+    item->endDate = Text(dict, "end_date");
+    item->area = Text(dict, "area");
+    item->allDay = Text(dict, "all_day");
+    item->status = Text(dict, "status");
+}
+
+void FillMemo(VoiceMemos* memo, plist_t dict) {
+    memo->date = Text(dict, "date");
+    memo->duration = Text(dict, "duration");
+    memo->name = Text(dict, "name");
+    memo->path = Text(dict, "path");
+    memo->sizeText = FileUtil::FormatSize(Unsigned(dict, "size"));
+}
+
+void FillPhoto(Photo* photo, plist_t dict) {
+    photo->fileName = Text(dict, "file_name");
+    photo->path = Text(dict, "path");
+    photo->sizeText = FileUtil::FormatSize(Unsigned(dict, "size"));
+}
+
+template <typename T>
+void FillAll(RecordList& list, plist_t tree, void (*fill)(T*, plist_t)) {
+    if (tree == nullptr || plist_get_node_type(tree) != PLIST_ARRAY) {
+        return;
+    }
+    const uint32_t count = plist_array_get_size(tree);
+    for (uint32_t i = 0; i < count; ++i) {
+        plist_t dict = plist_array_get_item(tree, i);
+        if (plist_get_node_type(dict) == PLIST_DICT) {
+            fill(list.AppendNew<T>(), dict);
+        }
+    }
+}
+
+}  // namespace
+
+void ConvertCalls(RecordList& list, plist_t tree) {
+    FillAll(list, tree, FillCall);
+}
+
+void ConvertContacts(RecordList& list, plist_t tree) {
+    FillAll(list, tree, FillContact);
+}
+
+void ConvertThreads(RecordList& list, plist_t tree) {
+    FillAll(list, tree, FillSms);
+}
+
+void ConvertNotes(RecordList& list, plist_t tree) {
+    FillAll(list, tree, FillNote);
+}
+
+void ConvertSafari(RecordList& list, plist_t tree) {
+    FillAll(list, tree, FillSafari);
+}
+
+void ConvertCalendar(RecordList& list, plist_t tree) {
+    FillAll(list, tree, FillCalendar);
+}
+
+void ConvertVoiceMemos(RecordList& list, plist_t tree) {
+    FillAll(list, tree, FillMemo);
+}
+
+void ConvertPhotos(RecordList& list, plist_t tree) {
+    FillAll(list, tree, FillPhoto);
+}
+
+}  // namespace harvest

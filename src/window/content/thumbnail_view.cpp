@@ -1,0 +1,222 @@
+#include "window/content/thumbnail_view.h"
+
+#include <algorithm>
+
+#include "common/events.h"
+#include "common/task_thread.h"
+#include "window/base/pel_grid.h"
+#include "window/base/sk_photo_check_cell_render.h"
+#include "window/content/screen_common.h"
+#include "window/content/thumbnail_worker.h"
+
+namespace harvest {
+
+namespace {
+
+// Five 112-pixel cells to a row, rows 140 pixels high.
+constexpr int kColumnWidth = 112;
+constexpr int kRowHeight = 140;
+constexpr int kRowLabelWidth = 32;
+constexpr int kLabelPoints = 9;
+
+SkPhotoCheckCellRender* CheckCell(PelGrid* grid, int row, int col) {
+    return dynamic_cast<SkPhotoCheckCellRender*>(grid->PeekCellRenderer(row, col));
+}
+
+}  // namespace
+
+ThumbnailView::ThumbnailView(wxWindow* screen, const wxRect& rect, ItemViewHost* host)
+    : screen_(screen), host_(host) {
+    grid_ = new PelGrid;
+    grid_->Create(screen, wxID_ANY, rect.GetPosition(), rect.GetSize(), wxWANTS_CHARS,
+                  wxGridNameStr);
+    grid_->CreateGrid(0, 0, wxGrid::wxGridSelectCells);
+    grid_->EnableGridLines(true);
+    grid_->SetRowLabelSize(kRowLabelWidth);
+    grid_->SetDefaultRowSize(kRowHeight);
+    grid_->SetLabelFont(ArialFont(kLabelPoints));
+    grid_->SetSelectionMode(wxGrid::wxGridSelectCells);
+    grid_->HideCellEditControl();
+    grid_->EnableEditing(true);
+    grid_->SetCellHighlightPenWidth(0);
+    grid_->DisableDragRowSize();
+    grid_->DisableDragColSize();
+    grid_->UseNativeColHeader(true);
+    grid_->AppendCols(kPerRow);
+    for (int col = 0; col < kPerRow; ++col) {
+        grid_->SetColumn(col, ".", kColumnWidth);
+    }
+    grid_->SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+    grid_->SetColLabelSize(0);
+    grid_->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &ThumbnailView::OnClick, this);
+    grid_->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &ThumbnailView::OnClick, this);
+    grid_->Hide();
+    receiver_.Bind(wxEVT_THREAD, &ThumbnailView::OnThread, this);
+}
+
+ThumbnailView::~ThumbnailView() {
+    // The worker stops; the screen that counted its job is going too.
+    loading_.reset();
+}
+
+void ThumbnailView::Show(bool show) {
+    grid_->Show(show);
+}
+
+ThumbnailView::Pictures* ThumbnailView::PicturesOf(const std::shared_ptr<RecordList>& records) {
+    // Lists that are gone leave their thumbnails here.
+    pictures_.erase(
+        std::remove_if(pictures_.begin(), pictures_.end(),
+                       [](const std::unique_ptr<Pictures>& p) { return p->list.expired(); }),
+        pictures_.end());
+    for (const std::unique_ptr<Pictures>& pictures : pictures_) {
+        if (pictures->list.lock() == records) {
+            return pictures.get();
+        }
+    }
+    pictures_.push_back(std::make_unique<Pictures>());
+    pictures_.back()->list = records;
+    return pictures_.back().get();
+}
+
+void ThumbnailView::Fill(const KindRow& /*kind*/, const std::shared_ptr<RecordList>& records) {
+    if (!records) {
+        return;
+    }
+    if (shown_ == records) {
+        // The rows are there (or coming): only the check marks go.
+        CheckAll(false);
+        return;
+    }
+    StopLoading();
+    grid_->DeleteAllRows();
+    shown_ = records;
+    Pictures* pictures = PicturesOf(records);
+    const int count = static_cast<int>(records->Size());
+    if (pictures->complete) {
+        // Made at an earlier showing of this list.
+        AppendRows(*pictures, 0, count - 1);
+        return;
+    }
+    pictures->bitmaps.clear();
+    pictures->bitmaps.resize(records->Size());
+    loading_ = std::make_unique<TaskRelay>(&receiver_);
+    host_->BeginViewJob();
+    std::shared_ptr<const RecordList> photos = records;
+    loading_->Start([photos](TaskControl& task) { ThumbnailWorker::Run(task, photos); });
+}
+
+void ThumbnailView::OnThread(wxThreadEvent& event) {
+    // Only the worker for the list shown reaches here: a replaced one was cancelled.
+    if (loading_ && shown_) {
+        if (event.GetId() == kEventThumbnailBatch) {
+            OnBatch(event);
+        } else if (event.GetId() == kEventThumbnailsDone) {
+            OnDone();
+        }
+    }
+    screen_->GetEventHandler()->SafelyProcessEvent(event);
+}
+
+void ThumbnailView::OnBatch(wxThreadEvent& event) {
+    Pictures* pictures = PicturesOf(shown_);
+    std::shared_ptr<ThumbnailBatch> batch = ThumbnailWorker::TakeBatch(event, &pictures->bitmaps);
+    if (batch) {
+        AppendRows(*pictures, batch->first, batch->last);
+    }
+}
+
+void ThumbnailView::OnDone() {
+    PicturesOf(shown_)->complete = true;
+    // The handle goes only after the event: its relay is delivering it.
+    loading_.reset();
+    host_->EndViewJob();
+}
+
+void ThumbnailView::StopLoading() {
+    if (loading_) {
+        loading_.reset();
+        host_->EndViewJob();
+    }
+}
+
+void ThumbnailView::AppendRows(const Pictures& pictures, int first, int last) {
+    const int size = shown_ ? static_cast<int>(shown_->Size()) : 0;
+    if (first < 0 || last < first || last >= size) {
+        return;
+    }
+    const auto fill = [&](int row, int col, int position) {
+        const size_t at = static_cast<size_t>(position);
+        const Photo* photo = shown_->Get<Photo>(at);
+        auto* cell = new SkPhotoCheckCellRender;
+        if (photo != nullptr) {
+            cell->SetPhoto(at < pictures.bitmaps.size() ? pictures.bitmaps[at].get() : nullptr);
+            cell->SetText(photo->fileName);
+        }
+        grid_->SetCellRenderer(row, col, cell);
+        grid_->SetReadOnly(row, col);
+        grid_->SetCellValue(row, col, " ");
+    };
+    const int count = last - first + 1;
+    const int rest = count % kPerRow;
+    for (int position = first; position <= last - rest; position += kPerRow) {
+        grid_->AppendRows(1, false);
+        const int row = grid_->GetNumberRows() - 1;
+        for (int col = 0; col < kPerRow; ++col) {
+            fill(row, col, position + col);
+        }
+    }
+    if (rest > 0) {
+        grid_->AppendRows(1, false);
+        const int row = grid_->GetNumberRows() - 1;
+        for (int col = 0; col < rest; ++col) {
+            fill(row, col, last - rest + 1 + col);
+        }
+    }
+}
+
+void ThumbnailView::OnClick(wxGridEvent& event) {
+    const int position = event.GetRow() * kPerRow + event.GetCol();
+    if (shown_ && position < static_cast<int>(shown_->Size())) {
+        if (SkPhotoCheckCellRender* check = CheckCell(grid_, event.GetRow(), event.GetCol())) {
+            check->Toggle();
+            grid_->RefreshCell(event.GetRow(), event.GetCol());
+        }
+    }
+    event.Skip();
+}
+
+void ThumbnailView::CheckAll(bool checked) {
+    const int count = shown_ ? static_cast<int>(shown_->Size()) : 0;
+    for (int row = 0; row < grid_->GetNumberRows(); ++row) {
+        for (int col = 0; col < kPerRow && row * kPerRow + col < count; ++col) {
+            if (SkPhotoCheckCellRender* check = CheckCell(grid_, row, col)) {
+                check->SetChecked(checked);
+            }
+        }
+    }
+    grid_->Refresh();
+}
+
+void ThumbnailView::CollectChecked(std::vector<int32_t>* indices) const {
+    if (indices == nullptr) {
+        return;
+    }
+    const int count = shown_ ? static_cast<int>(shown_->Size()) : 0;
+    for (int row = 0; row < grid_->GetNumberRows(); ++row) {
+        for (int col = 0; col < kPerRow && row * kPerRow + col < count; ++col) {
+            const SkPhotoCheckCellRender* check = CheckCell(grid_, row, col);
+            if (check != nullptr && check->IsChecked()) {
+                indices->push_back(row * kPerRow + col);
+            }
+        }
+    }
+}
+
+void ThumbnailView::Clear() {
+    StopLoading();
+    grid_->DeleteAllRows();
+    shown_.reset();
+}
+
+}  // namespace harvest

@@ -1,0 +1,48 @@
+// The thumbnail worker of the picture kinds: makes a small image of each photo of a list on
+// a worker thread, and turns the images into bitmaps on the window thread (GTK objects
+// belong to the window thread).
+#ifndef WINDOW_CONTENT_THUMBNAIL_WORKER_H
+#define WINDOW_CONTENT_THUMBNAIL_WORKER_H
+
+#include <memory>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/event.h>
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+
+#include "common/task_thread.h"
+#include "domain/kind_obj.h"
+
+namespace harvest {
+
+// Payload of thread event 12: the thumbnails of photos first to last (inclusive) as images.
+// An invalid image stands for a file that could not be read as a picture.
+struct ThumbnailBatch {
+    int first = 0;
+    int last = -1;
+    std::vector<wxImage> images;
+};
+
+// Static operations only; never instantiated.
+class ThumbnailWorker {
+  public:
+    // Task: makes a thumbnail image of each of the photos (Photo records, shared with the
+    // Device) and sends thread event 12 per batch of 20 (text "first:last") with a
+    // ThumbnailBatch, then event 13; stops when the task is cancelled. Makes no bitmap.
+    static void Run(TaskControl& task, const std::shared_ptr<const RecordList>& photos);
+    // Window thread, on event 12: puts the batch's images as bitmaps into `bitmaps` at the
+    // photos' positions (each bitmap on its own, so that cells may point at it) (the theme's
+    // placeholder for an unreadable file), growing it as needed, and hands the batch back without
+    // its images; null when the event carries no batch.
+    static std::shared_ptr<ThumbnailBatch> TakeBatch(
+        wxThreadEvent& event, std::vector<std::unique_ptr<wxBitmap>>* bitmaps);
+    // The size that fits a width x height picture into 100 x 100, keeping its aspect; no
+    // side is less than 1.
+    static wxSize ThumbnailSize(int width, int height);
+};
+
+}  // namespace harvest
+
+#endif
