@@ -448,6 +448,48 @@ class SnapshotOnFailure {
     }
 };
 
+// Types `folder` into the open folder dialog of a recovery and waits for it to close.
+void ChooseOutputFolder(const std::string& folder) {
+    ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Select a output folder").size() == 1; }));
+    const wxRect dialog = WindowRect(WindowsNamed("Select a output folder")[0]);
+    Shell("xdotool mousemove " + std::to_string(dialog.x + dialog.width / 2) + " " +
+          std::to_string(dialog.y + dialog.height / 2));
+    Sleep(300);
+    Key("ctrl+l");
+    Type(folder);
+    Key("Return");
+    ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Select a output folder").empty(); }));
+}
+
+// The notes page at `page` holds the title row and exactly the first two notes of `notes`.
+void ExpectNotesPage(const std::string& page, const RecordList& notes) {
+    std::vector<std::vector<std::string>> rows;
+    ASSERT_TRUE(WaitFor([&] { return IsFile(page) && PageRows(fixture::ReadFile(page), &rows); }))
+        << page << " with its data";
+    ASSERT_EQ(rows.size(), 3u) << "the title row and exactly the two checked notes";
+    for (int i = 0; i < 2; ++i) {
+        const Note* note = notes.Get<Note>(i);
+        EXPECT_EQ(rows[i + 1],
+                  (std::vector<std::string>{note->createDate.utf8_string(),
+                                            note->title.utf8_string(), note->body.utf8_string()}));
+    }
+}
+
+// The pictures `chosen` of `photos` are in `folder` under their names, byte for byte.
+void ExpectCopies(const std::string& folder, const RecordList& photos,
+                  const std::vector<int>& chosen) {
+    for (int i : chosen) {
+        const Photo* photo = photos.Get<Photo>(i);
+        const std::string copy = folder + photo->fileName.utf8_string();
+        ASSERT_TRUE(WaitFor([&] {
+            return IsFile(copy) && fixture::ReadFile(copy).size() ==
+                                       fixture::ReadFile(photo->path.utf8_string()).size();
+        })) << copy;
+        EXPECT_EQ(fixture::ReadFile(copy), fixture::ReadFile(photo->path.utf8_string()));
+    }
+    Sleep(500);
+}
+
 TEST(Harvest, RecoversCheckedNotesAndPhotosFromASampleBackup) {
     ASSERT_FALSE(Shell("command -v xdotool").empty()) << "xdotool is needed (scripts/setup)";
     LoadSkin(GetSkinFilePath());
@@ -523,27 +565,8 @@ TEST(Harvest, RecoversCheckedNotesAndPhotosFromASampleBackup) {
     Click(at(layout.listCheck[0]));
     Click(at(layout.listCheck[1]));
     Click(at(layout.recover));
-    ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Select a output folder").size() == 1; }));
-    const wxRect dialog = WindowRect(WindowsNamed("Select a output folder")[0]);
-    Shell("xdotool mousemove " + std::to_string(dialog.x + dialog.width / 2) + " " +
-          std::to_string(dialog.y + dialog.height / 2));
-    Sleep(300);
-    Key("ctrl+l");
-    Type("~/notes-out");
-    Key("Return");
-    ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Select a output folder").empty(); }));
-    std::vector<std::vector<std::string>> rows;
-    ASSERT_TRUE(WaitFor([&] {
-        return IsFile(home + "/notes-out/Notes.html") &&
-               PageRows(fixture::ReadFile(home + "/notes-out/Notes.html"), &rows);
-    })) << "Notes.html with its data";
-    ASSERT_EQ(rows.size(), 3u) << "the title row and exactly the two checked notes";
-    for (int i = 0; i < 2; ++i) {
-        const Note* note = sample[kKindNotes]->Get<Note>(i);
-        EXPECT_EQ(rows[i + 1],
-                  (std::vector<std::string>{note->createDate.utf8_string(),
-                                            note->title.utf8_string(), note->body.utf8_string()}));
-    }
+    ChooseOutputFolder("~/notes-out");
+    ExpectNotesPage(home + "/notes-out/Notes.html", *sample[kKindNotes]);
     EXPECT_EQ(WindowsNamed(title).size(), 1u) << "a whole recovery shows no message";
 
     // Check two photos and recover them.
@@ -553,22 +576,8 @@ TEST(Harvest, RecoversCheckedNotesAndPhotosFromASampleBackup) {
     Click(at(layout.photoCell[0][0]));
     Click(at(layout.photoCell[0][2]));
     Click(at(layout.recover));
-    ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Select a output folder").size() == 1; }));
-    Sleep(300);
-    Key("ctrl+l");
-    Type("~/photos-out");
-    Key("Return");
-    ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Select a output folder").empty(); }));
-    for (int i : {0, 2}) {
-        const Photo* photo = sample[kKindPhotos]->Get<Photo>(i);
-        const std::string copy = home + "/photos-out/" + photo->fileName.utf8_string();
-        ASSERT_TRUE(WaitFor([&] {
-            return IsFile(copy) && fixture::ReadFile(copy).size() ==
-                                       fixture::ReadFile(photo->path.utf8_string()).size();
-        })) << copy;
-        EXPECT_EQ(fixture::ReadFile(copy), fixture::ReadFile(photo->path.utf8_string()));
-    }
-    Sleep(500);
+    ChooseOutputFolder("~/photos-out");
+    ExpectCopies(home + "/photos-out/", *sample[kKindPhotos], {0, 2});
     EXPECT_EQ(Shell("ls " + Quoted(home + "/photos-out") + " | wc -l"), "2\n");
 
     // Back, then the same backup again: the counts come from memory. The backup is moved
@@ -589,6 +598,69 @@ TEST(Harvest, RecoversCheckedNotesAndPhotosFromASampleBackup) {
     EXPECT_TRUE(program.Running());
     program.Stop();
     EXPECT_EQ(fixture::TreeDigest(root), before) << "the backups are unchanged";
+}
+
+// A phone of today: the Manifest.db layout and the newer databases, listed, scanned and
+// recovered like the older backups.
+TEST(Harvest, RecoversFromABackupInTodaysLayout) {
+    ASSERT_FALSE(Shell("command -v xdotool").empty()) << "xdotool is needed (scripts/setup)";
+    LoadSkin(GetSkinFilePath());
+    const Layout layout = MeasureLayout();
+
+    fixture::TempDir folder;
+    const std::string dataHome = folder.Path() + "data";
+    const std::string home = folder.Path() + "home";
+    const std::string root = dataHome + "/Apple Computer/MobileSync/Backup/";
+    fixture::WriteTodaysPhone(root);
+    ASSERT_EQ(mkdir(home.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((home + "/notes-out").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((home + "/photos-out").c_str(), 0777), 0);
+    const std::string before = fixture::TreeDigest(root);
+    fixture::ScopedDataHome sampleHome(dataHome);
+    const std::vector<std::shared_ptr<RecordList>> sample = LoadSample();
+    ASSERT_TRUE(sample[kKindNotes] && sample[kKindNotes]->Size() >= 2);
+    ASSERT_TRUE(sample[kKindCameraRoll] && sample[kKindCameraRoll]->Size() >= 3);
+
+    const std::string title = GetApplicationTitle().utf8_string();
+    Program program(dataHome, home);
+    SnapshotOnFailure snapshot;
+    ASSERT_TRUE(WaitFor([&] { return WindowsNamed(title).size() == 1; })) << "the main frame";
+    const wxPoint origin = WindowRect(WindowsNamed(title)[0]).GetPosition();
+    const auto at = [&](const wxPoint& p) { return origin + p; };
+    const auto area = [&](const wxRect& r) {
+        return wxRect(origin + r.GetPosition(), r.GetSize());
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        return Ink(area(layout.listRow[0])) > 50 && Ink(area(layout.listRow[1])) == 0;
+    })) << "the one backup is listed";
+
+    Click(at(layout.listCell[0][1]));
+    Click(at(layout.scanButton));
+    const wxRect gaugeEnd(origin + layout.gauge.GetTopRight() - wxPoint(4, 0),
+                          wxSize(4, layout.gauge.height));
+    ASSERT_TRUE(WaitFor([&] { return Colour(gaugeEnd) > 0; })) << "the gauge reaches 100";
+    Sleep(300);
+
+    Click(at(layout.kindItem[kKindNotes]));
+    Click(at(layout.listCheck[0]));
+    Click(at(layout.listCheck[1]));
+    Click(at(layout.recover));
+    ChooseOutputFolder("~/notes-out");
+    ExpectNotesPage(home + "/notes-out/Notes.html", *sample[kKindNotes]);
+
+    Click(at(layout.kindItem[kKindCameraRoll]));
+    ASSERT_TRUE(WaitFor([&] { return Colour(area(layout.photoArea[0][2])) > 100; }))
+        << "the thumbnails arrive";
+    Click(at(layout.photoCell[0][0]));
+    Click(at(layout.photoCell[0][2]));
+    Click(at(layout.recover));
+    ChooseOutputFolder("~/photos-out");
+    ExpectCopies(home + "/photos-out/", *sample[kKindCameraRoll], {0, 2});
+    EXPECT_EQ(Shell("ls " + Quoted(home + "/photos-out") + " | wc -l"), "2\n");
+
+    EXPECT_TRUE(program.Running());
+    program.Stop();
+    EXPECT_EQ(fixture::TreeDigest(root), before) << "the backup is unchanged";
 }
 
 }  // namespace
