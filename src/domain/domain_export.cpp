@@ -11,6 +11,7 @@
 
 #include "common/paths.h"
 #include "common/events.h"
+#include "common/string_util.h"
 #include "tav_tool.h"
 
 namespace {
@@ -35,15 +36,9 @@ bool CloseChecked(File& file) {
     return raw != nullptr && std::fclose(raw) == 0;
 }
 
-// The UTF-8 bytes of a record's text. Not through utf8_str(): that fills a conversion cache
-// inside the string, and the window thread may be converting the same text to draw it.
+// The UTF-8 bytes of a record's text (the encoder that is safe on the export's worker).
 std::string Utf8(const wxString& text) {
-    if (text.empty()) {
-        return std::string();
-    }
-    size_t length = 0;
-    const wxCharBuffer bytes = wxMBConvUTF8().cWC2MB(text.wc_str(), text.length(), &length);
-    return bytes.data() != nullptr ? std::string(bytes.data(), length) : std::string();
+    return StringUtil::ToUtf8(text);
 }
 
 bool ReadWhole(FILE* file, std::string* out) {

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"NewerMajor", "10.0", true,
                    "A new version of Velmora Backup Harvest(10.0) is available. Click Yes to "
                    "open download page."}),
-    [](const ::testing::TestParamInfo<UpdateCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<UpdateCase>& row) { return row.param.name; });
 
 TEST(UpdateMessage, IsTranslated) {
     std::unique_ptr<wxLocale> locale(CreateLocale(89, GetLanguageFolder()));
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "A new version of Velmora Backup Harvest(2.1.18) is available. Click Yes to "
                   "open download page.",
                   wxYES_NO}),
-    [](const ::testing::TestParamInfo<ShownCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ShownCase>& row) { return row.param.name; });
 
 TEST_F(Frame, AnswersAndRepaintsWhileTheUpdateCheckWaitsAndCloseEndsTheCheck) {
     http_test::SilentServer server;

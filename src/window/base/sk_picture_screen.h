@@ -14,9 +14,6 @@ class SkPictureScreen : public wxControl {
     SkPictureScreen();
     ~SkPictureScreen() override;
 
-    // The background picture; an invalid bitmap when there is none.
-    const wxBitmap& GetPicture() const { return *background_; }
-
   protected:
     // Takes ownership of `background` (null: none) and creates the borderless control with
     // the given size, or the picture's size when `size` is wxDefaultSize (1 x 1 without a
