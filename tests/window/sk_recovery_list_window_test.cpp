@@ -145,9 +145,10 @@ TEST_F(ListScreenTest, PaintsAndAnswersWhileLargeBackupsAreListedInTheReadersOrd
     // Four backups of 150,000 manifest entries each: the reader takes a while on them.
     large_backups::Write(root_.Path(), 4, 150000);
     ShowWithoutWaiting();
-    int paints = 0;
-    screen_->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
-        ++paints;
+    // Shared with the handler, which may still run while the window goes after the test.
+    auto paints = std::make_shared<int>(0);
+    screen_->Bind(wxEVT_PAINT, [paints](wxPaintEvent& event) {
+        ++*paints;
         event.Skip();
     });
     // Watched from the moment the listing runs: making the window is not part of it.
@@ -159,7 +160,7 @@ TEST_F(ListScreenTest, PaintsAndAnswersWhileLargeBackupsAreListedInTheReadersOrd
         [&] {
             if (screen_->IsListing()) {
                 screen_->Refresh();
-                paintsWhileListing = paints;
+                paintsWhileListing = *paints;
             }
             return screen_->GetGrid()->GetNumberRows() == 4;
         },
