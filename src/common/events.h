@@ -82,7 +82,7 @@ class ThreadPayload {
 template <typename T>
 class ThreadPayloadOf : public ThreadPayload {
   public:
-    explicit ThreadPayloadOf(std::shared_ptr<T> value) : value(std::move(value)) {}
+    explicit ThreadPayloadOf(std::shared_ptr<T> held) : value(std::move(held)) {}
     std::shared_ptr<T> value;
 };
 

@@ -79,8 +79,32 @@ wxString StringUtil::FromUtf8(const std::string& text) {
 }
 
 std::string StringUtil::ToUtf8(const wxString& text) {
-    const wxScopedCharBuffer buffer = text.utf8_str();
-    return std::string(buffer.data(), buffer.length());
+    // Encoded here, not through utf8_str(): a wx conversion may fill a cache inside the
+    // string, and another thread may be converting the same text (to draw it) at once.
+    std::string out;
+    out.reserve(text.length());
+    for (const wxUniChar character : text) {
+        uint32_t code = character.GetValue();
+        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            code = 0xFFFD;  // not a character: the replacement sign keeps the rest intact
+        }
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
 }
 
 int32_t StringUtil::ToInt(const char* text) {

@@ -16,7 +16,8 @@ class StringUtil {
     // UTF-8 become U+FFFD each, so the rest of the text survives.
     static wxString FromUtf8(const char* text);
     static wxString FromUtf8(const std::string& text);
-    // The UTF-8 bytes of a wide string.
+    // The UTF-8 bytes of a wide string; a value that is no character (a lone surrogate)
+    // becomes U+FFFD. Reads the string only, so it is safe while another thread reads it.
     static std::string ToUtf8(const wxString& text);
     // The leading decimal integer of a text, read as atoi does (leading blanks, optional
     // sign, digits; no digits give 0), saturated to 32 bits; null gives 0.

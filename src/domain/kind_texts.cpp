@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include <wx/strconv.h>
-
+#include "common/string_util.h"
 #include "domain/domain_export.h"
 
 namespace harvest {
@@ -17,12 +16,7 @@ void AddRow(ExportTable& table, std::vector<std::string> cells) {
 }  // namespace
 
 std::string Utf8(const wxString& text) {
-    if (text.empty()) {
-        return std::string();
-    }
-    size_t length = 0;
-    const wxCharBuffer bytes = wxMBConvUTF8().cWC2MB(text.wc_str(), text.length(), &length);
-    return bytes.data() != nullptr ? std::string(bytes.data(), length) : std::string();
+    return StringUtil::ToUtf8(text);
 }
 
 std::vector<wxString> CallCells(const TavBase* record) {

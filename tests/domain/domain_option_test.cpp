@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"malformed_xml", Ok("<x><y t=\"" + kTitle + "\" v=\"3.0.0\"></x>"), ""},
         UpdateCase{"not_found",
                    "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", ""}),
-    [](const testing::TestParamInfo<UpdateCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<UpdateCase>& row) { return row.param.name; });
 
 TEST(UpdateCheck, UnreachableServerReportsAnEmptyVersion) {
     std::string url;
@@ -277,6 +277,6 @@ INSTANTIATE_TEST_SUITE_P(
                     VersionCase{"long_numbers", "2.1.100000000000000000001",
                                 "2.1.99999999999999999999", 1},
                     VersionCase{"surrounding_blanks", " 2.1.17 ", "2.1.17", 0}),
-    [](const testing::TestParamInfo<VersionCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<VersionCase>& row) { return row.param.name; });
 
 }  // namespace

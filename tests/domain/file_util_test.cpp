@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "common/file_util.h"
 #include "common/string_util.h"
@@ -38,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"FiveGigabytes", 5368709120ull, "5.0 GB"},
                       SizeCase{"Largest", std::numeric_limits<uint64_t>::max(),
                                "17179869184.0 GB"}),
-    [](const ::testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<SizeCase>& row) { return row.param.name; });
 
 TEST(StringUtil, FromUtf8KeepsEveryCharacter) {
     EXPECT_EQ(StringUtil::FromUtf8(static_cast<const char*>(nullptr)), wxString());
@@ -49,6 +51,43 @@ TEST(StringUtil, FromUtf8KeepsEveryCharacter) {
     EXPECT_EQ(text, wxString(L"Привет 通话 \U0001F4F1"));
     EXPECT_EQ(StringUtil::ToUtf8(text), "Привет 通话 \xF0\x9F\x93\xB1");
 }
+
+struct EncodeCase {
+    const char* name;
+    std::vector<uint32_t> codes;
+    std::string utf8;
+};
+
+void PrintTo(const EncodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ToUtf8Test : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(ToUtf8Test, EncodesEachLengthAtItsBounds) {
+    wxString text;
+    for (uint32_t code : GetParam().codes) {
+        text += wxUniChar(code);
+    }
+    EXPECT_EQ(StringUtil::ToUtf8(text), GetParam().utf8);
+}
+
+// Expected bytes worked out from the encoding's table of lead and continuation bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, ToUtf8Test,
+    ::testing::Values(EncodeCase{"Empty", {}, ""}, EncodeCase{"LastOneByte", {0x7F}, "\x7F"},
+                      EncodeCase{"FirstTwoBytes", {0x80}, "\xC2\x80"},
+                      EncodeCase{"LastTwoBytes", {0x7FF}, "\xDF\xBF"},
+                      EncodeCase{"FirstThreeBytes", {0x800}, "\xE0\xA0\x80"},
+                      EncodeCase{"LastThreeBytes", {0xFFFF}, "\xEF\xBF\xBF"},
+                      EncodeCase{"FirstFourBytes", {0x10000}, "\xF0\x90\x80\x80"},
+                      EncodeCase{"LastCharacter", {0x10FFFF}, "\xF4\x8F\xBF\xBF"},
+                      // A lone surrogate is no character: U+FFFD, and the rest stays.
+                      EncodeCase{"LoneSurrogate",
+                                 {'a', 0xD800, 'b'},
+                                 "a\xEF\xBF\xBD"
+                                 "b"}),
+    [](const ::testing::TestParamInfo<EncodeCase>& row) { return row.param.name; });
 
 TEST(StringUtil, FromUtf8ReplacesOnlyTheBadBytes) {
     // A lone continuation byte, a cut-off sequence at the end, an overlong "/" and an
@@ -93,6 +132,6 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"Smallest", "-2147483648", -2147483647 - 1},
                       IntCase{"TooLarge", "99999999999999999999999", 2147483647},
                       IntCase{"TooSmall", "-99999999999999999999999", -2147483647 - 1}),
-    [](const ::testing::TestParamInfo<IntCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<IntCase>& row) { return row.param.name; });
 
 }  // namespace

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Only the first 8 bytes count.
                       StoredCase{"Long", "123456789012345678901234567890", 12345678},
                       StoredCase{"BlanksBeforeDigitsPastEight", "        89", 0}),
-    [](const ::testing::TestParamInfo<StoredCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<StoredCase>& row) { return row.param.name; });
 
 TEST(InterfaceLanguages, SevenInMenuOrder) {
     std::vector<int> numbers;
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CatalogCase{"French", 80, L"Lancer l'analyse", L"Historique des appels"},
                       CatalogCase{"Italian", 110, L"Avvia scansione", L"Cronologia chiamate"},
                       CatalogCase{"Japanese", 112, L"スキャン開始", L"通話履歴"}),
-    [](const ::testing::TestParamInfo<CatalogCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<CatalogCase>& row) { return row.param.name; });
 
 TEST(Catalog, ChangingTheLanguageReplacesTheTranslations) {
     const wxString folder = wxString::FromUTF8(HARVEST_BUILD_DIR) + "/Language";

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         SkinCase{"FileEndingInsideAnElement",
                  "<face><a x=\"1\"/><b x=\"2\"/><c x=\"3",
                  {{"/face/a", {1, 0, 0, 0}}, {"/face/b", {2, 0, 0, 0}}}}),
-    [](const ::testing::TestParamInfo<SkinCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<SkinCase>& row) { return row.param.name; });
 
 TEST(Skin, MismatchedTagWritesOneLineAndKeepsWhatCameBefore) {
     fixture::TempDir dir;

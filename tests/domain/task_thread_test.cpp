@@ -170,8 +170,9 @@ TEST(WeakTarget, EventsForAGoneTargetAreDroppedWithTheirPayload) {
 }
 
 TEST(Task, ResultsArriveInOrderAndTheTaskEnds) {
-    TaskRegistry registry;
     Receiver receiver;
+    // Last of the locals the tasks use, so that it goes first and waits for them.
+    TaskRegistry registry;
     TaskHandle task = registry.Start(receiver.target.Weak(), [](TaskControl& control) {
         for (int id = 0; id < 5; ++id) {
             QueueThreadEvent(control.Target(), id, std::make_shared<Counter>(Counter{id}));
@@ -195,9 +196,10 @@ void CountUntilCancelled(TaskControl& control, std::atomic<int>* units) {
 }
 
 TEST(Task, CancelStopsTheWorkAtItsNextUnit) {
-    TaskRegistry registry;
     Receiver receiver;
     std::atomic<int> units{0};
+    // Last of the locals the tasks use, so that it goes first and waits for them.
+    TaskRegistry registry;
     TaskHandle task = registry.Start(receiver.target.Weak(), [&](TaskControl& control) {
         CountUntilCancelled(control, &units);
     });
@@ -214,9 +216,10 @@ TEST(Task, CancelStopsTheWorkAtItsNextUnit) {
 }
 
 TEST(Task, AGoneTargetCancelsItsTask) {
-    TaskRegistry registry;
     auto receiver = std::make_unique<Receiver>();
     std::atomic<int> units{0};
+    // Last of the locals the tasks use, so that it goes first and waits for them.
+    TaskRegistry registry;
     TaskHandle task = registry.Start(receiver->target.Weak(), [&](TaskControl& control) {
         CountUntilCancelled(control, &units);
     });
@@ -227,10 +230,11 @@ TEST(Task, AGoneTargetCancelsItsTask) {
 }
 
 TEST(TaskRegistry, CancelAllAndWaitAllEndEveryTask) {
-    TaskRegistry registry;
     Receiver receiver;
     std::atomic<int> units{0};
     std::atomic<int> ended{0};
+    // Last of the locals the tasks use, so that it goes first and waits for them.
+    TaskRegistry registry;
     for (int i = 0; i < 3; ++i) {
         registry.Start(receiver.target.Weak(), [&](TaskControl& control) {
             CountUntilCancelled(control, &units);

@@ -98,7 +98,8 @@ inline wxBitmap GradientBitmap(int width, int height) {
     wxImage image(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            image.SetRGB(x, y, x & 0xff, y & 0xff, 0x80);
+            image.SetRGB(x, y, static_cast<unsigned char>(x & 0xff),
+                         static_cast<unsigned char>(y & 0xff), 0x80);
         }
     }
     return wxBitmap(image);

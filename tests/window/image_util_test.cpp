@@ -19,7 +19,9 @@ wxImage PatternImage(int width, int height) {
     wxImage image(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            image.SetRGB(x, y, x & 255, y & 255, (x + y) & 255);
+            image.SetRGB(x, y, static_cast<unsigned char>(x & 255),
+                         static_cast<unsigned char>(y & 255),
+                         static_cast<unsigned char>((x + y) & 255));
         }
     }
     return image;

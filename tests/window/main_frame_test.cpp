@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"NewerMajor", "10.0", true,
                    "A new version of Velmora Backup Harvest(10.0) is available. Click Yes to "
                    "open download page."}),
-    [](const ::testing::TestParamInfo<UpdateCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<UpdateCase>& row) { return row.param.name; });
 
 TEST(UpdateMessage, IsTranslated) {
     std::unique_ptr<wxLocale> locale(CreateLocale(89, GetLanguageFolder()));
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "A new version of Velmora Backup Harvest(2.1.18) is available. Click Yes to "
                   "open download page.",
                   wxYES_NO}),
-    [](const ::testing::TestParamInfo<ShownCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ShownCase>& row) { return row.param.name; });
 
 TEST_F(Frame, AnswersAndRepaintsWhileTheUpdateCheckWaitsAndCloseEndsTheCheck) {
     http_test::SilentServer server;
@@ -295,15 +295,23 @@ TEST_F(Frame, AnswersAndRepaintsWhileTheUpdateCheckWaitsAndCloseEndsTheCheck) {
                                                        "</e><f>home</f><g/></a></o>");
     DomainOption option(wxString::FromUTF8(dir_.Path() + "option.cfg"));
     ASSERT_TRUE(option.Load());
-    DomainOption* saved = GetDomainOption();
+    // Put back however the test ends: the option object is this test's.
+    struct Restore {
+        DomainOption* saved = GetDomainOption();
+        ~Restore() {
+            SetDomainOption(saved);
+            wxTheApp->SetTopWindow(nullptr);
+        }
+    } restore;
     SetDomainOption(&option);
     CreateFrame();
     wxTheApp->SetTopWindow(frame_);
     frame_->Show();
     AnsweringHook hook(wxID_OK);
-    int paints = 0;
-    frame_->GetTitleWindow()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
-        ++paints;
+    // Shared with the handler, which may still run while the window goes after the test.
+    auto paints = std::make_shared<int>(0);
+    frame_->GetTitleWindow()->Bind(wxEVT_PAINT, [paints](wxPaintEvent& event) {
+        ++*paints;
         event.Skip();
     });
     gui_test::Pump(100);
@@ -313,7 +321,7 @@ TEST_F(Frame, AnswersAndRepaintsWhileTheUpdateCheckWaitsAndCloseEndsTheCheck) {
     wxCommandEvent choose(wxEVT_MENU, TitleWindow::kCheckForUpdateCommand);
     choose.SetEventObject(frame_->GetTitleWindow());
     frame_->GetTitleWindow()->GetEventHandler()->ProcessEvent(choose);
-    const int paintsBefore = paints;
+    const int paintsBefore = *paints;
     for (int round = 0; round < 8; ++round) {
         frame_->GetTitleWindow()->Refresh();
         gui_test::Pump(100);
@@ -325,7 +333,7 @@ TEST_F(Frame, AnswersAndRepaintsWhileTheUpdateCheckWaitsAndCloseEndsTheCheck) {
         << "the window thread was away for "
         << std::chrono::duration_cast<std::chrono::milliseconds>(heartbeat.longest).count()
         << " ms";
-    EXPECT_GT(paints, paintsBefore) << "the strip repaints while the check runs";
+    EXPECT_GT(*paints, paintsBefore) << "the strip repaints while the check runs";
 
     // Closing the frame cancels the check and waits for it; no answer is shown.
     frame_->Close();
@@ -333,8 +341,6 @@ TEST_F(Frame, AnswersAndRepaintsWhileTheUpdateCheckWaitsAndCloseEndsTheCheck) {
     EXPECT_EQ(TaskRegistry::Program().RunningCount(), 0u);
     gui_test::Pump(100);
     EXPECT_TRUE(hook.shown.empty());
-    wxTheApp->SetTopWindow(nullptr);
-    SetDomainOption(saved);
 }
 
 }  // namespace

@@ -144,21 +144,23 @@ TEST_F(ListScreenTest, ShowsOneRowPerBackupAndHandsOverTheChosenOne) {
 TEST_F(ListScreenTest, PaintsAndAnswersWhileLargeBackupsAreListedInTheReadersOrder) {
     // Four backups of 150,000 manifest entries each: the reader takes a while on them.
     large_backups::Write(root_.Path(), 4, 150000);
-    gui_test::Heartbeat heartbeat;
     ShowWithoutWaiting();
-    int paints = 0;
-    screen_->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
-        ++paints;
+    // Shared with the handler, which may still run while the window goes after the test.
+    auto paints = std::make_shared<int>(0);
+    screen_->Bind(wxEVT_PAINT, [paints](wxPaintEvent& event) {
+        ++*paints;
         event.Skip();
     });
+    // Watched from the moment the listing runs: making the window is not part of it.
     PumpUntil([&] { return screen_->IsListing(); }, 5);
+    gui_test::Heartbeat heartbeat;
     const int ticksBefore = heartbeat.ticks;
     int paintsWhileListing = 0;
     const bool listed = PumpUntil(
         [&] {
             if (screen_->IsListing()) {
                 screen_->Refresh();
-                paintsWhileListing = paints;
+                paintsWhileListing = *paints;
             }
             return screen_->GetGrid()->GetNumberRows() == 4;
         },

@@ -44,7 +44,8 @@ wxBitmap ClearPicture(int size) {
 
 // The colour of the gradient background at a point of the parent.
 wxColour BackgroundAt(const wxPoint& at) {
-    return wxColour(at.x & 0xff, at.y & 0xff, 0x80);
+    return wxColour(static_cast<unsigned char>(at.x & 0xff),
+                    static_cast<unsigned char>(at.y & 0xff), 0x80);
 }
 
 struct Made {
@@ -143,8 +144,8 @@ TEST_P(StaticControlTest, CropIsClippedAtThePictureEdge) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, StaticControlTest, testing::ValuesIn(kControls),
-                         [](const testing::TestParamInfo<ControlCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ControlCase>& row) {
+                             return std::string(row.param.name);
                          });
 
 TEST_F(StaticControlTest, NewLabelOfTheSameSizeKeepsTheCrop) {

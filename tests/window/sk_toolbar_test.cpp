@@ -89,6 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(HeadingCase{"MakerFirst", "Velmora+Backup+Harvest", "Backup Harvest"},
                     HeadingCase{"MakerAndSpace", "Velmora Backup Harvest", "Backup Harvest"},
                     HeadingCase{"WithoutMaker", "Other+Tool", "Other Tool"}),
-    [](const testing::TestParamInfo<HeadingCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<HeadingCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -48,7 +48,6 @@ TEST_F(TreeTest, RebuildsAtTheLastSizeAndRemovesTheList) {
     ExpectImages(tree_->GetImageList(), 24);
     tree_->CreateImageList(0);
     ExpectImages(tree_->GetImageList(), 24);
-    EXPECT_EQ(tree_->GetImageSize(), 24);
     tree_->CreateImageList(-1);
     EXPECT_EQ(tree_->GetImageList(), nullptr);
 }

@@ -113,8 +113,8 @@ TEST_P(DragTest, ReleaseWithoutPressReleasesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, DragTest, testing::ValuesIn(kDragCases),
-                         [](const testing::TestParamInfo<DragCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<DragCase>& row) {
+                             return std::string(row.param.name);
                          });
 
 }  // namespace

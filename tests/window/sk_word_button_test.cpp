@@ -180,10 +180,10 @@ TEST_P(ClickTest, SendsClicksOnlyForPressAndReleaseInside) {
 INSTANTIATE_TEST_SUITE_P(Buttons, ClickTest,
                          testing::Combine(testing::Values(Kind::kWord, Kind::kBitmap),
                                           testing::ValuesIn(kClickCases)),
-                         [](const testing::TestParamInfo<ClickTest::ParamType>& info) {
-                             return std::string(std::get<0>(info.param) == Kind::kWord ? "Word"
-                                                                                       : "Bitmap") +
-                                    std::get<1>(info.param).name;
+                         [](const testing::TestParamInfo<ClickTest::ParamType>& row) {
+                             return std::string(std::get<0>(row.param) == Kind::kWord ? "Word"
+                                                                                      : "Bitmap") +
+                                    std::get<1>(row.param).name;
                          });
 
 TEST_F(ButtonTest, HoverAndPressShowTheirFaces) {
@@ -328,8 +328,8 @@ TEST_P(IconButtonTest, LabelSitsCentredUnderTheIcon) {
 INSTANTIATE_TEST_SUITE_P(Labels, IconButtonTest,
                          testing::Values(IconCase{"ShortLabel", "Go"},
                                          IconCase{"LongLabel", "A label wider than its icon"}),
-                         [](const testing::TestParamInfo<IconCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<IconCase>& row) {
+                             return std::string(row.param.name);
                          });
 
 }  // namespace

@@ -213,7 +213,8 @@ void StartAndClose(const std::string& program, const std::string& installFolder,
     EXPECT_EQ(attributes.height, size.GetHeight());
 
     display.RequestClose(window);
-    const int status = run.WaitForExit(milliseconds(10000));
+    // Generous: the close waits for the scan, which is slow under ThreadSanitizer.
+    const int status = run.WaitForExit(milliseconds(60000));
     ASSERT_NE(status, -1) << "the program did not end after its frame was closed";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -14,9 +14,6 @@ class SkPictureScreen : public wxControl {
     SkPictureScreen();
     ~SkPictureScreen() override;
 
-    // The background picture; an invalid bitmap when there is none.
-    const wxBitmap& GetPicture() const { return *background_; }
-
   protected:
     // Takes ownership of `background` (null: none) and creates the borderless control with
     // the given size, or the picture's size when `size` is wxDefaultSize (1 x 1 without a
@@ -26,6 +23,8 @@ class SkPictureScreen : public wxControl {
                       const wxValidator& validator = wxDefaultValidator);
     // Draws the picture at (0, 0) when it is valid.
     void DrawPicture(wxDC& dc) const;
+    // The background picture; an invalid bitmap when there is none.
+    const wxBitmap& GetPicture() const { return *background_; }
 
     std::unique_ptr<wxBitmap> background_;
 };

@@ -15,7 +15,6 @@ class SkTreeCtrl : public wxTreeCtrl {
     // Builds the image list with icons of size x size pixels: 0 keeps the last size, -1
     // removes the image list.
     void CreateImageList(int size = 16);
-    int GetImageSize() const { return image_size_; }
 
   protected:
     int image_size_;

@@ -11,7 +11,10 @@ const SkinEntry& SkinValue(const wxString& key) {
 
 wxColour SkinColour(const wxString& key) {
     const SkinEntry& entry = SkinValue(key);
-    return wxColour(entry.x & 0xff, entry.y & 0xff, entry.width & 0xff);
+    // The low 8 bits of each.
+    return wxColour(static_cast<unsigned char>(entry.x & 0xff),
+                    static_cast<unsigned char>(entry.y & 0xff),
+                    static_cast<unsigned char>(entry.width & 0xff));
 }
 
 wxFont SkinFont(const wxString& key) {

@@ -40,8 +40,6 @@ class MainFrameIDeviceBackup : public MainFrame {
 
     SkToolbar* GetToolbar() const { return toolbar_; }
     TitleWindow* GetTitleWindow() const { return title_window_; }
-    SkRecoveryListWindow* GetListScreen() const { return list_screen_; }
-    SkRecoveryKindWindow* GetKindScreen() const { return kind_screen_; }
 
   private:
     SkToolbar* toolbar_ = nullptr;
