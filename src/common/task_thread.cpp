@@ -116,28 +116,3 @@ void TaskRegistry::ReapLocked() {
 TaskHandle StartTask(WeakTarget target, TaskWork work) {
     return TaskRegistry::Program().Start(std::move(target), std::move(work));
 }
-
-TaskThread::TaskThread(void* userData, TaskFunction run, TaskFunction start, TaskFunction end)
-    : userData_(userData), run_(run), start_(start), end_(end) {
-    if (start_ != nullptr) {
-        start_(userData_);
-    }
-}
-
-TaskThread::~TaskThread() {
-    if (end_ != nullptr) {
-        end_(userData_);
-    }
-}
-
-void StartTask(TaskThread* thread) {
-    if (thread == nullptr) {
-        return;
-    }
-    StartTask(WeakTarget(), [thread](TaskControl&) {
-        if (thread->run_ != nullptr) {
-            thread->run_(thread->userData_);
-        }
-        delete thread;
-    });
-}

@@ -117,36 +117,4 @@ class TaskRegistry {
 // Starts `work` in the program's registry (TaskRegistry::Program().Start).
 TaskHandle StartTask(WeakTarget target, TaskWork work);
 
-// ---- The older form, kept until every caller has moved to StartTask(WeakTarget, work) ----
-
-// A task function; it receives the task's user data.
-using TaskFunction = void (*)(void* userData);
-
-// One run function on one piece of data. Not cancellable, and its results go to raw
-// handlers: the frame's close waits for it to end.
-class TaskThread {
-  public:
-    // A task for `run(userData)`; calls `start(userData)` now, on this thread, when given.
-    // The user data is not owned by the task (the run function frees it).
-    TaskThread(void* userData, TaskFunction run, TaskFunction start = nullptr,
-               TaskFunction end = nullptr);
-    // Calls `end(userData)` when given; for a started task this runs on the worker after `run`.
-    ~TaskThread();
-    TaskThread(const TaskThread&) = delete;
-    TaskThread& operator=(const TaskThread&) = delete;
-
-  private:
-    friend void StartTask(TaskThread* thread);
-
-    void* userData_;
-    TaskFunction run_;
-    TaskFunction start_;
-    TaskFunction end_;
-};
-
-// Starts the task on its own thread in the program's registry; from then on the task
-// object belongs to itself and is deleted on the worker when `run` returns. When no thread
-// can be made the task runs here, before this returns.
-void StartTask(TaskThread* thread);
-
 #endif

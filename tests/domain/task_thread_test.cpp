@@ -59,88 +59,6 @@ TEST(ThreadEvent, ProgramEventTypesAreDistinct) {
     EXPECT_NE(static_cast<wxEventType>(EVT_LANGUAGE_CHANGED), wxEVT_COMMAND_BUTTON_CLICKED);
 }
 
-// A run function that queues three events to the collector and then says so.
-struct ThreeEventsTask {
-    EventCollector* target = nullptr;
-    std::atomic<bool>* queued = nullptr;
-};
-
-void QueueThree(void* data) {
-    std::unique_ptr<ThreeEventsTask> task(static_cast<ThreeEventsTask*>(data));
-    for (int id = 0; id < 3; ++id) {
-        QueueThreadEvent(task->target, id);
-    }
-    *task->queued = true;
-}
-
-TEST(TaskThread, EventsArriveInOrderAfterTheStartingHandlerReturns) {
-    EventCollector collector;
-    std::vector<std::string> log;
-    collector.onEvent = [&](wxThreadEvent& event) {
-        log.push_back("event " + std::to_string(event.GetId()));
-    };
-    std::atomic<bool> queued{false};
-    wxEvtHandler starter;
-    const wxEventTypeTag<wxCommandEvent> kStart(wxNewEventType());
-    starter.Bind(kStart, [&](wxCommandEvent&) {
-        StartTask(new TaskThread(new ThreeEventsTask{&collector, &queued}, QueueThree));
-        // Even when the worker is done before the handler ends, its events wait for the loop.
-        while (!queued) {
-            wxMilliSleep(1);
-        }
-        log.push_back("handler returned");
-    });
-    starter.QueueEvent(new wxCommandEvent(kStart));
-    ASSERT_TRUE(PumpUntil([&] { return collector.events.size() == 3; }));
-    EXPECT_EQ(log, (std::vector<std::string>{"handler returned", "event 0", "event 1", "event 2"}));
-}
-
-// Records on which threads the three functions of a task ran.
-struct ThreadRecord {
-    wxThreadIdType startThread = 0;
-    std::atomic<wxThreadIdType> runThread{0};
-    std::atomic<wxThreadIdType> endThread{0};
-    std::atomic<int> ends{0};
-};
-
-void RecordStart(void* data) {
-    static_cast<ThreadRecord*>(data)->startThread = wxThread::GetCurrentId();
-}
-void RecordRun(void* data) {
-    auto* record = static_cast<ThreadRecord*>(data);
-    record->runThread = wxThread::GetCurrentId();
-    wxMilliSleep(20);  // so that both tasks are alive at once
-}
-void RecordEnd(void* data) {
-    auto* record = static_cast<ThreadRecord*>(data);
-    record->endThread = wxThread::GetCurrentId();
-    ++record->ends;
-}
-
-TEST(TaskThread, TwoTasksRunOnTheirOwnThreadsAndDeleteThemselves) {
-    ThreadRecord first;
-    ThreadRecord second;
-    StartTask(new TaskThread(&first, RecordRun, RecordStart, RecordEnd));
-    StartTask(new TaskThread(&second, RecordRun, RecordStart, RecordEnd));
-    ASSERT_TRUE(PumpUntil([&] { return first.ends == 1 && second.ends == 1; }));
-
-    const wxThreadIdType self = wxThread::GetCurrentId();
-    EXPECT_EQ(first.startThread, self) << "start runs on the creating thread";
-    EXPECT_EQ(second.startThread, self);
-    EXPECT_NE(first.runThread, self);
-    EXPECT_NE(first.runThread, second.runThread);
-    // The end function runs in the destructor, which the detached thread runs itself.
-    EXPECT_EQ(first.endThread, first.runThread);
-    EXPECT_EQ(second.endThread, second.runThread);
-}
-
-TEST(TaskThread, NullFunctionsAreSkipped) {
-    ThreadRecord record;
-    StartTask(new TaskThread(&record, nullptr, nullptr, RecordEnd));
-    ASSERT_TRUE(PumpUntil([&] { return record.ends == 1; }));
-    EXPECT_EQ(record.runThread, 0u);
-}
-
 // A receiver that a test can destroy while a task still runs: the collector and its target.
 struct Receiver {
     EventCollector collector;
@@ -184,6 +102,34 @@ TEST(Task, ResultsArriveInOrderAndTheTaskEnds) {
     EXPECT_TRUE(registry.WaitAll(std::chrono::seconds(20)));
     EXPECT_FALSE(task.IsRunning());
     EXPECT_EQ(registry.RunningCount(), 0u);
+}
+
+TEST(Task, EventsArriveInOrderAfterTheStartingHandlerReturns) {
+    Receiver receiver;
+    std::vector<std::string> log;
+    receiver.collector.onEvent = [&](wxThreadEvent& event) {
+        log.push_back("event " + std::to_string(event.GetId()));
+    };
+    std::atomic<bool> queued{false};
+    TaskRegistry registry;
+    wxEvtHandler starter;
+    const wxEventTypeTag<wxCommandEvent> kStart(wxNewEventType());
+    starter.Bind(kStart, [&](wxCommandEvent&) {
+        registry.Start(receiver.target.Weak(), [&queued](TaskControl& control) {
+            for (int id = 0; id < 3; ++id) {
+                QueueThreadEvent(control.Target(), id);
+            }
+            queued = true;
+        });
+        // Even when the worker is done before the handler ends, its events wait for the loop.
+        while (!queued) {
+            wxMilliSleep(1);
+        }
+        log.push_back("handler returned");
+    });
+    starter.QueueEvent(new wxCommandEvent(kStart));
+    ASSERT_TRUE(PumpUntil([&] { return receiver.collector.events.size() == 3; }));
+    EXPECT_EQ(log, (std::vector<std::string>{"handler returned", "event 0", "event 1", "event 2"}));
 }
 
 // Counts units until it is cancelled; each unit sleeps a little.
@@ -265,30 +211,6 @@ TEST(TaskRegistry, DestructionCancelsAndWaits) {
         });
     }
     EXPECT_TRUE(ended);
-}
-
-TEST(TaskRegistry, OlderTasksAreHeldByTheProgramRegistry) {
-    ThreadRecord record;
-    std::atomic<bool> release{false};
-    struct Gate {
-        ThreadRecord* record;
-        std::atomic<bool>* release;
-    };
-    Gate gate{&record, &release};
-    StartTask(new TaskThread(
-        &gate,
-        [](void* data) {
-            auto* g = static_cast<Gate*>(data);
-            while (!*g->release) {
-                wxMilliSleep(1);
-            }
-        },
-        nullptr, [](void* data) { ++static_cast<Gate*>(data)->record->ends; }));
-    EXPECT_GE(TaskRegistry::Program().RunningCount(), 1u);
-    EXPECT_FALSE(TaskRegistry::Program().WaitAll(std::chrono::milliseconds(30)));
-    release = true;
-    EXPECT_TRUE(TaskRegistry::Program().WaitAll(std::chrono::seconds(20)));
-    EXPECT_EQ(record.ends, 1);
 }
 
 // An observer that writes down who notified it with what.
