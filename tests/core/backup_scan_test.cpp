@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "backup_builder.h"
 #include "backupcore.h"
@@ -167,23 +169,50 @@ TEST_F(Scan, EveryScanBuildsANewList) {
     EXPECT_EQ(service_->FreeBackupList(two), 0);
 }
 
+// Sets an environment variable (or unsets it, for null) and puts back the earlier value
+// however the test ends, so that a failed check cannot leave the variable to later tests.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* earlier = std::getenv(name)) {
+            earlier_ = earlier;
+        }
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedVariable() {
+        if (earlier_) {
+            setenv(name_, earlier_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> earlier_;
+};
+
 TEST(ScanRoot, FallsBackToTheHomeFolderWhenTheDataHomeIsRelative) {
     TempDir temp;
-    const char* oldHome = std::getenv("HOME");
-    const std::string savedHome = oldHome != nullptr ? oldHome : "";
-    setenv("HOME", (temp.Path() + "home").c_str(), 1);
-    setenv("XDG_DATA_HOME", "relative/path", 1);
+    const ScopedVariable home("HOME", (temp.Path() + "home").c_str());
+    const ScopedVariable dataHome("XDG_DATA_HOME", "relative/path");
     BackupBuilder(temp.Path() + "home/.local/share/Apple Computer/MobileSync/Backup/", "x")
         .DeviceName("from home")
         .Write();
     DataRecoveryService* service = CreateDataRecoveryService();
     BackupRecord* list = service->ScanBackups();
-    ASSERT_NE(list, nullptr);
-    EXPECT_STREQ(list->deviceName, "from home");
-    service->FreeBackupList(list);
+    EXPECT_NE(list, nullptr);
+    if (list != nullptr) {
+        EXPECT_STREQ(list->deviceName, "from home");
+        service->FreeBackupList(list);
+    }
     FreeiDeviceBackupService(service);
-    unsetenv("XDG_DATA_HOME");
-    setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(Scan, ListsBackupsOfBothLayoutsAlike) {
