@@ -490,22 +490,41 @@ void ExpectCopies(const std::string& folder, const RecordList& photos,
     Sleep(500);
 }
 
+// A backup root written by `write` in a data folder of its own, a home folder with the two
+// output folders, the digest of the root before the program runs, and what the program
+// should show of the first backup, read through the same binding to the reader.
+struct SampleRun {
+    explicit SampleRun(const std::function<void(const std::string& root)>& write)
+        : dataHome(folder.Path() + "data"),
+          home(folder.Path() + "home"),
+          root(dataHome + "/Apple Computer/MobileSync/Backup/") {
+        write(root);
+        for (const std::string& made : {home, home + "/notes-out", home + "/photos-out"}) {
+            EXPECT_EQ(mkdir(made.c_str(), 0777), 0) << made;
+        }
+        before = fixture::TreeDigest(root);
+        scoped = std::make_unique<fixture::ScopedDataHome>(dataHome);
+        sample = LoadSample();
+    }
+
+    fixture::TempDir folder;
+    const std::string dataHome;
+    const std::string home;
+    const std::string root;
+    std::string before;
+    std::unique_ptr<fixture::ScopedDataHome> scoped;
+    std::vector<std::shared_ptr<RecordList>> sample;
+};
+
 TEST(Harvest, RecoversCheckedNotesAndPhotosFromASampleBackup) {
     ASSERT_FALSE(Shell("command -v xdotool").empty()) << "xdotool is needed (scripts/setup)";
     LoadSkin(GetSkinFilePath());
     const Layout layout = MeasureLayout();
 
-    fixture::TempDir folder;
-    const std::string dataHome = folder.Path() + "data";
-    const std::string home = folder.Path() + "home";
-    const std::string root = dataHome + "/Apple Computer/MobileSync/Backup/";
-    fixture::WriteSampleBackups(root);
-    ASSERT_EQ(mkdir(home.c_str(), 0777), 0);
-    ASSERT_EQ(mkdir((home + "/notes-out").c_str(), 0777), 0);
-    ASSERT_EQ(mkdir((home + "/photos-out").c_str(), 0777), 0);
-    const std::string before = fixture::TreeDigest(root);
-    fixture::ScopedDataHome sampleHome(dataHome);
-    const std::vector<std::shared_ptr<RecordList>> sample = LoadSample();
+    const SampleRun run([](const std::string& root) { fixture::WriteSampleBackups(root); });
+    const std::string &dataHome = run.dataHome, &home = run.home, &root = run.root;
+    const std::string& before = run.before;
+    const std::vector<std::shared_ptr<RecordList>>& sample = run.sample;
     ASSERT_TRUE(sample[kKindNotes] && sample[kKindNotes]->Size() >= 2);
     ASSERT_TRUE(sample[kKindPhotos] && sample[kKindPhotos]->Size() >= 3);
 
@@ -607,17 +626,10 @@ TEST(Harvest, RecoversFromABackupInTodaysLayout) {
     LoadSkin(GetSkinFilePath());
     const Layout layout = MeasureLayout();
 
-    fixture::TempDir folder;
-    const std::string dataHome = folder.Path() + "data";
-    const std::string home = folder.Path() + "home";
-    const std::string root = dataHome + "/Apple Computer/MobileSync/Backup/";
-    fixture::WriteTodaysPhone(root);
-    ASSERT_EQ(mkdir(home.c_str(), 0777), 0);
-    ASSERT_EQ(mkdir((home + "/notes-out").c_str(), 0777), 0);
-    ASSERT_EQ(mkdir((home + "/photos-out").c_str(), 0777), 0);
-    const std::string before = fixture::TreeDigest(root);
-    fixture::ScopedDataHome sampleHome(dataHome);
-    const std::vector<std::shared_ptr<RecordList>> sample = LoadSample();
+    const SampleRun run([](const std::string& root) { fixture::WriteTodaysPhone(root); });
+    const std::string &dataHome = run.dataHome, &home = run.home, &root = run.root;
+    const std::string& before = run.before;
+    const std::vector<std::shared_ptr<RecordList>>& sample = run.sample;
     ASSERT_TRUE(sample[kKindNotes] && sample[kKindNotes]->Size() >= 2);
     ASSERT_TRUE(sample[kKindCameraRoll] && sample[kKindCameraRoll]->Size() >= 3);
 
