@@ -105,18 +105,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "1193046:28:15"}),
     [](const ::testing::TestParamInfo<MemoValueCase>& row) { return row.param.name; });
 
-TEST_F(RecordingTest, TheFirstRecordContainingTheNameWins) {
+TEST_F(RecordingTest, EachMemoGetsTheFileOfExactlyItsNameInTheRecordingsFolder) {
     fixture::AddVoiceMemos(backup_, {Memo("/var/mobile/Media/Recordings/a.m4a"),
                                      Memo("/var/mobile/Media/Recordings/b.m4a")});
-    // Substring match, in manifest order, over every domain.
+    // Files whose paths only contain a memo's name are not its file.
     backup_.AddFile("MediaDomain", "Media/Recordings/b.m4a.waveform", "1");
     backup_.AddFile("MediaDomain", "Media/Recordings/b.m4a", "22");
     backup_.AddFile("MediaDomain", "Media/Recordings/xa.m4a", "333");
     backup_.AddFile("MediaDomain", "Media/Recordings/a.m4a", "4444");
     auto manifest = WriteAndRead(backup_);
     EXPECT_EQ(QueryText(kind_, manifest.get()),
-              "[" + MemoText("a.m4a", Stored("Media/Recordings/xa.m4a"), 3) + "," +
-                  MemoText("b.m4a", Stored("Media/Recordings/b.m4a.waveform"), 1) + "]");
+              "[" + MemoText("a.m4a", Stored("Media/Recordings/a.m4a"), 4) + "," +
+                  MemoText("b.m4a", Stored("Media/Recordings/b.m4a"), 2) + "]");
 }
 
 TEST_F(RecordingTest, TwoMemosOfOneNameTakeTheSameFile) {
@@ -126,22 +126,17 @@ TEST_F(RecordingTest, TwoMemosOfOneNameTakeTheSameFile) {
     EXPECT_EQ(QueryText(kind_, manifest.get()), "[" + one + "," + one + "]");
 }
 
-TEST_F(RecordingTest, AManifestEntryWithoutItsFileLeavesTheMemoForALaterRecord) {
+TEST_F(RecordingTest, AManifestEntryWithoutItsFileLeavesTheMemoWithoutACopy) {
     fixture::AddVoiceMemos(backup_, {Memo("/var/mobile/Media/Recordings/a.m4a")});
     fixture::ManifestEntry entry;
     entry.domain = kDomain;
     entry.path = "Media/Recordings/a.m4a";
     entry.length = 4096;
     backup_.AddEntry(entry);
+    // A file of the same path in another domain is not the memo's.
     backup_.AddFile("AppDomain-com.apple.VoiceMemos", "Media/Recordings/a.m4a", "later");
     auto manifest = WriteAndRead(backup_);
-    EXPECT_EQ(
-        QueryText(kind_, manifest.get()),
-        "[" +
-            MemoText("a.m4a",
-                     backup_.StoredPath("AppDomain-com.apple.VoiceMemos", "Media/Recordings/a.m4a"),
-                     5) +
-            "]");
+    EXPECT_EQ(QueryText(kind_, manifest.get()), "[" + MemoText("a.m4a", "", 0) + "]");
 }
 
 TEST_F(RecordingTest, HostilePathsOnlyEverSelectAManifestRecord) {

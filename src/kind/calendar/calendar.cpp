@@ -81,7 +81,7 @@ bool Calendar::ReadReminderStores(Manifest* source) {
     bool found = false;
     for (const ManifestRecord* store : stores) {
         BackupDatabase db;
-        if (!db.Open(source->BackedUpFilePath(*store))) {
+        if (!db.OpenRecord(source, store)) {
             continue;
         }
         const TableColumns columns(db, kReminderTable);

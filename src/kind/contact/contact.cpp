@@ -127,6 +127,8 @@ const char* Contact::FindNameByValue(Manifest* source, const char* text) {
         return nullptr;
     }
     if (!loaded) {
+        // The names serve another kind's query, which does not read this source itself.
+        PausedSourceReport paused;
         ReadDatabase(source);
     }
     if (*text == '\0') {

@@ -2,7 +2,6 @@
 #include "kind/recording/recording.h"
 
 #include "kind/common/table_columns.h"
-#include "tav_tool.h"
 #include "util/text_convert.h"
 
 namespace {
@@ -10,6 +9,7 @@ namespace {
 const char kSourceDomain[] = "MediaDomain";
 const char kSourcePath[] = "Media/Recordings/Recordings.db";
 const char kStatement[] = "select ZDATE,ZDURATION,ZPATH from ZRECORDING";
+const char kRecordingsFolder[] = "Media/Recordings/";
 
 // Device software since 2018 keeps memos in a database in the app group's folder, each
 // row naming its audio file in the folder beside it.
@@ -46,6 +46,15 @@ std::string LastPart(const char* stored) {
     return slash == std::string::npos ? text : text.substr(slash + 1);
 }
 
+// The name itself when it can name a file of a folder (not empty, ".", ".." and without
+// "/"); else empty.
+std::string PlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        return std::string();
+    }
+    return name;
+}
+
 const char* FirstNonEmpty(const char* a, const char* b) {
     if (a != nullptr && *a != '\0') {
         return a;
@@ -79,16 +88,14 @@ bool Recording::ReadCloudRecordings(Manifest* source) {
         memo->name = label != nullptr ? std::string(label) : fileName;
         // The stored name only selects a manifest record of the memo folder; the file's
         // location comes from the record.
-        if (!fileName.empty() && source != nullptr) {
+        if (!PlainFileName(fileName).empty() && source != nullptr) {
             const Manifest* checked = GuardedAccess(source);
             const ManifestRecord* record =
                 checked->FindFirst(kCloudDomain, std::string(kCloudFolder) + fileName);
-            if (record != nullptr) {
-                const std::string path = checked->BackedUpFilePath(*record);
-                if (TAVIsFileExists(path.c_str())) {
-                    memo->path = path;
-                    memo->size = TAVGetFileSize(path.c_str());
-                }
+            uint64_t size = 0;
+            if (record != nullptr && checked->HasContent(*record, &size)) {
+                memo->path = checked->BackedUpFilePath(*record);
+                memo->size = size;
             }
         }
         memos.push_back(std::move(memo));
@@ -116,40 +123,21 @@ void Recording::MatchFiles(Manifest* source) {
         return;
     }
     const Manifest* checked = GuardedAccess(source);
-    std::vector<VoiceMemos*> waiting;
     for (const auto& memo : memos) {
-        if (!GuardedAccess(memo.get())->name.empty()) {
-            waiting.push_back(memo.get());
+        VoiceMemos* current = GuardedAccess(memo.get());
+        // The memo's file is the one of exactly its name in the recordings folder of the
+        // media domain: "1.m4a" never gets "11.m4a", and a name that is no plain file name
+        // ("." or "..") gets nothing.
+        const std::string name = PlainFileName(current->name);
+        if (name.empty()) {
+            continue;
         }
-    }
-    // The walk ends as soon as every memo has its file.
-    for (const ManifestRecord* entry : checked->Entries()) {
-        if (waiting.empty()) {
-            break;
-        }
-        std::string path;  // the record's copy, looked at once per record
-        bool looked = false;
-        bool held = false;
-        for (auto it = waiting.begin(); it != waiting.end();) {
-            VoiceMemos* memo = *it;
-            if (entry->path.find(memo->name) == std::string::npos) {
-                ++it;
-                continue;
-            }
-            if (!looked) {
-                // The name only selects a manifest record; the file's location comes from
-                // the record, so it always lies inside the backup folder.
-                path = checked->BackedUpFilePath(*entry);
-                held = TAVIsFileExists(path.c_str()) != 0;
-                looked = true;
-            }
-            if (!held) {
-                // An entry whose file the backup does not hold: a later record may have it.
-                break;
-            }
-            memo->path = path;
-            memo->size = TAVGetFileSize(path.c_str());
-            it = waiting.erase(it);
+        const ManifestRecord* record =
+            checked->FindFirst(kSourceDomain, std::string(kRecordingsFolder) + name);
+        uint64_t size = 0;
+        if (record != nullptr && checked->HasContent(*record, &size)) {
+            current->path = checked->BackedUpFilePath(*record);
+            current->size = size;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kind/common/table_columns.h"
+#include "mbdb/plist_limits.h"
 #include "util/text_convert.h"
 
 namespace {
@@ -174,7 +175,7 @@ void History::ReadHistoryDatabase(const std::string& file, plist_t result) {
     });
 }
 
-void History::ReadBookmarks(const std::string& file, const std::string& now, plist_t result) {
+void History::ReadBookmarks(const std::string& file, plist_t result) {
     BackupDatabase db;
     if (!db.Open(file)) {
         return;
@@ -189,14 +190,17 @@ void History::ReadBookmarks(const std::string& file, const std::string& now, pli
         InsertText(entry, "url", url);
         InsertText(entry, "type", "bookmark");
         InsertText(entry, "title", row.Column(0));
-        InsertText(entry, "lastVisitedDate", now);
+        // The database keeps no visit time for a bookmark: the text stays empty rather than
+        // carrying a made-up one.
+        InsertText(entry, "lastVisitedDate", "");
         plist_dict_set_item(entry, "visitCount", plist_new_uint(1));
         plist_array_append_item(result, entry);
     });
 }
 
-void History::ReadHistory(const std::string& file, plist_t result) {
-    PlistPtr tree(LoadPlistFile(file));
+void History::ReadHistory(const Manifest* manifest, const ManifestRecord* entry,
+                          plist_t result) {
+    PlistPtr tree(LoadBackedUpPlist(manifest, entry, kHistoryPlistMaxBytes));
     if (!tree || plist_get_node_type(tree.get()) != PLIST_DICT) {
         return;
     }
@@ -216,8 +220,6 @@ plist_t History::Query(Manifest* manifest, int32_t) {
         return result;
     }
     const Manifest* checked = GuardedAccess(manifest);
-    // Every bookmark of one query carries the one time of the query.
-    const std::string now = NowText();
     // The history database takes the place of the property list of older software.
     const bool historyDatabase =
         checked->FindFirst(kSafariDomain, kHistoryDatabasePath) != nullptr;
@@ -225,13 +227,13 @@ plist_t History::Query(Manifest* manifest, int32_t) {
     for (const ManifestRecord* entry : checked->Entries()) {
         if (historyDatabase ? IsHistoryDatabase(*entry) : IsHistoryPlist(*entry)) {
             if (historyDatabase) {
-                ReadHistoryDatabase(checked->BackedUpFilePath(*entry), result);
+                ReadHistoryDatabase(checked->CheckedContentPath(*entry), result);
             } else {
-                ReadHistory(checked->BackedUpFilePath(*entry), result);
+                ReadHistory(checked, entry, result);
             }
             ++found;
         } else if (IsBookmarksSource(*entry)) {
-            ReadBookmarks(checked->BackedUpFilePath(*entry), now, result);
+            ReadBookmarks(checked->CheckedContentPath(*entry), result);
             ++found;
         } else if (found > 1) {
             // Both sources are usually found side by side; the rest of the manifest is
