@@ -97,12 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
         MemoValueCase{"HundredHours", 0, 360000, "2001-01-01 00:00:00", "100:00:00"},
         MemoValueCase{"DateBeyond32Bits", 5000000000LL, 1, "2159-06-12 08:53:20", "00:00:01"},
         MemoValueCase{"DateBefore2001", -31622400, 1, "2000-01-01 00:00:00", "00:00:01"},
-        MemoValueCase{"NullDateAndDuration", nullptr, nullptr, "2001-01-01 00:00:00", "00:00:00"},
-        MemoValueCase{"TextInNumberColumns", "soon", "long", "2001-01-01 00:00:00", "00:00:00"},
+        // No number, no value: never a made-up 2001-01-01 or 00:00:00.
+        MemoValueCase{"NullDateAndDuration", nullptr, nullptr, "", ""},
+        MemoValueCase{"TextInNumberColumns", "soon", "long", "", ""},
         MemoValueCase{"HugeDateText", "99999999999999999999 s", 1, "", "00:00:01"},
-        MemoValueCase{"NegativeDuration", 0, -5, "2001-01-01 00:00:00", "00:00:00"},
-        MemoValueCase{"DurationBeyond32Bits", 0, 5000000000LL, "2001-01-01 00:00:00",
-                      "1193046:28:15"}),
+        MemoValueCase{"NegativeDuration", 0, -5, "2001-01-01 00:00:00", ""},
+        MemoValueCase{"DurationBeyond32Bits", 0, 5000000000LL, "2001-01-01 00:00:00", ""}),
     [](const ::testing::TestParamInfo<MemoValueCase>& row) { return row.param.name; });
 
 TEST_F(RecordingTest, EachMemoGetsTheFileOfExactlyItsNameInTheRecordingsFolder) {
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                                fixture::RecordingsDatabaseScript({}) +
                                    "INSERT INTO ZRECORDING (Z_PK) VALUES (1);");
             },
-            "[{\"date\":\"2001-01-01 00:00:00\",\"duration\":\"00:00:00\",\"name\":\"\","
+            "[{\"date\":\"\",\"duration\":\"\",\"name\":\"\","
             "\"path\":\"\",\"size\":u0}]"}),
     [](const ::testing::TestParamInfo<DamagedRecordingsCase>& row) { return row.param.name; });
 

@@ -409,8 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {Item("http://a/", "lastVisitedDate", plist_new_real(1e300))},
                                    PlistFormat::kBinary);
                            },
-                           "[{\"url\":\"http://a/\",\"type\":\"history\",\"lastVisitedDate\":"
-                           "\"2001-01-01 00:00:00\"}]"},
+                           "[{\"url\":\"http://a/\",\"type\":\"history\"}]"},
         DamagedHistoryCase{"DateAsBoolean",
                            [] {
                                return HistoryWith(
@@ -431,8 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                         plist_new_string("yesterday"))},
                                                   PlistFormat::kBinary);
                            },
-                           "[{\"url\":\"http://a/\",\"type\":\"history\",\"lastVisitedDate\":"
-                           "\"2001-01-01 00:00:00\"}]"},
+                           "[{\"url\":\"http://a/\",\"type\":\"history\"}]"},
         DamagedHistoryCase{"TitleAsInteger",
                            [] {
                                return HistoryWith({Item("http://a/", "title", plist_new_uint(5))},

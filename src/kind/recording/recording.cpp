@@ -29,16 +29,6 @@ std::string FileNameOf(const char* devicePath) {
     return slash == std::string::npos ? std::string() : text.substr(slash + 1);
 }
 
-// Whole seconds of a duration column (stored as a real); a negative or unreadable value
-// gives 0, a value beyond the text's range the largest one.
-uint32_t DurationSeconds(const char* column) {
-    const int64_t seconds = TextToInt64(column);
-    if (seconds < 0) {
-        return 0;
-    }
-    return seconds > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(seconds);
-}
-
 // The part of a stored path after its last "/" (all of it when there is none).
 std::string LastPart(const char* stored) {
     const std::string text = TextOrEmpty(stored);
@@ -73,16 +63,15 @@ bool Recording::ReadCloudRecordings(Manifest* source) {
     if (columns.Empty()) {
         return false;
     }
-    const std::string sql = "select cast(" + columns.Or("r", "ZDATE") + " as integer),cast(" +
-                            columns.Or("r", "ZDURATION") + " as integer)," +
+    const std::string sql = "select " + columns.Or("r", "ZDATE") + "," +
+                            columns.Or("r", "ZDURATION") + "," +
                             columns.Or("r", "ZCUSTOMLABEL") + "," +
                             columns.Or("r", "ZENCRYPTEDTITLE") + "," + columns.Or("r", "ZPATH") +
                             " from ZCLOUDRECORDING r order by r.rowid";
     db.Run(sql.c_str(), [this, source](const BackupRow& row) {
         auto memo = std::make_unique<VoiceMemos>();
-        const char* date = row.Column(0);
-        memo->date = date == nullptr ? std::string() : Epoch2001Text(TextToInt64(date));
-        memo->duration = DurationText(DurationSeconds(row.Column(1)));
+        memo->date = Epoch2001ColumnText(row.Column(0));
+        memo->duration = DurationColumnText(row.Column(1));
         const std::string fileName = LastPart(row.Column(4));
         const char* label = FirstNonEmpty(row.Column(2), row.Column(3));
         memo->name = label != nullptr ? std::string(label) : fileName;
@@ -111,8 +100,8 @@ void Recording::ReadDatabase(Manifest* source) {
     // A statement that stops part way keeps the memos read before the fault.
     db.Run(kStatement, [this](const BackupRow& row) {
         auto memo = std::make_unique<VoiceMemos>();
-        memo->date = Epoch2001Text(TextToInt64(row.Column(0)));
-        memo->duration = DurationText(DurationSeconds(row.Column(1)));
+        memo->date = Epoch2001ColumnText(row.Column(0));
+        memo->duration = DurationColumnText(row.Column(1));
         memo->name = FileNameOf(row.Column(2));
         memos.push_back(std::move(memo));
     });

@@ -22,8 +22,8 @@ const char kHistoryDatabasePath[] = "Library/Safari/History.db";
 std::string HistoryDatabaseStatement(BackupDatabase& db) {
     const TableColumns items(db, "history_items");
     const TableColumns visits(db, "history_visits");
-    return "select " + items.Or("i", "url") + "," + visits.Or("v", "title") + ",cast(" +
-           visits.Or("v", "visit_time") + " as integer)," + items.Or("i", "visit_count") +
+    return "select " + items.Or("i", "url") + "," + visits.Or("v", "title") + "," +
+           visits.Or("v", "visit_time") + "," + items.Or("i", "visit_count") +
            " from history_items i join history_visits v on v.id = (select w.id from "
            "history_visits w where w.history_item = i.id order by " +
            visits.Or("w", "visit_time") + " desc, w.id desc limit 1) order by i.rowid";
@@ -43,8 +43,8 @@ bool HistorySeconds(plist_t node, int64_t* seconds) {
         case PLIST_STRING: {
             std::string text;
             PlistStringValue(node, &text);
-            *seconds = TextToInt64(text.c_str());
-            return true;
+            // A text that holds no number is no date.
+            return ColumnNumber(text.c_str(), seconds);
         }
         case PLIST_UINT: {
             uint64_t value = 0;
@@ -55,9 +55,11 @@ bool HistorySeconds(plist_t node, int64_t* seconds) {
         case PLIST_REAL: {
             double value = 0;
             plist_get_real_val(node, &value);
-            // Out of range (or not a number) reads as 0, like a text that holds no number.
-            *seconds =
-                std::isfinite(value) && std::fabs(value) < 9.0e18 ? static_cast<int64_t>(value) : 0;
+            // Out of range (or not a number) is no date.
+            if (!std::isfinite(value) || std::fabs(value) >= 9.0e18) {
+                return false;
+            }
+            *seconds = static_cast<int64_t>(value);
             return true;
         }
         default:
@@ -165,9 +167,7 @@ void History::ReadHistoryDatabase(const std::string& file, plist_t result) {
         InsertText(entry, "url", row.Column(0));
         InsertText(entry, "type", "history");
         InsertText(entry, "title", row.Column(1));
-        const char* visited = row.Column(2);
-        InsertText(entry, "lastVisitedDate",
-                   visited == nullptr ? std::string() : Epoch2001Text(TextToInt64(visited)));
+        InsertText(entry, "lastVisitedDate", Epoch2001ColumnText(row.Column(2)));
         const int64_t count = TextToInt64(row.Column(3));
         plist_dict_set_item(entry, "visitCount",
                             plist_new_uint(static_cast<uint64_t>(count < 0 ? 0 : count)));

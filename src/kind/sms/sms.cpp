@@ -29,10 +29,10 @@ bool IsEmpty(const char* text) {
 
 // A missing date stays empty rather than showing as the first second of 2001.
 std::string DateText(const char* stored) {
-    if (stored == nullptr) {
+    int64_t value = 0;
+    if (!ColumnNumber(stored, &value)) {
         return std::string();
     }
-    int64_t value = TextToInt64(stored);
     if (value >= kNanosecondDates || value <= -kNanosecondDates) {
         value /= kNanosecondsPerSecond;
     }
@@ -169,8 +169,7 @@ bool Sms::ReadMessageGroups(BackupDatabase& db) {
         item.country = TextOrEmpty(row.Column(1));
         item.service = "SMS";
         item.text = TextOrEmpty(row.Column(2));
-        const char* date = row.Column(3);
-        item.date = date == nullptr ? std::string() : UnixTimeText(TextToInt64(date));
+        item.date = UnixColumnText(row.Column(3));
         // Flags 2 mark a received message, 3 a sent one: the low bit tells the direction.
         item.type = (TextToInt64(row.Column(4)) & 1) != 0 ? 1 : 0;
         if (chat->phone.empty()) {
