@@ -132,10 +132,15 @@ bool BackupDatabase::Run(const char* sql, const RowCallback& onRow) {
     if (error != nullptr) {
         sqlite3_free(error);
     }
+    NoteResult(rc);
+    return rc == SQLITE_OK;
+}
+
+void BackupDatabase::NoteResult(int rc) {
     if (IsDamage(rc)) {
+        damaged_ = true;
         NoteSourceDamaged();
     }
-    return rc == SQLITE_OK;
 }
 
 bool BackupDatabase::HasTable(const char* name) {
@@ -147,17 +152,13 @@ bool BackupDatabase::HasTable(const char* name) {
                            "select 1 from sqlite_master where type in ('table','view') and "
                            "name = ?1 collate nocase",
                            -1, &statement, nullptr) != SQLITE_OK) {
-        if (IsDamage(sqlite3_errcode(db_))) {
-            NoteSourceDamaged();
-        }
+        NoteResult(sqlite3_errcode(db_));
         sqlite3_finalize(statement);
         return false;
     }
     sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC);
     const int rc = sqlite3_step(statement);
-    if (IsDamage(rc)) {
-        NoteSourceDamaged();
-    }
+    NoteResult(rc);
     const bool found = rc == SQLITE_ROW;
     sqlite3_finalize(statement);
     return found;

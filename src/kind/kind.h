@@ -120,9 +120,15 @@ class BackupDatabase {
     bool Run(const char* sql, const RowCallback& onRow);
     // True when the database has a table or view of that name.
     bool HasTable(const char* name);
+    // True when a statement so far stopped at damage in the file (not at a table or column
+    // the database lacks).
+    bool Damaged() const { return damaged_; }
 
   private:
+    void NoteResult(int rc);
+
     sqlite3* db_ = nullptr;
+    bool damaged_ = false;
 };
 
 // Owner of a libplist tree.

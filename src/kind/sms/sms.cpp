@@ -205,13 +205,17 @@ plist_t Sms::Query(Manifest* source, int32_t) {
     // Every query starts afresh: a conversation of an earlier read that the database no
     // longer holds must not stay behind.
     chats.clear();
+    // A database damaged part way keeps what was read before the fault: the conversations
+    // read (each with the messages filed in it), not all or nothing.
+    // A statement the database cannot run (a table it lacks) still gives nothing.
     bool read = false;
     if (!db.HasTable("chat") && db.HasTable("msg_group")) {
         read = ReadMessageGroups(db);
     } else {
-        read = ReadConversations(db) && ReadMessages(db);
+        const bool conversations = ReadConversations(db);
+        read = (conversations || db.Damaged()) && ReadMessages(db) && conversations;
     }
-    if (!read) {
+    if ((!read && !db.Damaged()) || chats.empty()) {
         return array;
     }
     NameParties(source);
