@@ -3,8 +3,10 @@
  *
  * The library hands out one DataRecoveryService whose operations scan the machine for
  * backups, free the list of backups and query one kind of data of one backup as a
- * libplist tree. The library never writes into a backup. This header is usable from C
- * and from C++.
+ * libplist tree. Three functions beside it tell the state of a kind's source and of a
+ * backup (absent, whole, damaged; unreadable with a reason) and open a backed-up file the
+ * safe way (only a regular file inside the backup folder, no link followed). The library
+ * never writes into a backup. This header is usable from C and from C++.
  */
 #ifndef BACKUPCORE_H
 #define BACKUPCORE_H
