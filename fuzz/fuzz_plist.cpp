@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kind/kind.h"
+#include "mbdb/plist_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = [] {
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::fwrite(data, 1, size, out);
     std::fclose(out);
-    PlistPtr tree(LoadPlistFile(path));
+    PlistPtr tree(LoadPlistFile(path, kDescriptionPlistMaxBytes));
     if (tree && plist_get_node_type(tree.get()) == PLIST_DICT) {
         (void)DictString(tree.get(), "Device Name");
     }

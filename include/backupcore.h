@@ -3,8 +3,10 @@
  *
  * The library hands out one DataRecoveryService whose operations scan the machine for
  * backups, free the list of backups and query one kind of data of one backup as a
- * libplist tree. The library never writes into a backup. This header is usable from C
- * and from C++.
+ * libplist tree. Three functions beside it tell the state of a kind's source and of a
+ * backup (absent, whole, damaged; unreadable with a reason) and open a backed-up file the
+ * safe way (only a regular file inside the backup folder, no link followed). The library
+ * never writes into a backup. This header is usable from C and from C++.
  */
 #ifndef BACKUPCORE_H
 #define BACKUPCORE_H
@@ -85,10 +87,46 @@ typedef struct DataRecoveryService {
     plist_t (*QueryKind)(BackupRecord* record, uint32_t code);
 } DataRecoveryService;
 
+/* What KindStatus tells of the source of one kind of one backup. */
+enum KindSourceStatus {
+    kKindSourceAbsent = 0,  /* the backup holds no source of the kind (or none as a regular
+                               file: a link, FIFO, device or folder in its place counts as
+                               missing) */
+    kKindSourceWhole = 1,   /* the source was read whole */
+    kKindSourceDamaged = 2  /* the source is damaged; the rows read before the damage are kept */
+};
+
+/* What BackupStatus tells of one backup. */
+enum BackupStatusCode {
+    kBackupReadable = 0,  /* manifest, Info.plist and Manifest.plist read */
+    kBackupDamaged = 1,   /* the manifest stops at damage; the entries before it are read */
+    kBackupUnreadable = 2 /* the manifest or a description of the backup cannot be read: the
+                             backup is listed with nothing to find */
+};
+
 /* A new service record, released with FreeiDeviceBackupService. */
 BACKUPCORE_EXPORT DataRecoveryService* CreateDataRecoveryService(void);
 /* Releases the service record; lists are freed through FreeBackupList. */
 BACKUPCORE_EXPORT void FreeiDeviceBackupService(DataRecoveryService* service);
+
+/* The state of the source of kind `code` of the backup (a KindSourceStatus), querying the
+ * kind when it has not been queried yet. `rowsRead` (when not null) receives the number of
+ * items the kind's tree holds: the entries of its array or dictionary (threads for messages,
+ * with every readable message inside them). Absent for a null record or an unknown code.
+ * Call it from the thread that queries the record. */
+BACKUPCORE_EXPORT int32_t KindStatus(BackupRecord* record, uint32_t code, int32_t* rowsRead);
+
+/* The state of the backup (a BackupStatusCode); `reason` (when not null) receives an English
+ * text of why it is damaged or unreadable ("the manifest is empty", "Info.plist is not a
+ * regular file", ...), owned by the record, or null when it is readable. */
+BACKUPCORE_EXPORT int32_t BackupStatus(BackupRecord* record, const char** reason);
+
+/* A read-only descriptor of a backed-up file, for the caller to read and close; -1 when it
+ * is not a regular file inside the backup folder. `storedPath` is the file's place inside
+ * `folderPath` ("ab/ab12...", or the full path a result tree gives under `path`). A link,
+ * FIFO, device or folder is never opened, and no link inside the folder is followed (the
+ * folder itself may be reached through one). */
+BACKUPCORE_EXPORT int OpenBackedUpFile(const char* folderPath, const char* storedPath);
 
 #ifdef __cplusplus
 }

@@ -24,6 +24,19 @@ std::string NowText();
 // "hh:mm:ss" of a count of seconds; hours are not limited to two digits.
 std::string DurationText(uint32_t seconds);
 
+// The whole part (cut toward zero) of a column text that is wholly a number: an integer, or a
+// real as SQLite writes it ("12.5", "1.0e+300"); false for null, an empty text, a text that is
+// not a number ("abc", "12abc"), a value that is not finite or one beyond 64 bits.
+bool ColumnNumber(const char* text, int64_t* out);
+// The local time of a column's seconds since 2001; empty when the column holds no number or
+// one that cannot be converted. Never a made-up 2001-01-01.
+std::string Epoch2001ColumnText(const char* text);
+// The same for a column of Unix seconds; never a made-up 1970-01-01.
+std::string UnixColumnText(const char* text);
+// "hh:mm:ss" of a column's seconds; empty when it holds no number, a negative one or one
+// beyond 32 bits (a wrapped count would show a made-up length).
+std::string DurationColumnText(const char* text);
+
 // The leading decimal integer of a column text, as atoi reads it, saturated to 32 bits;
 // 0 for null or a non-number.
 int32_t TextToInt32(const char* text);

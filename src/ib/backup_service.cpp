@@ -1,4 +1,9 @@
 // The library's public face: the service record, the backup scan and the query dispatch.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -16,7 +21,9 @@
 #include "kind/safari/history.h"
 #include "kind/sms/sms.h"
 #include "kind/sms/sms_attachment.h"
+#include "mbdb/backed_up_file.h"
 #include "mbdb/open_manifest.h"
+#include "mbdb/plist_limits.h"
 #include "tav_tool.h"
 #include "util/text_convert.h"
 
@@ -41,21 +48,59 @@ char* DictStringCopy(plist_t dict, const char* key) {
     return CopyText(text);
 }
 
-void ReadInfo(BackupRecord* record, const std::string& folder) {
-    PlistPtr info(LoadPlistFile(folder + "Info.plist"));
+// The text of a date of Info.plist; empty for a date that libplist 2.2's 32-bit accessor
+// (plist_get_date_val, seconds since 2001 as int32_t) cannot hold, that is before 1901 or after
+// 2038: that accessor would give a wrapped, wrong date (9999-12-31 reads as 1932). The stored
+// 64-bit value is read instead and range-checked.
+std::string InfoDateText(plist_t date) {
+    double seconds = 0;
+    if (!PlistDateSeconds(date, &seconds) || !std::isfinite(seconds) ||
+        seconds < static_cast<double>(INT32_MIN) || seconds >= static_cast<double>(INT32_MAX) + 1.0) {
+        return std::string();
+    }
+    int32_t whole = 0;
+    int32_t microseconds = 0;
+    plist_get_date_val(date, &whole, &microseconds);  // within its range here
+    // This libplist counts its dates from 2001-01-01, not from 1970.
+    return UnixTimeText(static_cast<int64_t>(whole) + kEpoch2001Offset);
+}
+
+// Why a file at the top of a backup folder cannot be read; empty when it can.
+std::string DescriptionFault(const std::string& folder, const char* name, PlistPtr* tree) {
+    FileCheck check = FileCheck::kMissing;
+    const int fd = OpenFileNoFollow(folder + name, &check);
+    if (fd < 0) {
+        return std::string(name) +
+               (check == FileCheck::kNotRegular ? " is not a regular file" : " is missing");
+    }
+    close(fd);
+    tree->reset(LoadPlistFile(folder + name, kDescriptionPlistMaxBytes));
+    if (!*tree || plist_get_node_type(tree->get()) != PLIST_DICT) {
+        return std::string(name) + " cannot be read";
+    }
+    return std::string();
+}
+
+// Reads Info.plist and Manifest.plist; the reason why one cannot be read, or empty.
+std::string ReadInfo(BackupRecord* record, const std::string& folder) {
+    PlistPtr info;
+    std::string fault = DescriptionFault(folder, "Info.plist", &info);
     if (info && plist_get_node_type(info.get()) == PLIST_DICT) {
         record->deviceName = DictStringCopy(info.get(), "Device Name");
         record->serialNumber = DictStringCopy(info.get(), "Serial Number");
         plist_t date = plist_dict_get_item(info.get(), "Last Backup Date");
         if (date != nullptr && plist_get_node_type(date) == PLIST_DATE) {
-            int32_t seconds = 0;
-            int32_t microseconds = 0;
-            plist_get_date_val(date, &seconds, &microseconds);
-            // This libplist counts its dates from 2001-01-01, not from 1970.
-            record->lastBackupDate = CopyText(UnixTimeText(seconds + kEpoch2001Offset));
+            const std::string text = InfoDateText(date);
+            if (!text.empty()) {
+                record->lastBackupDate = CopyText(text);
+            }
         }
     }
-    PlistPtr manifest(LoadPlistFile(folder + "Manifest.plist"));
+    PlistPtr manifest;
+    const std::string manifestFault = DescriptionFault(folder, "Manifest.plist", &manifest);
+    if (fault.empty()) {
+        fault = manifestFault;
+    }
     if (manifest && plist_get_node_type(manifest.get()) == PLIST_DICT) {
         plist_t flag = plist_dict_get_item(manifest.get(), "IsEncrypted");
         if (flag != nullptr && plist_get_node_type(flag) == PLIST_BOOLEAN) {
@@ -64,6 +109,14 @@ void ReadInfo(BackupRecord* record, const std::string& folder) {
             record->isEncrypted = value != 0 ? 1 : 0;
         }
     }
+    return fault;
+}
+
+// True when the folder holds an entry of that name, of whatever type (a folder or FIFO in
+// place of a file still makes the backup one to list, as unreadable).
+bool HasEntry(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
 }
 
 void CreateKinds(BackupRecord* record) {
@@ -112,8 +165,8 @@ BackupRecord* ScanBackupsImpl() {
         const std::string folder = root + name + "/";
         // A backup of either layout: Manifest.mbdb (device software up to 2016) or
         // Manifest.db (since), beside the two property lists.
-        if (!HasManifest(folder) || !TAVIsFileExists((folder + "Manifest.plist").c_str()) ||
-            !TAVIsFileExists((folder + "Info.plist").c_str())) {
+        if (!HasManifest(folder) || !HasEntry(folder + "Manifest.plist") ||
+            !HasEntry(folder + "Info.plist")) {
             continue;
         }
         auto* record = static_cast<BackupRecord*>(std::calloc(1, sizeof(BackupRecord)));
@@ -121,10 +174,15 @@ BackupRecord* ScanBackupsImpl() {
             break;
         }
         record->folderPath = CopyText(folder);
-        ReadInfo(record, folder);
+        const std::string descriptionFault = ReadInfo(record, folder);
         CreateKinds(record);
-        // A manifest that cannot be read leaves the backup listed with nothing to find.
+        // A manifest that cannot be read leaves the backup listed as unreadable, with the
+        // reason, and nothing to find.
         record->manifest = OpenManifest(folder).release();
+        if (record->manifest != nullptr && !descriptionFault.empty() &&
+            record->manifest->UnreadableReason().empty()) {
+            record->manifest->SetUnreadable(descriptionFault);
+        }
         if (tail == nullptr) {
             head = record;
         } else {
@@ -190,11 +248,32 @@ plist_t QueryKind(BackupRecord* record, uint32_t code) {
     }
     try {
         int32_t flag = 0;
-        Kind* kind = KindOf(record, code, &flag);
-        return GuardedAccess(kind)->Query(record->manifest, flag);
+        Kind* kind = GuardedAccess(KindOf(record, code, &flag));
+        SourceReport report;
+        plist_t tree = nullptr;
+        {
+            ScopedSourceReport collecting(&report);
+            tree = kind->Query(record->manifest, flag);
+        }
+        kind->AddSources(report);
+        return tree;
     } catch (...) {
         return nullptr;
     }
+}
+
+// The number of items of a result tree: the entries of its array or dictionary.
+int32_t ItemCount(plist_t tree) {
+    if (tree == nullptr) {
+        return 0;
+    }
+    uint32_t count = 0;
+    if (plist_get_node_type(tree) == PLIST_ARRAY) {
+        count = plist_array_get_size(tree);
+    } else if (plist_get_node_type(tree) == PLIST_DICT) {
+        count = plist_dict_get_size(tree);
+    }
+    return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
 }
 
 }  // namespace
@@ -213,6 +292,79 @@ DataRecoveryService* CreateDataRecoveryService(void) {
 
 void FreeiDeviceBackupService(DataRecoveryService* service) {
     std::free(service);
+}
+
+int32_t KindStatus(BackupRecord* record, uint32_t code, int32_t* rowsRead) {
+    if (rowsRead != nullptr) {
+        *rowsRead = 0;
+    }
+    if (record == nullptr || code >= kKindCount) {
+        return kKindSourceAbsent;
+    }
+    try {
+        PlistPtr tree(QueryKind(record, code));
+        if (rowsRead != nullptr) {
+            *rowsRead = ItemCount(tree.get());
+        }
+        int32_t flag = 0;
+        const Kind* kind = KindOf(record, code, &flag);
+        if (kind == nullptr) {
+            return kKindSourceAbsent;
+        }
+        const SourceReport& sources = kind->Sources();
+        if (sources.damaged) {
+            return kKindSourceDamaged;
+        }
+        return sources.found ? kKindSourceWhole : kKindSourceAbsent;
+    } catch (...) {
+        return kKindSourceAbsent;
+    }
+}
+
+int32_t BackupStatus(BackupRecord* record, const char** reason) {
+    if (reason != nullptr) {
+        *reason = nullptr;
+    }
+    if (record == nullptr || record->manifest == nullptr) {
+        if (reason != nullptr) {
+            *reason = "the manifest cannot be read";
+        }
+        return kBackupUnreadable;
+    }
+    const Manifest* manifest = record->manifest;
+    if (!manifest->UnreadableReason().empty()) {
+        if (reason != nullptr) {
+            *reason = manifest->UnreadableReason().c_str();
+        }
+        return kBackupUnreadable;
+    }
+    if (manifest->Damaged()) {
+        if (reason != nullptr) {
+            *reason = "the manifest is damaged; the entries before the damage are read";
+        }
+        return kBackupDamaged;
+    }
+    return kBackupReadable;
+}
+
+int OpenBackedUpFile(const char* folderPath, const char* storedPath) {
+    if (folderPath == nullptr || storedPath == nullptr) {
+        return -1;
+    }
+    try {
+        std::string folder = folderPath;
+        std::string stored = storedPath;
+        if (!folder.empty() && folder.back() != '/') {
+            folder.push_back('/');
+        }
+        // A full path below the folder (as the result trees give) is taken as its part below.
+        if (stored.size() > folder.size() && stored.compare(0, folder.size(), folder) == 0) {
+            stored.erase(0, folder.size());
+        }
+        return OpenInsideFolder(folder, stored);
+    } catch (...) {
+        return -1;
+    }
 }
 
 }  // extern "C"

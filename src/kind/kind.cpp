@@ -1,19 +1,64 @@
 // Shared pieces of the kinds: file lookup, the database row loop, the property-list loader.
 #include "kind/kind.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
-#include "tav_tool.h"
+#include "mbdb/backed_up_file.h"
+#include "mbdb/plist_limits.h"
 
-std::string FindBackedUpFile(const Manifest* manifest, const std::string& relativePath) {
-    if (manifest == nullptr) {
-        return std::string();
+namespace {
+
+thread_local SourceReport* currentReport = nullptr;
+
+// True for a result code that means the file itself is damaged, not that a statement asked
+// for a table or column this version of the database lacks.
+bool IsDamage(int rc) {
+    switch (rc & 0xFF) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_IOERR:
+        case SQLITE_FORMAT:
+        case SQLITE_CANTOPEN:
+        case SQLITE_RANGE:
+            return true;
+        default:
+            return false;
     }
-    const ManifestRecord* entry = GuardedAccess(manifest)->FindFirstByPath(relativePath);
-    return entry == nullptr ? std::string() : manifest->BackedUpFilePath(*entry);
+}
+
+}  // namespace
+
+ScopedSourceReport::ScopedSourceReport(SourceReport* report) : previous_(currentReport) {
+    currentReport = report;
+}
+
+ScopedSourceReport::~ScopedSourceReport() {
+    currentReport = previous_;
+}
+
+PausedSourceReport::PausedSourceReport() : previous_(currentReport) {
+    currentReport = nullptr;
+}
+
+PausedSourceReport::~PausedSourceReport() {
+    currentReport = previous_;
+}
+
+void NoteSourceFound() {
+    if (currentReport != nullptr) {
+        currentReport->found = true;
+    }
+}
+
+void NoteSourceDamaged() {
+    if (currentReport != nullptr) {
+        currentReport->found = true;
+        currentReport->damaged = true;
+    }
 }
 
 std::string FindBackedUpFile(const Manifest* manifest, const std::string& domain,
@@ -22,7 +67,7 @@ std::string FindBackedUpFile(const Manifest* manifest, const std::string& domain
         return std::string();
     }
     const ManifestRecord* entry = GuardedAccess(manifest)->FindFirst(domain, relativePath);
-    return entry == nullptr ? std::string() : manifest->BackedUpFilePath(*entry);
+    return entry == nullptr ? std::string() : manifest->CheckedContentPath(*entry);
 }
 
 BackupDatabase::~BackupDatabase() {
@@ -32,15 +77,31 @@ BackupDatabase::~BackupDatabase() {
 }
 
 bool BackupDatabase::Open(const std::string& path) {
-    if (db_ != nullptr || path.empty() || !TAVIsFileExists(path.c_str())) {
+    if (db_ != nullptr || path.empty()) {
         return false;
     }
-    db_ = OpenImmutableDatabase(path);
-    return db_ != nullptr;
+    // The type is checked on an open descriptor first, so that a FIFO never reaches SQLite
+    // (whose open would block) and a link is never followed; SQLite then opens the same
+    // path refusing a link in its place.
+    const int fd = OpenFileNoFollow(path);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    db_ = OpenImmutableDatabase(path, SQLITE_OPEN_NOFOLLOW);
+    if (db_ == nullptr) {
+        NoteSourceDamaged();
+        return false;
+    }
+    NoteSourceFound();
+    return true;
 }
 
-bool BackupDatabase::OpenBackedUp(const Manifest* manifest, const std::string& relativePath) {
-    return Open(FindBackedUpFile(manifest, relativePath));
+bool BackupDatabase::OpenRecord(const Manifest* manifest, const ManifestRecord* entry) {
+    if (manifest == nullptr || entry == nullptr) {
+        return false;
+    }
+    return Open(manifest->CheckedContentPath(*entry));
 }
 
 bool BackupDatabase::OpenBackedUp(const Manifest* manifest, const std::string& domain,
@@ -71,7 +132,15 @@ bool BackupDatabase::Run(const char* sql, const RowCallback& onRow) {
     if (error != nullptr) {
         sqlite3_free(error);
     }
+    NoteResult(rc);
     return rc == SQLITE_OK;
+}
+
+void BackupDatabase::NoteResult(int rc) {
+    if (IsDamage(rc)) {
+        damaged_ = true;
+        NoteSourceDamaged();
+    }
 }
 
 bool BackupDatabase::HasTable(const char* name) {
@@ -83,10 +152,14 @@ bool BackupDatabase::HasTable(const char* name) {
                            "select 1 from sqlite_master where type in ('table','view') and "
                            "name = ?1 collate nocase",
                            -1, &statement, nullptr) != SQLITE_OK) {
+        NoteResult(sqlite3_errcode(db_));
+        sqlite3_finalize(statement);
         return false;
     }
     sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC);
-    const bool found = sqlite3_step(statement) == SQLITE_ROW;
+    const int rc = sqlite3_step(statement);
+    NoteResult(rc);
+    const bool found = rc == SQLITE_ROW;
     sqlite3_finalize(statement);
     return found;
 }
@@ -104,39 +177,100 @@ bool HasBinaryPlistMagic(const char* head, size_t length) {
 }  // namespace
 
 bool IsBinaryPlist(const std::string& path) {
-    FILE* stream = TAVfopen(path.c_str(), "rb");
-    if (stream == nullptr) {
+    const int fd = OpenFileNoFollow(path);
+    if (fd < 0) {
         return false;
     }
     char head[kBinaryPlistMagicLength];
-    const size_t got = std::fread(head, 1, sizeof head, stream);
-    std::fclose(stream);
-    return HasBinaryPlistMagic(head, got);
+    const ssize_t got = read(fd, head, sizeof head);
+    close(fd);
+    return got > 0 && HasBinaryPlistMagic(head, static_cast<size_t>(got));
 }
 
-plist_t LoadPlistFile(const std::string& path) {
-    const uint64_t size = TAVGetFileSize(path.c_str());
-    if (size == 0 || size > UINT32_MAX) {
-        return nullptr;
-    }
-    std::vector<char> bytes(static_cast<size_t>(size) + 1, 0);
-    FILE* stream = TAVfopen(path.c_str(), "rb");
-    if (stream == nullptr) {
-        return nullptr;
-    }
-    const size_t got = std::fread(bytes.data(), 1, static_cast<size_t>(size), stream);
-    std::fclose(stream);
-    if (got == 0) {
+plist_t ParsePlistBytes(const std::string& bytes, size_t maxBytes) {
+    // libplist takes a 32-bit length and parses recursively: both bounds are checked on the
+    // bytes before it sees them.
+    if (bytes.empty() || bytes.size() > UINT32_MAX ||
+        !PlistWithinLimits(bytes.data(), bytes.size(), maxBytes)) {
         return nullptr;
     }
     plist_t tree = nullptr;  // the parsers leave a non-null start value in place
-    // The bytes already read tell the format; the file is not opened again.
-    if (HasBinaryPlistMagic(bytes.data(), got)) {
-        plist_from_bin(bytes.data(), static_cast<uint32_t>(got), &tree);
+    if (HasBinaryPlistMagic(bytes.data(), bytes.size())) {
+        plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &tree);
     } else {
-        plist_from_xml(bytes.data(), static_cast<uint32_t>(got), &tree);
+        plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &tree);
     }
     return tree;
+}
+
+namespace {
+
+// The tree of the property list open at `fd` (closed here); a regular file that cannot be
+// read within bounds or parsed is a damaged source.
+plist_t LoadPlistDescriptor(int fd, size_t maxBytes) {
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::string bytes;
+    const bool read = ReadDescriptor(fd, maxBytes, &bytes);
+    close(fd);
+    if (read && bytes.empty()) {
+        NoteSourceFound();
+        return nullptr;
+    }
+    plist_t tree = read ? ParsePlistBytes(bytes, maxBytes) : nullptr;
+    if (tree == nullptr) {
+        NoteSourceDamaged();
+    } else {
+        NoteSourceFound();
+    }
+    return tree;
+}
+
+}  // namespace
+
+plist_t LoadPlistFile(const std::string& path, size_t maxBytes) {
+    return LoadPlistDescriptor(OpenFileNoFollow(path), maxBytes);
+}
+
+plist_t LoadBackedUpPlist(const Manifest* manifest, const ManifestRecord* entry,
+                          size_t maxBytes) {
+    if (manifest == nullptr || entry == nullptr) {
+        return nullptr;
+    }
+    return LoadPlistDescriptor(manifest->OpenContent(*entry), maxBytes);
+}
+
+bool PlistDateSeconds(plist_t node, double* seconds2001) {
+    *seconds2001 = 0;
+    if (node == nullptr || plist_get_node_type(node) != PLIST_DATE) {
+        return false;
+    }
+    // The node keeps the stored 64-bit real, but libplist 2.2 hands it out only as 32-bit
+    // seconds. Its binary writer writes the real itself (marker 0x33, then 8 bytes big-endian),
+    // so the date is written out on its own and read back from there.
+    plist_t holder = plist_new_array();
+    plist_array_append_item(holder, plist_copy(node));
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(holder, &bytes, &length);
+    plist_free(holder);
+    bool found = false;
+    if (bytes != nullptr) {
+        // Header (8 bytes), the array (1 byte and one reference of 1 byte), then the date.
+        constexpr uint32_t kDateAt = 10;
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+        if (length >= kDateAt + 9 && p[kDateAt] == 0x33) {
+            uint64_t raw = 0;
+            for (uint32_t i = 1; i <= 8; ++i) {
+                raw = (raw << 8) | p[kDateAt + i];
+            }
+            std::memcpy(seconds2001, &raw, sizeof raw);
+            found = true;
+        }
+        std::free(bytes);
+    }
+    return found;
 }
 
 bool PlistStringValue(plist_t node, std::string* out) {

@@ -16,18 +16,65 @@
 #include "mbdb/manifest.h"
 #include "util/tav_base.h"
 
+// What the reads of a kind found of its sources: whether any source was there to read, and
+// whether one of them turned out damaged (the rows read before the fault are kept).
+struct SourceReport {
+    bool found = false;
+    bool damaged = false;
+};
+
+// Collects into `report` what the database and property-list reads of this thread find
+// while the object lives (the query of one kind).
+class ScopedSourceReport {
+  public:
+    explicit ScopedSourceReport(SourceReport* report);
+    ~ScopedSourceReport();
+    ScopedSourceReport(const ScopedSourceReport&) = delete;
+    ScopedSourceReport& operator=(const ScopedSourceReport&) = delete;
+
+  private:
+    SourceReport* previous_;
+};
+
+// Keeps the reads of another kind (contact names looked up for calls and messages) out of
+// the report of the kind being queried, while the object lives.
+class PausedSourceReport {
+  public:
+    PausedSourceReport();
+    ~PausedSourceReport();
+    PausedSourceReport(const PausedSourceReport&) = delete;
+    PausedSourceReport& operator=(const PausedSourceReport&) = delete;
+
+  private:
+    SourceReport* previous_;
+};
+
+// Marks, in the report being collected (if any), a source found or damaged.
+void NoteSourceFound();
+void NoteSourceDamaged();
+
 // The abstract extractor of one kind of data.
 class Kind : public TavBase {
   public:
     // The kind's result tree for the backup of `manifest`, owned by the caller; or null.
     virtual plist_t Query(Manifest* manifest, int32_t flag) = 0;
+
+    // What every query of this kind so far found of its sources.
+    const SourceReport& Sources() const { return sources_; }
+    // Adds what one query found.
+    void AddSources(const SourceReport& report) {
+        sources_.found = sources_.found || report.found;
+        sources_.damaged = sources_.damaged || report.damaged;
+    }
+
+  private:
+    SourceReport sources_;
 };
 
-// Full path of the first backed-up file (in manifest order) whose path equals
-// `relativePath`; empty when the backup has none.
-std::string FindBackedUpFile(const Manifest* manifest, const std::string& relativePath);
 // Full path of the first backed-up file (in manifest order) of exactly that domain and
-// relative path; empty when the backup has none.
+// relative path; empty when the backup has none or holds no regular file for it (a link,
+// FIFO, device or folder in its place counts as missing). Sources are never looked up by
+// path alone: an app's domain may hold a file of the same path.
 std::string FindBackedUpFile(const Manifest* manifest, const std::string& domain,
                              const std::string& relativePath);
 
@@ -57,11 +104,12 @@ class BackupDatabase {
     BackupDatabase(const BackupDatabase&) = delete;
     BackupDatabase& operator=(const BackupDatabase&) = delete;
 
-    // Opens the file; false when it is missing or cannot be opened.
+    // Opens the file; false when it is missing, not a regular file (a link is not followed)
+    // or cannot be opened.
     bool Open(const std::string& path);
-    // Opens the first backed-up file (in manifest order) whose path equals `relativePath`;
-    // false when the backup has none or it cannot be opened.
-    bool OpenBackedUp(const Manifest* manifest, const std::string& relativePath);
+    // Opens the content of one manifest entry; false when the backup holds no regular file
+    // for it inside its folder.
+    bool OpenRecord(const Manifest* manifest, const ManifestRecord* entry);
     // Opens the first backed-up file (in manifest order) of exactly that domain and relative
     // path; false when the backup has none or it cannot be opened.
     bool OpenBackedUp(const Manifest* manifest, const std::string& domain,
@@ -72,9 +120,15 @@ class BackupDatabase {
     bool Run(const char* sql, const RowCallback& onRow);
     // True when the database has a table or view of that name.
     bool HasTable(const char* name);
+    // True when a statement so far stopped at damage in the file (not at a table or column
+    // the database lacks).
+    bool Damaged() const { return damaged_; }
 
   private:
+    void NoteResult(int rc);
+
     sqlite3* db_ = nullptr;
+    bool damaged_ = false;
 };
 
 // Owner of a libplist tree.
@@ -89,9 +143,22 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 // True when the file starts with "bplist00".
 bool IsBinaryPlist(const std::string& path);
-// The tree of a binary or XML property-list file; null when it is empty, missing or cannot
-// be parsed.
-plist_t LoadPlistFile(const std::string& path);
+// The tree of property-list bytes (binary or XML); null when they are empty, larger than
+// `maxBytes`, nest deeper than the library's parser can take (see mbdb/plist_limits.h) or
+// cannot be parsed.
+plist_t ParsePlistBytes(const std::string& bytes, size_t maxBytes);
+// The tree of a binary or XML property-list file; null when it is empty, missing, not a
+// regular file (its last component is not followed), outside the bounds above or cannot be
+// parsed. A regular file that is refused or cannot be parsed counts as a damaged source.
+plist_t LoadPlistFile(const std::string& path, size_t maxBytes);
+// The same for the content of one manifest entry.
+plist_t LoadBackedUpPlist(const Manifest* manifest, const ManifestRecord* entry,
+                          size_t maxBytes);
+// The seconds since 2001-01-01 00:00:00 UTC of a date node, as the property list stores
+// them (a 64-bit real); false for a node that is not a date. libplist 2.2's own accessor
+// (plist_get_date_val) gives 32-bit seconds, which wrap outside 1901-2038, so callers that
+// show a date take it from here.
+bool PlistDateSeconds(plist_t node, double* seconds2001);
 
 // The text of a string node, up to its first NUL byte; false for a node that is not a string.
 // (The library's own string accessor aborts on a string holding a NUL byte, which a hostile

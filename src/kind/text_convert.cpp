@@ -1,8 +1,9 @@
 // Number, date, duration and text conversions shared by every kind.
 #include "util/text_convert.h"
 
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +51,7 @@ std::string UnixTimeText(int64_t unixSeconds) {
 
 std::string Epoch2001Text(int64_t seconds2001) {
     // Device dates count from the reference date in UTC, not from local midnight.
-    if (seconds2001 > INT64_MAX - kEpoch2001Offset) {
+    if (seconds2001 > INT64_MAX - kEpoch2001Offset || seconds2001 < INT64_MIN / 2) {
         return std::string();
     }
     return UnixTimeText(seconds2001 + kEpoch2001Offset);
@@ -82,6 +83,47 @@ std::string DurationText(uint32_t seconds) {
     std::snprintf(buffer, sizeof buffer, "%.2u:%.2u:%.2u", seconds / 3600, (seconds % 3600) / 60,
                   seconds % 60);
     return buffer;
+}
+
+bool ColumnNumber(const char* text, int64_t* out) {
+    *out = 0;
+    if (text == nullptr || *text == '\0' || std::isspace(static_cast<unsigned char>(*text))) {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long long whole = std::strtoll(text, &end, 10);
+    if (end != text && *end == '\0' && errno == 0) {
+        *out = static_cast<int64_t>(whole);
+        return true;
+    }
+    errno = 0;
+    end = nullptr;
+    const double real = std::strtod(text, &end);
+    // ±9.2e18 keeps the cut value inside 64 bits.
+    if (end == text || *end != '\0' || !std::isfinite(real) || std::fabs(real) >= 9.2e18) {
+        return false;
+    }
+    *out = static_cast<int64_t>(real);
+    return true;
+}
+
+std::string Epoch2001ColumnText(const char* text) {
+    int64_t seconds = 0;
+    return ColumnNumber(text, &seconds) ? Epoch2001Text(seconds) : std::string();
+}
+
+std::string UnixColumnText(const char* text) {
+    int64_t seconds = 0;
+    return ColumnNumber(text, &seconds) ? UnixTimeText(seconds) : std::string();
+}
+
+std::string DurationColumnText(const char* text) {
+    int64_t seconds = 0;
+    if (!ColumnNumber(text, &seconds) || seconds < 0 || seconds > UINT32_MAX) {
+        return std::string();
+    }
+    return DurationText(static_cast<uint32_t>(seconds));
 }
 
 int32_t TextToInt32(const char* text) {

@@ -1,6 +1,8 @@
 // The immutable read-only open shared by the manifest reader and the kinds.
 #include "mbdb/database_uri.h"
 
+#include <cstdlib>
+
 std::string DatabaseUri(const std::string& path) {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string uri = "file:";
@@ -24,7 +26,22 @@ sqlite3* OpenImmutableDatabase(const std::string& path, int extraFlags) {
     if (path.empty()) {
         return nullptr;
     }
-    const std::string uri = DatabaseUri(path);
+    std::string opened = path;
+    if ((extraFlags & SQLITE_OPEN_NOFOLLOW) != 0) {
+        // SQLite then refuses a link in any part of the name, but the backup folder may be
+        // reached through one: the folder part is resolved first, and only the file itself
+        // must not be a link.
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0) {
+            char* real = realpath(path.substr(0, slash).c_str(), nullptr);
+            if (real == nullptr) {
+                return nullptr;
+            }
+            opened = std::string(real) + path.substr(slash);
+            std::free(real);
+        }
+    }
+    const std::string uri = DatabaseUri(opened);
     sqlite3* db = nullptr;
     // immutable=1 makes SQLite take no lock and create no journal, -wal or -shm file, so a
     // read-only folder opens too and the backup stays byte for byte as it was.

@@ -12,7 +12,8 @@ std::string DatabaseUri(const std::string& path);
 
 // A read-only, immutable connection to the database file at `path`; null when it cannot be
 // opened. `extraFlags` are added to the open flags (SQLITE_OPEN_NOMUTEX for a connection that
-// only ever one thread uses). The caller closes it with sqlite3_close.
+// only ever one thread uses; SQLITE_OPEN_NOFOLLOW to refuse a file that is a link, the folders
+// above it resolved first). The caller closes it with sqlite3_close.
 sqlite3* OpenImmutableDatabase(const std::string& path, int extraFlags = 0);
 
 #endif

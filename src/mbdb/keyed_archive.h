@@ -11,12 +11,7 @@
 
 #include <plist/plist.h>
 
-// True when `data` is a binary property list whose object graph has no cycle, nests at most
-// `maxDepth` containers deep and, expanded as a tree, holds at most `maxNodes` nodes; the
-// property-list library parses recursively and copies shared objects, so both bounds must
-// hold before it sees the bytes.
-bool BinaryPlistWithinLimits(const unsigned char* data, size_t size, size_t maxDepth,
-                             size_t maxNodes);
+#include "mbdb/plist_limits.h"  // BinaryPlistWithinLimits
 
 class KeyedArchive {
   public:

@@ -33,6 +33,30 @@ const Manifest::PathIndexMap& Manifest::PathIndex() const {
     return pathIndex;
 }
 
+int Manifest::OpenContent(const ManifestRecord& entry, FileCheck* check) const {
+    const std::string path = BackedUpFilePath(entry);
+    // Every layout keeps content below its folder; the part after it is what is checked.
+    if (path.size() <= folderPath.size() || path.compare(0, folderPath.size(), folderPath) != 0) {
+        if (check != nullptr) {
+            *check = FileCheck::kMissing;
+        }
+        return -1;
+    }
+    return OpenInsideFolder(folderPath, path.substr(folderPath.size()), check);
+}
+
+bool Manifest::HasContent(const ManifestRecord& entry, uint64_t* size) const {
+    const std::string path = BackedUpFilePath(entry);
+    if (path.size() <= folderPath.size() || path.compare(0, folderPath.size(), folderPath) != 0) {
+        return false;
+    }
+    return RegularFileInside(folderPath, path.substr(folderPath.size()), size);
+}
+
+std::string Manifest::CheckedContentPath(const ManifestRecord& entry) const {
+    return HasContent(entry) ? BackedUpFilePath(entry) : std::string();
+}
+
 bool Manifest::Details(const ManifestRecord&, ManifestDetails*) const {
     return false;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mbdb/backed_up_file.h"
 #include "util/tav_base.h"
 
 // One file, folder or link as the manifest lists it.
@@ -58,6 +59,24 @@ class Manifest : public TavBase {
     // entry is not this manifest's, or its stored details cannot be read).
     virtual bool Details(const ManifestRecord& entry, ManifestDetails* out) const;
 
+    // A read-only descriptor of an entry's content when the backup holds it as a regular file
+    // inside its folder; -1 for a missing copy and for a link, FIFO, device or folder in its
+    // place (`check` says which). Every read of backed-up content goes through here.
+    int OpenContent(const ManifestRecord& entry, FileCheck* check = nullptr) const;
+    // True when the entry's content is a regular file inside the backup folder; its size goes
+    // to `size`.
+    bool HasContent(const ManifestRecord& entry, uint64_t* size = nullptr) const;
+    // The path of the entry's content when HasContent holds; else empty.
+    std::string CheckedContentPath(const ManifestRecord& entry) const;
+
+    // Why the manifest (or the backup's description beside it) cannot be read; empty when
+    // it can.
+    const std::string& UnreadableReason() const { return unreadable; }
+    void SetUnreadable(const std::string& reason) { unreadable = reason; }
+    // True when the entries stopped at a damaged part of the manifest (those before it are
+    // kept).
+    bool Damaged() const { return damaged; }
+
     // The backup folder, ending in "/".
     const std::string& FolderPath() const { return folderPath; }
     // Every entry in file order.
@@ -81,6 +100,8 @@ class Manifest : public TavBase {
     bool Holds(const ManifestRecord& entry) const;
 
     std::string folderPath;
+    std::string unreadable;
+    bool damaged = false;
 
   private:
     void BuildDomainOrder() const;

@@ -2,6 +2,8 @@
 #include "mbdb/manifest_db.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -93,9 +95,26 @@ bool IsStoredName(const std::string& name) {
 
 bool ManifestDb::Parse(const std::string& folder) {
     folderPath += folder;
+    FileCheck check = FileCheck::kMissing;
+    const int fd = OpenFileNoFollow(folder + "Manifest.db", &check);
+    if (fd < 0) {
+        unreadable = check == FileCheck::kNotRegular ? "the manifest is not a regular file"
+                                                      : "the manifest is missing";
+        return false;
+    }
+    struct stat st;
+    const bool empty = fstat(fd, &st) == 0 && st.st_size == 0;
+    close(fd);
+    if (empty) {
+        unreadable = "the manifest is empty";
+        return false;
+    }
     // The connection never leaves this call, so it needs no lock around each column read.
-    DatabasePtr db(OpenImmutableDatabase(folder + "Manifest.db", SQLITE_OPEN_NOMUTEX));
+    // The file was checked to be a regular one; SQLite refuses a link put there since.
+    DatabasePtr db(OpenImmutableDatabase(folder + "Manifest.db",
+                                         SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW));
     if (!db) {
+        unreadable = "the manifest cannot be opened";
         return false;
     }
     ReserveRows(db.get(), &records);
@@ -106,13 +125,15 @@ bool ManifestDb::Parse(const std::string& folder) {
                            "ORDER BY rowid",
                            -1, &raw, nullptr) != SQLITE_OK) {
         sqlite3_finalize(raw);
+        unreadable = "the manifest is not a manifest database";
         return false;
     }
     StatementPtr statement(raw);
     Record record;
     std::string fileID;
     // A step that fails (a damaged page) ends the list with the rows read before it.
-    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
         if (!ColumnText(statement.get(), 2, &record.domain) ||
             !ColumnText(statement.get(), 3, &record.path)) {
             continue;
@@ -129,6 +150,7 @@ bool ManifestDb::Parse(const std::string& folder) {
         }
         records.push_back(std::move(record));
     }
+    damaged = rc != SQLITE_DONE;
     // Entries point into `records`, which no longer grows.
     for (const Record& kept : records) {
         AddEntry(&kept);

@@ -3,12 +3,14 @@
 
 #include <gcrypt.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
-#include "tav_tool.h"
+#include "mbdb/backed_up_file.h"
 #include "util/big_endian_bit_converter.h"
 #include "util/text_convert.h"
 
@@ -16,6 +18,10 @@ namespace {
 
 constexpr unsigned char kHeader[6] = {'m', 'b', 'd', 'b', 5, 0};
 constexpr size_t kFixedBlockSize = 40;
+// Five strings of two length bytes each and the fixed block.
+constexpr size_t kSmallestRecord = 5 * 2 + kFixedBlockSize;
+// A manifest of a million files takes some hundred megabytes; more is not read.
+constexpr size_t kMaxManifestBytes = size_t{1} << 30;
 
 void InitGcrypt() {
     static std::once_flag once;
@@ -149,37 +155,68 @@ Mbdb::~Mbdb() {
 
 bool Mbdb::Parse(const std::string& folder) {
     folderPath += folder;
-    const std::string file = folder + "Manifest.mbdb";
-    FILE* stream = TAVfopen(file.c_str(), "rb");
-    if (stream == nullptr) {
+    FileCheck check = FileCheck::kMissing;
+    const int fd = OpenFileNoFollow(folder + "Manifest.mbdb", &check);
+    if (fd < 0) {
+        unreadable = check == FileCheck::kNotRegular ? "the manifest is not a regular file"
+                                                      : "the manifest is missing";
         return false;
     }
-    std::unique_ptr<FILE, int (*)(FILE*)> closer(stream, &std::fclose);
-    std::vector<unsigned char> bytes;
-    unsigned char chunk[1 << 16];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + got);
+    std::string bytes;
+    const bool read = ReadDescriptor(fd, kMaxManifestBytes, &bytes);
+    close(fd);
+    if (!read) {
+        unreadable = "the manifest is too large or cannot be read";
+        return false;
     }
-    return ParseBytes(bytes.data(), bytes.size());
+    return ParseBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 bool Mbdb::ParseBytes(const unsigned char* data, size_t size) {
-    if (size < sizeof kHeader || std::memcmp(data, kHeader, sizeof kHeader) != 0) {
+    if (size == 0) {
+        unreadable = "the manifest is empty";
         return false;
     }
+    if (size < sizeof kHeader || std::memcmp(data, kHeader, 4) != 0) {
+        unreadable = "the manifest is not a manifest file";
+        return false;
+    }
+    if (std::memcmp(data, kHeader, sizeof kHeader) != 0) {
+        unreadable = "the manifest is of an unknown version";
+        return false;
+    }
+    if (size == sizeof kHeader) {
+        unreadable = "the manifest holds only its header";
+        return true;
+    }
+    // No record is shorter than five empty strings and the fixed block: a count beyond what
+    // the bytes can hold is refused before anything is kept for it.
+    const size_t mostRecords = (size - sizeof kHeader) / kSmallestRecord;
     Cursor cursor(data + sizeof kHeader, size - sizeof kHeader);
     while (!cursor.AtEnd()) {
+        if (records.size() >= mostRecords) {
+            damaged = true;
+            break;
+        }
         std::unique_ptr<MBFileRecord> record(new MBFileRecord());
         if (!cursor.ReadString(&record->domain) || !cursor.ReadString(&record->path) ||
             !cursor.ReadString(&record->linkTarget) || !cursor.ReadStringOrHex(&record->dataHash) ||
             !cursor.ReadString(&record->encryptionKeyBytes)) {
+            damaged = true;
+            break;
+        }
+        // Every file of a backup belongs to a domain: a record without one is no record,
+        // and the bytes from here on are not a manifest (64 MB of zeros are not 1.3 million
+        // files).
+        if (record->domain.empty()) {
+            damaged = true;
             break;
         }
         record->encryptionKey = record->encryptionKeyBytes;
         Cursor::HexUnlessPrintable(&record->encryptionKey);
         const unsigned char* fixed = cursor.Take(kFixedBlockSize);
         if (fixed == nullptr) {
+            damaged = true;
             break;
         }
         record->mode = static_cast<uint16_t>(ReadBigEndian(fixed, 0, 2));
@@ -202,6 +239,7 @@ bool Mbdb::ParseBytes(const unsigned char* data, size_t size) {
                            cursor.ReadStringOrHex(&record->properties[i].value);
             }
             if (!complete) {
+                damaged = true;
                 break;
             }
         }

@@ -153,10 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
                           "2159-06-12 08:53:20"},
         CalendarValueCase{"StartBefore2001", [](CalendarEvent* e) { e->startDate = -31622400; },
                           "start_date", "2000-01-01 00:00:00"},
+        // A text that is no number is no date: no made-up 2001-01-01.
         CalendarValueCase{"StartText", [](CalendarEvent* e) { e->startDate = "tomorrow"; },
-                          "start_date", "2001-01-01 00:00:00"},
+                          "start_date", ""},
         CalendarValueCase{"StartEmptyText", [](CalendarEvent* e) { e->startDate = ""; },
-                          "start_date", "2001-01-01 00:00:00"},
+                          "start_date", ""},
         // Beyond what a date can hold: no text, and no overflow on the way.
         CalendarValueCase{"StartHugeText",
                           [](CalendarEvent* e) { e->startDate = "99999999999999999999 s"; },
@@ -164,32 +165,26 @@ INSTANTIATE_TEST_SUITE_P(
         CalendarValueCase{"EndHugeNegativeText",
                           [](CalendarEvent* e) { e->endDate = "-99999999999999999999 s"; },
                           "end_date", ""},
-        // A real column gives its text in exponent form, read up to the first other character.
+        // A real beyond what a date can hold gives no text (once its leading digit, 9 s).
         CalendarValueCase{"StartHugeReal", [](CalendarEvent* e) { e->startDate = 9.5e18; },
-                          "start_date", "2001-01-01 00:00:09"},
+                          "start_date", ""},
         CalendarValueCase{"NullLocation", [](CalendarEvent* e) { e->location = nullptr; },
                           "location", ""},
         CalendarValueCase{"NullTimeZone", [](CalendarEvent* e) { e->startTz = nullptr; }, "area",
                           ""}),
     [](const ::testing::TestParamInfo<CalendarValueCase>& row) { return row.param.name; });
 
-TEST_F(CalendarTest, NullDatesShowTheTimeOfTheFirstQuery) {
+TEST_F(CalendarTest, NullDatesGiveEmptyTextsNotTheTimeOfReading) {
     CalendarEvent event = Event("Home", "x");
     event.startDate = nullptr;
     event.endDate = nullptr;
     AddCalendarDatabase(backup_, {event});
     auto manifest = WriteAndRead(backup_);
-    const std::string before = NowText();
     PlistPtr tree(kind_.Query(manifest.get(), 1));
-    const std::string after = NowText();
     ASSERT_EQ(plist_array_get_size(tree.get()), 1u);
     plist_t item = plist_array_get_item(tree.get(), 0);
-    // The current time's own form: the day is padded with a blank, not a zero.
     for (const char* key : {"start_date", "end_date"}) {
-        const std::string text = DictString(item, key);
-        EXPECT_TRUE(fixture::HasNowTextForm(text)) << key << ": " << text;
-        EXPECT_LE(before, text);
-        EXPECT_LE(text, after);
+        EXPECT_EQ(DictString(item, key), "") << key;
     }
 }
 
@@ -291,7 +286,7 @@ TEST_F(CalendarTest, AnItemWithEveryColumnNullIsAnOrdinaryItem) {
     EXPECT_EQ(DictString(item, "title"), "");
     EXPECT_EQ(DictString(item, "all_day"), "NO");
     EXPECT_EQ(DictString(item, "status"), "Uncompleted");
-    EXPECT_FALSE(DictString(item, "start_date").empty());
+    EXPECT_EQ(DictString(item, "start_date"), "");
     EXPECT_EQ(QueryText(kind_, manifest.get(), 0), "[]");
 }
 

@@ -86,7 +86,7 @@ TEST_F(Calls, RowsBecomeDictionariesInRowOrder) {
                 {"", "Unknown", "00:00:00"},            // written differently: no match
                 {"Stored", "Unknown", "00:00:00"},      // a stored name stays
                 {"", "Unknown", "00:00:00"},
-                {"", "Unknown", "00:00:00"}};
+                {"", "Unknown", ""}};  // no duration stored: none made up
     for (uint32_t i = 0; i < 5; ++i) {
         plist_t call = plist_array_get_item(tree.get(), i + 1);
         EXPECT_EQ(Str(call, "name"), rows[i].name) << i;
@@ -95,7 +95,7 @@ TEST_F(Calls, RowsBecomeDictionariesInRowOrder) {
     }
     plist_t empty = plist_array_get_item(tree.get(), 5);
     EXPECT_EQ(Str(empty, "address"), "");
-    EXPECT_EQ(Str(empty, "date"), "1970-01-01 00:00:00");
+    EXPECT_EQ(Str(empty, "date"), "");  // no date stored: no made-up 1970
 }
 
 TEST_F(Calls, SecondQueryGivesAnEqualTreeFromTheCache) {

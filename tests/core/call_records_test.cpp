@@ -111,10 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                    CallText("Anna Berg", "+14155550101", "2020-01-06 10:40:00", "Outgoing",
                             "00:02:05", "us")},
         RecordCase{"NullDateAndDuration", Dated(Record("1", 1, 1), nullptr, nullptr),
-                   CallText("", "1", "", "Outgoing", "00:00:00", "us")},
+                   CallText("", "1", "", "Outgoing", "", "us")},
         // Whole seconds are cut toward zero: -0.5 s is the reference moment itself.
         RecordCase{"NegativeDuration", Dated(Record("1", 1, 1), -0.5, -30.0),
-                   CallText("", "1", "2001-01-01 00:00:00", "Outgoing", "00:00:00", "us")},
+                   CallText("", "1", "2001-01-01 00:00:00", "Outgoing", "", "us")},
         RecordCase{"LongCall", Dated(Record("1", 1, 1), 0, 90061.2),
                    CallText("", "1", "2001-01-01 00:00:00", "Outgoing", "25:01:01", "us")}),
     [](const testing::TestParamInfo<RecordCase>& row) { return row.param.name; });
@@ -143,7 +143,7 @@ TEST_F(CallRecordsTest, MissingColumnsGiveEmptyValues) {
     backup_.AddDatabase(fixture::kCallRecordsDomain, fixture::kCallRecordsPath,
                         "CREATE TABLE ZCALLRECORD (Z_PK INTEGER PRIMARY KEY, ZADDRESS VARCHAR);"
                         "INSERT INTO ZCALLRECORD VALUES (1, '5550000');");
-    EXPECT_EQ(Query(), "[" + CallText("", "5550000", "", "Incoming", "00:00:00", "") + "]");
+    EXPECT_EQ(Query(), "[" + CallText("", "5550000", "", "Incoming", "", "") + "]");
 }
 
 // Many calls with no address book: one look for the address book, not one per call.

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "(1,1,'yesterday','60 seconds','t');"
                  "INSERT INTO ZNOTEBODY (Z_PK,ZCONTENT) VALUES (1,'b');",
                  false,
-                 "[" + NoteText("2001-01-01 00:00:00", "2001-01-01 00:01:00", "t", "b") + "]"},
+                 "[" + NoteText("", "", "t", "b") + "]"},
         NoteCase{"NegativeAndHugeDates",
                  "INSERT INTO ZNOTE (Z_PK,ZBODY,ZCREATIONDATE,ZMODIFICATIONDATE) VALUES "
                  "(1,1,-86400.5,5000000000.0);"

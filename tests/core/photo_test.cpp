@@ -73,11 +73,10 @@ TEST_F(PhotoTest, SplitsTheAssetsWithACopyByDcim) {
             "," +
             AssetText(backup_, "CameraRollDomain", "DCIM/100APPLE", "IMG_0003.MOV", mov.size(), 1) +
             "]");
+    // The copy in the media domain is not the photo library's: copies are found in the
+    // camera roll domain only.
     EXPECT_EQ(QueryText(kind_, manifest.get(), 0),
               "[" +
-                  AssetText(backup_, "MediaDomain", "PhotoData/Sync/100SYNCD", "IMG_0002.PNG",
-                            png.size(), 0) +
-                  "," +
                   AssetText(backup_, "CameraRollDomain", "PhotoStreamsData/1234/100APPLE",
                             "IMG_0005.PNG", shared.size(), 0) +
                   "]");
@@ -136,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         AssetCase{"NullFileName", "DCIM/100APPLE", nullptr, "Media/DCIM/100APPLE/", 0}),
     [](const ::testing::TestParamInfo<AssetCase>& row) { return row.param.name; });
 
-TEST_F(PhotoTest, TakesTheCopyOfTheLaterRecordOfAPath) {
+TEST_F(PhotoTest, TakesTheCameraRollCopyNotOneOfTheSamePathInAnotherDomain) {
     const std::string earlier = fixture::JpegBytes();
     const std::string later = fixture::PngBytes(4, 4, fixture::Rgba{1, 2, 3, 255});
     fixture::AddPhotoLibrary(backup_, {Asset("DCIM/100APPLE", "IMG_0001.JPG", earlier)});
@@ -144,7 +143,9 @@ TEST_F(PhotoTest, TakesTheCopyOfTheLaterRecordOfAPath) {
     auto manifest = WriteAndRead(backup_);
     EXPECT_EQ(
         QueryText(kind_, manifest.get(), 1),
-        "[" + AssetText(backup_, "MediaDomain", "DCIM/100APPLE", "IMG_0001.JPG", later.size(), 1) +
+        "[" +
+            AssetText(backup_, "CameraRollDomain", "DCIM/100APPLE", "IMG_0001.JPG", earlier.size(),
+                      1) +
             "]");
 }
 

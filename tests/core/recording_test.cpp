@@ -97,26 +97,26 @@ INSTANTIATE_TEST_SUITE_P(
         MemoValueCase{"HundredHours", 0, 360000, "2001-01-01 00:00:00", "100:00:00"},
         MemoValueCase{"DateBeyond32Bits", 5000000000LL, 1, "2159-06-12 08:53:20", "00:00:01"},
         MemoValueCase{"DateBefore2001", -31622400, 1, "2000-01-01 00:00:00", "00:00:01"},
-        MemoValueCase{"NullDateAndDuration", nullptr, nullptr, "2001-01-01 00:00:00", "00:00:00"},
-        MemoValueCase{"TextInNumberColumns", "soon", "long", "2001-01-01 00:00:00", "00:00:00"},
+        // No number, no value: never a made-up 2001-01-01 or 00:00:00.
+        MemoValueCase{"NullDateAndDuration", nullptr, nullptr, "", ""},
+        MemoValueCase{"TextInNumberColumns", "soon", "long", "", ""},
         MemoValueCase{"HugeDateText", "99999999999999999999 s", 1, "", "00:00:01"},
-        MemoValueCase{"NegativeDuration", 0, -5, "2001-01-01 00:00:00", "00:00:00"},
-        MemoValueCase{"DurationBeyond32Bits", 0, 5000000000LL, "2001-01-01 00:00:00",
-                      "1193046:28:15"}),
+        MemoValueCase{"NegativeDuration", 0, -5, "2001-01-01 00:00:00", ""},
+        MemoValueCase{"DurationBeyond32Bits", 0, 5000000000LL, "2001-01-01 00:00:00", ""}),
     [](const ::testing::TestParamInfo<MemoValueCase>& row) { return row.param.name; });
 
-TEST_F(RecordingTest, TheFirstRecordContainingTheNameWins) {
+TEST_F(RecordingTest, EachMemoGetsTheFileOfExactlyItsNameInTheRecordingsFolder) {
     fixture::AddVoiceMemos(backup_, {Memo("/var/mobile/Media/Recordings/a.m4a"),
                                      Memo("/var/mobile/Media/Recordings/b.m4a")});
-    // Substring match, in manifest order, over every domain.
+    // Files whose paths only contain a memo's name are not its file.
     backup_.AddFile("MediaDomain", "Media/Recordings/b.m4a.waveform", "1");
     backup_.AddFile("MediaDomain", "Media/Recordings/b.m4a", "22");
     backup_.AddFile("MediaDomain", "Media/Recordings/xa.m4a", "333");
     backup_.AddFile("MediaDomain", "Media/Recordings/a.m4a", "4444");
     auto manifest = WriteAndRead(backup_);
     EXPECT_EQ(QueryText(kind_, manifest.get()),
-              "[" + MemoText("a.m4a", Stored("Media/Recordings/xa.m4a"), 3) + "," +
-                  MemoText("b.m4a", Stored("Media/Recordings/b.m4a.waveform"), 1) + "]");
+              "[" + MemoText("a.m4a", Stored("Media/Recordings/a.m4a"), 4) + "," +
+                  MemoText("b.m4a", Stored("Media/Recordings/b.m4a"), 2) + "]");
 }
 
 TEST_F(RecordingTest, TwoMemosOfOneNameTakeTheSameFile) {
@@ -126,22 +126,17 @@ TEST_F(RecordingTest, TwoMemosOfOneNameTakeTheSameFile) {
     EXPECT_EQ(QueryText(kind_, manifest.get()), "[" + one + "," + one + "]");
 }
 
-TEST_F(RecordingTest, AManifestEntryWithoutItsFileLeavesTheMemoForALaterRecord) {
+TEST_F(RecordingTest, AManifestEntryWithoutItsFileLeavesTheMemoWithoutACopy) {
     fixture::AddVoiceMemos(backup_, {Memo("/var/mobile/Media/Recordings/a.m4a")});
     fixture::ManifestEntry entry;
     entry.domain = kDomain;
     entry.path = "Media/Recordings/a.m4a";
     entry.length = 4096;
     backup_.AddEntry(entry);
+    // A file of the same path in another domain is not the memo's.
     backup_.AddFile("AppDomain-com.apple.VoiceMemos", "Media/Recordings/a.m4a", "later");
     auto manifest = WriteAndRead(backup_);
-    EXPECT_EQ(
-        QueryText(kind_, manifest.get()),
-        "[" +
-            MemoText("a.m4a",
-                     backup_.StoredPath("AppDomain-com.apple.VoiceMemos", "Media/Recordings/a.m4a"),
-                     5) +
-            "]");
+    EXPECT_EQ(QueryText(kind_, manifest.get()), "[" + MemoText("a.m4a", "", 0) + "]");
 }
 
 TEST_F(RecordingTest, HostilePathsOnlyEverSelectAManifestRecord) {
@@ -236,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                                fixture::RecordingsDatabaseScript({}) +
                                    "INSERT INTO ZRECORDING (Z_PK) VALUES (1);");
             },
-            "[{\"date\":\"2001-01-01 00:00:00\",\"duration\":\"00:00:00\",\"name\":\"\","
+            "[{\"date\":\"\",\"duration\":\"\",\"name\":\"\","
             "\"path\":\"\",\"size\":u0}]"}),
     [](const ::testing::TestParamInfo<DamagedRecordingsCase>& row) { return row.param.name; });
 

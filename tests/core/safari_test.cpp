@@ -39,19 +39,6 @@ std::string EntriesOfType(plist_t tree, const char* type) {
     return text;
 }
 
-// The text of a result with the query time of every bookmark replaced by "NOW".
-std::string WithoutQueryTime(plist_t tree) {
-    PlistPtr copy(plist_copy(tree));
-    for (uint32_t i = 0; i < plist_array_get_size(copy.get()); ++i) {
-        plist_t entry = plist_array_get_item(copy.get(), i);
-        if (DictString(entry, "type") == "bookmark" &&
-            fixture::HasNowTextForm(DictString(entry, "lastVisitedDate"))) {
-            InsertText(entry, "lastVisitedDate", "NOW");
-        }
-    }
-    return PlistText(copy.get());
-}
-
 class SafariTest : public ::testing::Test {
   protected:
     fixture::ScopedTimeZone zone_{"UTC"};
@@ -62,7 +49,7 @@ class SafariTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(SafariTest, BookmarksWithAUrlBecomeEntriesStampedWithTheQueryTime) {
+TEST_F(SafariTest, BookmarksWithAUrlBecomeEntriesWithoutAMadeUpVisitTime) {
     fixture::AddSafariBookmarks(
         backup_, {{"Apple", "http://www.apple.com/"},
                   {nullptr, "http://example.org/a?b=c&d=\"e\""},
@@ -72,26 +59,20 @@ TEST_F(SafariTest, BookmarksWithAUrlBecomeEntriesStampedWithTheQueryTime) {
                   {"Lower null", "null"},
                   {"Wikipedia – Die freie Enzyklopädie", "https://de.wikipedia.org/"}});
     auto manifest = WriteAndRead(backup_);
-    const std::string before = NowText();
+    // The database keeps no visit time for a bookmark: none is made up (once the time of
+    // the query).
     PlistPtr tree(kind_.Query(manifest.get(), 0));
-    const std::string after = NowText();
 
     EXPECT_EQ(
-        WithoutQueryTime(tree.get()),
+        PlistText(tree.get()),
         "[{\"url\":\"http://www.apple.com/\",\"type\":\"bookmark\",\"title\":\"Apple\","
-        "\"lastVisitedDate\":\"NOW\",\"visitCount\":u1},"
+        "\"lastVisitedDate\":\"\",\"visitCount\":u1},"
         "{\"url\":\"http://example.org/a?b=c&d=\\\"e\\\"\",\"type\":\"bookmark\","
-        "\"title\":\"\",\"lastVisitedDate\":\"NOW\",\"visitCount\":u1},"
+        "\"title\":\"\",\"lastVisitedDate\":\"\",\"visitCount\":u1},"
         "{\"url\":\"null\",\"type\":\"bookmark\",\"title\":\"Lower null\","
-        "\"lastVisitedDate\":\"NOW\",\"visitCount\":u1},"
+        "\"lastVisitedDate\":\"\",\"visitCount\":u1},"
         "{\"url\":\"https://de.wikipedia.org/\",\"type\":\"bookmark\",\"title\":"
-        "\"Wikipedia – Die freie Enzyklopädie\",\"lastVisitedDate\":\"NOW\",\"visitCount\":u1}]");
-    const std::string first = DictString(plist_array_get_item(tree.get(), 0), "lastVisitedDate");
-    EXPECT_LE(before, first);
-    EXPECT_LE(first, after);
-    for (uint32_t i = 1; i < plist_array_get_size(tree.get()); ++i) {
-        EXPECT_EQ(DictString(plist_array_get_item(tree.get(), i), "lastVisitedDate"), first);
-    }
+        "\"Wikipedia – Die freie Enzyklopädie\",\"lastVisitedDate\":\"\",\"visitCount\":u1}]");
 }
 
 class SafariHistoryFormatTest : public SafariTest,
@@ -428,8 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {Item("http://a/", "lastVisitedDate", plist_new_real(1e300))},
                                    PlistFormat::kBinary);
                            },
-                           "[{\"url\":\"http://a/\",\"type\":\"history\",\"lastVisitedDate\":"
-                           "\"2001-01-01 00:00:00\"}]"},
+                           "[{\"url\":\"http://a/\",\"type\":\"history\"}]"},
         DamagedHistoryCase{"DateAsBoolean",
                            [] {
                                return HistoryWith(
@@ -450,8 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                         plist_new_string("yesterday"))},
                                                   PlistFormat::kBinary);
                            },
-                           "[{\"url\":\"http://a/\",\"type\":\"history\",\"lastVisitedDate\":"
-                           "\"2001-01-01 00:00:00\"}]"},
+                           "[{\"url\":\"http://a/\",\"type\":\"history\"}]"},
         DamagedHistoryCase{"TitleAsInteger",
                            [] {
                                return HistoryWith({Item("http://a/", "title", plist_new_uint(5))},
@@ -577,9 +556,9 @@ TEST(SafariService, CodeFiveAnswersAnArrayAndLeavesTheBackupAlone) {
     EXPECT_EQ(PlistText(none.get()), "[]");
     for (int round = 0; round < 2; ++round) {
         PlistPtr tree(service->QueryKind(list->next, kKindSafari));
-        EXPECT_EQ(WithoutQueryTime(tree.get()),
+        EXPECT_EQ(PlistText(tree.get()),
                   "[{\"url\":\"http://www.apple.com/\",\"type\":\"bookmark\",\"title\":"
-                  "\"Apple\",\"lastVisitedDate\":\"NOW\",\"visitCount\":u1},"
+                  "\"Apple\",\"lastVisitedDate\":\"\",\"visitCount\":u1},"
                   "{\"url\":\"http://h/\",\"type\":\"history\"}]");
     }
     service->FreeBackupList(list);

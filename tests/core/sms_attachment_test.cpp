@@ -205,9 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
              "IMG_1.gif:1:" + CopySize(kGif) + " IMG_2.jpg:1:" + CopySize(kJpgUpper) +
                  " IMG_3.heic:0:" + CopySize(kHeic),
              nullptr},
+        // A listed copy that the backup does not hold is missing: no path, no size.
         Case{"ManifestEntryWithoutStoredFile",
              {{kJpg, "image/jpeg", Copy::kEntryOnly}},
-             "IMG_1.JPG:0:0",
+             "[]",
              nullptr},
         Case{"NotADatabase", {}, "null", "SQLite format 2\nthis is not a database", true},
         Case{"NoAttachmentTable",

@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "[{id:1,phone:\"5550001\",another:\"\",message:[" +
                      Message("us", "SMS", "earlier row", "2001-01-01 00:03:20", 0) + "," +
                      Message("us", "SMS", "later row", "2001-01-01 00:01:40", 0) + "]}]"},
-        EdgeCase{"TextInNumberColumnsReadsItsLeadingNumber",
+        EdgeCase{"TextInNumberColumnsGiveNoMadeUpDate",
                  [] {
                      MessagesScript s;
                      const int64_t h = s.AddHandle("+15550001", "5550001");
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return s.Script();
                  },
                  "[{id:1,phone:\"5550001\",another:\"\",message:[" +
-                     Message("us", "SMS", "a", "2001-01-01 00:00:00", 0) + "," +
+                     Message("us", "SMS", "a", "", 0) + "," +
                      Message("us", "SMS", "b", "2013-05-11 21:20:00", 1) + "," +
                      Message("us", "SMS", "c", "2001-01-01 00:01:00", UINT64_MAX) + "]}]"},
         EdgeCase{"DateBeyondThirtyTwoBits",
@@ -352,7 +352,7 @@ TEST(Sms, NanosecondDatesAreCutToWholeSeconds) {
         "2019-09-12 16:53:20",  // 590000000.123456789 s
         "2293-04-11 23:47:16",  // INT64_MAX ns
         "1708-09-22 00:12:44",  // INT64_MIN ns
-        "2001-01-01 00:00:01",  // a real 1.0e+23 reads by its leading digit
+        "",                     // a real 1.0e+23 is beyond any date
         "5169-11-16 09:46:39",  // 99999999999: still seconds
         "2001-01-01 00:01:40",  // 10^11: nanoseconds, 100 s
     };

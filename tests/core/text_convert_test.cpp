@@ -145,3 +145,42 @@ TEST(TextHelpers, Utf16UnitsConvertOneByOne) {
     EXPECT_EQ(Utf16ToUtf8(units, 5), "M\xC3\xA9\xE4\xB8\xAD");
     EXPECT_EQ(UpperHexDigit(0x3A), 'A');
 }
+
+// Column values that are no date or duration give an empty text, never a made-up 1970, 2001
+// or a wrapped duration.
+struct ColumnValueCase {
+    const char* name;
+    const char* column;
+    const char* epoch2001;
+    const char* unix;
+    const char* duration;
+};
+
+class ColumnValues : public ::testing::TestWithParam<ColumnValueCase> {};
+
+TEST_P(ColumnValues, GiveTheirTextOrNothing) {
+    fixture::ScopedTimeZone zone("UTC");
+    const ColumnValueCase& c = GetParam();
+    EXPECT_EQ(Epoch2001ColumnText(c.column), c.epoch2001);
+    EXPECT_EQ(UnixColumnText(c.column), c.unix);
+    EXPECT_EQ(DurationColumnText(c.column), c.duration);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ColumnValues,
+    ::testing::Values(
+        ColumnValueCase{"Integer", "90061", "2001-01-02 01:01:01", "1970-01-02 01:01:01",
+                        "25:01:01"},
+        ColumnValueCase{"RealCutToWholeSeconds", "59.9", "2001-01-01 00:00:59",
+                        "1970-01-01 00:00:59", "00:00:59"},
+        ColumnValueCase{"Null", nullptr, "", "", ""},
+        ColumnValueCase{"Empty", "", "", "", ""},
+        ColumnValueCase{"NotANumber", "abc", "", "", ""},
+        ColumnValueCase{"LeadingNumberOnly", "12abc", "", "", ""},
+        ColumnValueCase{"HugeReal", "1.0e+300", "", "", ""},
+        ColumnValueCase{"NotFinite", "inf", "", "", ""},
+        ColumnValueCase{"NegativeIsADateButNoDuration", "-5", "2000-12-31 23:59:55",
+                        "1969-12-31 23:59:55", ""},
+        ColumnValueCase{"DurationBeyond32Bits", "4294967296", "2137-02-07 06:28:16",
+                        "2106-02-07 06:28:16", ""}),
+    [](const ::testing::TestParamInfo<ColumnValueCase>& row) { return row.param.name; });

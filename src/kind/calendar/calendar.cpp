@@ -40,13 +40,14 @@ int32_t CalendarType(const char* calendarTitle) {
     return 1;
 }
 
-// A date column in seconds since 2001; an item without the date shows the time of reading.
-// A floating item shows its stored wall-clock time in every time zone.
+// A date column in seconds since 2001; empty for an item without the date (never the time of
+// reading) and for a value that is no date. A floating item shows its stored wall-clock time
+// in every time zone.
 std::string DateText(const char* column, bool floating) {
-    if (column == nullptr) {
-        return NowText();
+    int64_t seconds = 0;
+    if (!ColumnNumber(column, &seconds)) {
+        return std::string();
     }
-    const int64_t seconds = TextToInt64(column);
     return floating ? Epoch2001WallClockText(seconds) : Epoch2001Text(seconds);
 }
 
@@ -81,7 +82,7 @@ bool Calendar::ReadReminderStores(Manifest* source) {
     bool found = false;
     for (const ManifestRecord* store : stores) {
         BackupDatabase db;
-        if (!db.Open(source->BackedUpFilePath(*store))) {
+        if (!db.OpenRecord(source, store)) {
             continue;
         }
         const TableColumns columns(db, kReminderTable);
@@ -90,8 +91,8 @@ bool Calendar::ReadReminderStores(Manifest* source) {
         }
         found = true;
         const std::string sql =
-            "select " + columns.Or("r", "ZTITLE") + "," + columns.Or("r", "ZNOTES") + ",cast(" +
-            columns.Or("r", "ZDUEDATE") + " as integer)," + columns.Or("r", "ZCOMPLETED") +
+            "select " + columns.Or("r", "ZTITLE") + "," + columns.Or("r", "ZNOTES") + "," +
+            columns.Or("r", "ZDUEDATE") + "," + columns.Or("r", "ZCOMPLETED") +
             " from ZREMCDREMINDER r where " + columns.Or("r", "ZMARKEDFORDELETION") +
             " is not 1 order by r.rowid";
         db.Run(sql.c_str(), [this](const BackupRow& row) {
@@ -99,8 +100,7 @@ bool Calendar::ReadReminderStores(Manifest* source) {
             item->type = 0;
             item->title = TextOrEmpty(row.Column(0));
             item->description = TextOrEmpty(row.Column(1));
-            const char* due = row.Column(2);
-            item->startDate = due == nullptr ? std::string() : Epoch2001Text(TextToInt64(due));
+            item->startDate = Epoch2001ColumnText(row.Column(2));
             item->allDay = "NO";
             item->status = TextToInt64(row.Column(3)) == 1 ? "Completed" : "Uncompleted";
             items.push_back(std::move(item));

@@ -43,14 +43,6 @@ const char* RecordType(const char* originated, const char* answered) {
     return "Incoming";
 }
 
-uint32_t WholeSeconds(const char* column) {
-    const int64_t seconds = TextToInt64(column);
-    if (seconds < 0) {
-        return 0;
-    }
-    return seconds > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(seconds);
-}
-
 }  // namespace
 
 bool CallHistory::ReadCallRecords(Manifest* source) {
@@ -64,19 +56,18 @@ bool CallHistory::ReadCallRecords(Manifest* source) {
     }
     // An address is text, or on some devices a blob of its UTF-8 bytes.
     const std::string sql = "select " + columns.Or("r", "ZNAME") + ",cast(" +
-                            columns.Or("r", "ZADDRESS") + " as text),cast(" +
-                            columns.Or("r", "ZDATE") + " as integer)," +
+                            columns.Or("r", "ZADDRESS") + " as text)," +
+                            columns.Or("r", "ZDATE") + "," +
                             columns.Or("r", "ZORIGINATED") + "," + columns.Or("r", "ZANSWERED") +
-                            ",cast(" + columns.Or("r", "ZDURATION") + " as integer)," +
+                            "," + columns.Or("r", "ZDURATION") + "," +
                             columns.Or("r", "ZISO_COUNTRY_CODE") + " from ZCALLRECORD r";
     db.Run(sql.c_str(), [this](const BackupRow& row) {
         auto call = std::make_unique<Call>();
         call->name = TextOrEmpty(row.Column(0));
         call->address = TextOrEmpty(row.Column(1));
-        const char* date = row.Column(2);
-        call->date = date == nullptr ? std::string() : Epoch2001Text(TextToInt64(date));
+        call->date = Epoch2001ColumnText(row.Column(2));
         call->type = RecordType(row.Column(3), row.Column(4));
-        call->duration = DurationText(WholeSeconds(row.Column(5)));
+        call->duration = DurationColumnText(row.Column(5));
         call->countryCode = TextOrEmpty(row.Column(6));
         calls.push_back(std::move(call));
     });
@@ -92,10 +83,9 @@ bool CallHistory::ReadCallDatabase(Manifest* source) {
         auto call = std::make_unique<Call>();
         call->name = TextOrEmpty(row.Column(0));
         call->address = TextOrEmpty(row.Column(1));
-        call->date = UnixTimeText(TextToInt64(row.Column(2)));
+        call->date = UnixColumnText(row.Column(2));
         call->type = CallType(TextToInt32(row.Column(3)));
-        const int32_t seconds = TextToInt32(row.Column(4));
-        call->duration = DurationText(static_cast<uint32_t>(seconds));
+        call->duration = DurationColumnText(row.Column(4));
         call->countryCode = TextOrEmpty(row.Column(5));
         call->networkCode = TextOrEmpty(row.Column(6));
         calls.push_back(std::move(call));

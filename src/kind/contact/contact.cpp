@@ -69,7 +69,7 @@ void Contact::ReadDatabase(Manifest* source) {
         person->nickName = TextOrEmpty(row.Column(7));
         const char* created = row.Column(8);
         if (created != nullptr && *created != '\0') {
-            person->creationDate = Epoch2001Text(TextToInt64(created));
+            person->creationDate = Epoch2001ColumnText(created);
         }
         const int32_t id = person->id;
         persons[id] = std::move(person);  // a repeated id keeps the later row
@@ -127,6 +127,8 @@ const char* Contact::FindNameByValue(Manifest* source, const char* text) {
         return nullptr;
     }
     if (!loaded) {
+        // The names serve another kind's query, which does not read this source itself.
+        PausedSourceReport paused;
         ReadDatabase(source);
     }
     if (*text == '\0') {

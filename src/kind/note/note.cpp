@@ -21,7 +21,7 @@ const char kStoreData[] = "ZICNOTEDATA";
 // Dates are stored as real seconds since 2001; the whole seconds count. A missing date
 // stays empty rather than showing as the first second of 2001.
 std::string DateText(const char* stored) {
-    return stored == nullptr ? std::string() : Epoch2001Text(TextToInt64(stored));
+    return Epoch2001ColumnText(stored);
 }
 
 bool IsSet(const char* column) {
@@ -37,9 +37,9 @@ bool StoreStatement(BackupDatabase& db, std::string* sql) {
         return false;
     }
     const std::string body = data.Has("ZDATA") && data.Has("Z_PK") ? "hex(d.ZDATA)" : "NULL";
-    *sql = "select cast(" + note.FirstOf("n", {"ZCREATIONDATE3", "ZCREATIONDATE1", "ZCREATIONDATE"}) +
-           " as integer),cast(" + note.FirstOf("n", {"ZMODIFICATIONDATE1", "ZMODIFICATIONDATE"}) +
-           " as integer)," + note.Or("n", "ZTITLE1") + "," + note.Or("n", "ZISPASSWORDPROTECTED") +
+    *sql = "select " + note.FirstOf("n", {"ZCREATIONDATE3", "ZCREATIONDATE1", "ZCREATIONDATE"}) +
+           "," + note.FirstOf("n", {"ZMODIFICATIONDATE1", "ZMODIFICATIONDATE"}) + "," +
+           note.Or("n", "ZTITLE1") + "," + note.Or("n", "ZISPASSWORDPROTECTED") +
            "," + body + " from ZICCLOUDSYNCINGOBJECT n";
     if (body != "NULL") {
         *sql += " left join ZICNOTEDATA d on d.Z_PK = n.ZNOTEDATA";

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "tav_tool.h"
 #include "util/text_convert.h"
 
 namespace {
@@ -52,17 +51,17 @@ void Photo::FindCopies(Manifest* source) {
         GenericAsset* current = GuardedAccess(asset.get());
         // The names from the database only select a manifest record; the copy's location
         // comes from the record alone, so it always lies inside the backup folder.
-        const ManifestRecord* record = checked->FindByIndex(current->queryPath);
-        if (record == nullptr) {
+        // Copies of the camera roll and the photo library are the camera roll domain's; a file
+        // of the same path in another domain is not one of them.
+        const ManifestRecord* record = checked->FindFirst(kSourceDomain, current->queryPath);
+        uint64_t size = 0;
+        // A manifest entry whose file the backup does not hold as a regular file (missing,
+        // or a link, FIFO, device or folder in its place) is no copy either.
+        if (record == nullptr || !checked->HasContent(*record, &size)) {
             continue;
         }
-        const std::string path = checked->BackedUpFilePath(*record);
-        // A manifest entry whose file the backup does not hold is no copy either.
-        if (!TAVIsFileExists(path.c_str())) {
-            continue;
-        }
-        current->path = path;
-        current->size = TAVGetFileSize(path.c_str());
+        current->path = checked->BackedUpFilePath(*record);
+        current->size = size;
     }
 }
 

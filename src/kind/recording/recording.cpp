@@ -2,7 +2,6 @@
 #include "kind/recording/recording.h"
 
 #include "kind/common/table_columns.h"
-#include "tav_tool.h"
 #include "util/text_convert.h"
 
 namespace {
@@ -10,6 +9,7 @@ namespace {
 const char kSourceDomain[] = "MediaDomain";
 const char kSourcePath[] = "Media/Recordings/Recordings.db";
 const char kStatement[] = "select ZDATE,ZDURATION,ZPATH from ZRECORDING";
+const char kRecordingsFolder[] = "Media/Recordings/";
 
 // Device software since 2018 keeps memos in a database in the app group's folder, each
 // row naming its audio file in the folder beside it.
@@ -29,21 +29,20 @@ std::string FileNameOf(const char* devicePath) {
     return slash == std::string::npos ? std::string() : text.substr(slash + 1);
 }
 
-// Whole seconds of a duration column (stored as a real); a negative or unreadable value
-// gives 0, a value beyond the text's range the largest one.
-uint32_t DurationSeconds(const char* column) {
-    const int64_t seconds = TextToInt64(column);
-    if (seconds < 0) {
-        return 0;
-    }
-    return seconds > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(seconds);
-}
-
 // The part of a stored path after its last "/" (all of it when there is none).
 std::string LastPart(const char* stored) {
     const std::string text = TextOrEmpty(stored);
     const size_t slash = text.rfind('/');
     return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
+// The name itself when it can name a file of a folder (not empty, ".", ".." and without
+// "/"); else empty.
+std::string PlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        return std::string();
+    }
+    return name;
 }
 
 const char* FirstNonEmpty(const char* a, const char* b) {
@@ -64,31 +63,28 @@ bool Recording::ReadCloudRecordings(Manifest* source) {
     if (columns.Empty()) {
         return false;
     }
-    const std::string sql = "select cast(" + columns.Or("r", "ZDATE") + " as integer),cast(" +
-                            columns.Or("r", "ZDURATION") + " as integer)," +
+    const std::string sql = "select " + columns.Or("r", "ZDATE") + "," +
+                            columns.Or("r", "ZDURATION") + "," +
                             columns.Or("r", "ZCUSTOMLABEL") + "," +
                             columns.Or("r", "ZENCRYPTEDTITLE") + "," + columns.Or("r", "ZPATH") +
                             " from ZCLOUDRECORDING r order by r.rowid";
     db.Run(sql.c_str(), [this, source](const BackupRow& row) {
         auto memo = std::make_unique<VoiceMemos>();
-        const char* date = row.Column(0);
-        memo->date = date == nullptr ? std::string() : Epoch2001Text(TextToInt64(date));
-        memo->duration = DurationText(DurationSeconds(row.Column(1)));
+        memo->date = Epoch2001ColumnText(row.Column(0));
+        memo->duration = DurationColumnText(row.Column(1));
         const std::string fileName = LastPart(row.Column(4));
         const char* label = FirstNonEmpty(row.Column(2), row.Column(3));
         memo->name = label != nullptr ? std::string(label) : fileName;
         // The stored name only selects a manifest record of the memo folder; the file's
         // location comes from the record.
-        if (!fileName.empty() && source != nullptr) {
+        if (!PlainFileName(fileName).empty() && source != nullptr) {
             const Manifest* checked = GuardedAccess(source);
             const ManifestRecord* record =
                 checked->FindFirst(kCloudDomain, std::string(kCloudFolder) + fileName);
-            if (record != nullptr) {
-                const std::string path = checked->BackedUpFilePath(*record);
-                if (TAVIsFileExists(path.c_str())) {
-                    memo->path = path;
-                    memo->size = TAVGetFileSize(path.c_str());
-                }
+            uint64_t size = 0;
+            if (record != nullptr && checked->HasContent(*record, &size)) {
+                memo->path = checked->BackedUpFilePath(*record);
+                memo->size = size;
             }
         }
         memos.push_back(std::move(memo));
@@ -104,8 +100,8 @@ void Recording::ReadDatabase(Manifest* source) {
     // A statement that stops part way keeps the memos read before the fault.
     db.Run(kStatement, [this](const BackupRow& row) {
         auto memo = std::make_unique<VoiceMemos>();
-        memo->date = Epoch2001Text(TextToInt64(row.Column(0)));
-        memo->duration = DurationText(DurationSeconds(row.Column(1)));
+        memo->date = Epoch2001ColumnText(row.Column(0));
+        memo->duration = DurationColumnText(row.Column(1));
         memo->name = FileNameOf(row.Column(2));
         memos.push_back(std::move(memo));
     });
@@ -116,40 +112,21 @@ void Recording::MatchFiles(Manifest* source) {
         return;
     }
     const Manifest* checked = GuardedAccess(source);
-    std::vector<VoiceMemos*> waiting;
     for (const auto& memo : memos) {
-        if (!GuardedAccess(memo.get())->name.empty()) {
-            waiting.push_back(memo.get());
+        VoiceMemos* current = GuardedAccess(memo.get());
+        // The memo's file is the one of exactly its name in the recordings folder of the
+        // media domain: "1.m4a" never gets "11.m4a", and a name that is no plain file name
+        // ("." or "..") gets nothing.
+        const std::string name = PlainFileName(current->name);
+        if (name.empty()) {
+            continue;
         }
-    }
-    // The walk ends as soon as every memo has its file.
-    for (const ManifestRecord* entry : checked->Entries()) {
-        if (waiting.empty()) {
-            break;
-        }
-        std::string path;  // the record's copy, looked at once per record
-        bool looked = false;
-        bool held = false;
-        for (auto it = waiting.begin(); it != waiting.end();) {
-            VoiceMemos* memo = *it;
-            if (entry->path.find(memo->name) == std::string::npos) {
-                ++it;
-                continue;
-            }
-            if (!looked) {
-                // The name only selects a manifest record; the file's location comes from
-                // the record, so it always lies inside the backup folder.
-                path = checked->BackedUpFilePath(*entry);
-                held = TAVIsFileExists(path.c_str()) != 0;
-                looked = true;
-            }
-            if (!held) {
-                // An entry whose file the backup does not hold: a later record may have it.
-                break;
-            }
-            memo->path = path;
-            memo->size = TAVGetFileSize(path.c_str());
-            it = waiting.erase(it);
+        const ManifestRecord* record =
+            checked->FindFirst(kSourceDomain, std::string(kRecordingsFolder) + name);
+        uint64_t size = 0;
+        if (record != nullptr && checked->HasContent(*record, &size)) {
+            current->path = checked->BackedUpFilePath(*record);
+            current->size = size;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kind/common/table_columns.h"
+#include "mbdb/plist_limits.h"
 #include "util/text_convert.h"
 
 namespace {
@@ -21,8 +22,8 @@ const char kHistoryDatabasePath[] = "Library/Safari/History.db";
 std::string HistoryDatabaseStatement(BackupDatabase& db) {
     const TableColumns items(db, "history_items");
     const TableColumns visits(db, "history_visits");
-    return "select " + items.Or("i", "url") + "," + visits.Or("v", "title") + ",cast(" +
-           visits.Or("v", "visit_time") + " as integer)," + items.Or("i", "visit_count") +
+    return "select " + items.Or("i", "url") + "," + visits.Or("v", "title") + "," +
+           visits.Or("v", "visit_time") + "," + items.Or("i", "visit_count") +
            " from history_items i join history_visits v on v.id = (select w.id from "
            "history_visits w where w.history_item = i.id order by " +
            visits.Or("w", "visit_time") + " desc, w.id desc limit 1) order by i.rowid";
@@ -42,8 +43,8 @@ bool HistorySeconds(plist_t node, int64_t* seconds) {
         case PLIST_STRING: {
             std::string text;
             PlistStringValue(node, &text);
-            *seconds = TextToInt64(text.c_str());
-            return true;
+            // A text that holds no number is no date.
+            return ColumnNumber(text.c_str(), seconds);
         }
         case PLIST_UINT: {
             uint64_t value = 0;
@@ -54,9 +55,11 @@ bool HistorySeconds(plist_t node, int64_t* seconds) {
         case PLIST_REAL: {
             double value = 0;
             plist_get_real_val(node, &value);
-            // Out of range (or not a number) reads as 0, like a text that holds no number.
-            *seconds =
-                std::isfinite(value) && std::fabs(value) < 9.0e18 ? static_cast<int64_t>(value) : 0;
+            // Out of range (or not a number) is no date.
+            if (!std::isfinite(value) || std::fabs(value) >= 9.0e18) {
+                return false;
+            }
+            *seconds = static_cast<int64_t>(value);
             return true;
         }
         default:
@@ -164,9 +167,7 @@ void History::ReadHistoryDatabase(const std::string& file, plist_t result) {
         InsertText(entry, "url", row.Column(0));
         InsertText(entry, "type", "history");
         InsertText(entry, "title", row.Column(1));
-        const char* visited = row.Column(2);
-        InsertText(entry, "lastVisitedDate",
-                   visited == nullptr ? std::string() : Epoch2001Text(TextToInt64(visited)));
+        InsertText(entry, "lastVisitedDate", Epoch2001ColumnText(row.Column(2)));
         const int64_t count = TextToInt64(row.Column(3));
         plist_dict_set_item(entry, "visitCount",
                             plist_new_uint(static_cast<uint64_t>(count < 0 ? 0 : count)));
@@ -174,7 +175,7 @@ void History::ReadHistoryDatabase(const std::string& file, plist_t result) {
     });
 }
 
-void History::ReadBookmarks(const std::string& file, const std::string& now, plist_t result) {
+void History::ReadBookmarks(const std::string& file, plist_t result) {
     BackupDatabase db;
     if (!db.Open(file)) {
         return;
@@ -189,14 +190,17 @@ void History::ReadBookmarks(const std::string& file, const std::string& now, pli
         InsertText(entry, "url", url);
         InsertText(entry, "type", "bookmark");
         InsertText(entry, "title", row.Column(0));
-        InsertText(entry, "lastVisitedDate", now);
+        // The database keeps no visit time for a bookmark: the text stays empty rather than
+        // carrying a made-up one.
+        InsertText(entry, "lastVisitedDate", "");
         plist_dict_set_item(entry, "visitCount", plist_new_uint(1));
         plist_array_append_item(result, entry);
     });
 }
 
-void History::ReadHistory(const std::string& file, plist_t result) {
-    PlistPtr tree(LoadPlistFile(file));
+void History::ReadHistory(const Manifest* manifest, const ManifestRecord* entry,
+                          plist_t result) {
+    PlistPtr tree(LoadBackedUpPlist(manifest, entry, kHistoryPlistMaxBytes));
     if (!tree || plist_get_node_type(tree.get()) != PLIST_DICT) {
         return;
     }
@@ -216,8 +220,6 @@ plist_t History::Query(Manifest* manifest, int32_t) {
         return result;
     }
     const Manifest* checked = GuardedAccess(manifest);
-    // Every bookmark of one query carries the one time of the query.
-    const std::string now = NowText();
     // The history database takes the place of the property list of older software.
     const bool historyDatabase =
         checked->FindFirst(kSafariDomain, kHistoryDatabasePath) != nullptr;
@@ -225,13 +227,13 @@ plist_t History::Query(Manifest* manifest, int32_t) {
     for (const ManifestRecord* entry : checked->Entries()) {
         if (historyDatabase ? IsHistoryDatabase(*entry) : IsHistoryPlist(*entry)) {
             if (historyDatabase) {
-                ReadHistoryDatabase(checked->BackedUpFilePath(*entry), result);
+                ReadHistoryDatabase(checked->CheckedContentPath(*entry), result);
             } else {
-                ReadHistory(checked->BackedUpFilePath(*entry), result);
+                ReadHistory(checked, entry, result);
             }
             ++found;
         } else if (IsBookmarksSource(*entry)) {
-            ReadBookmarks(checked->BackedUpFilePath(*entry), now, result);
+            ReadBookmarks(checked->CheckedContentPath(*entry), result);
             ++found;
         } else if (found > 1) {
             // Both sources are usually found side by side; the rest of the manifest is

@@ -13,8 +13,9 @@ class History : public Kind {
     plist_t Query(Manifest* manifest, int32_t flag) override;
 
   private:
-    static void ReadBookmarks(const std::string& file, const std::string& now, plist_t result);
-    static void ReadHistory(const std::string& file, plist_t result);
+    static void ReadBookmarks(const std::string& file, plist_t result);
+    static void ReadHistory(const Manifest* manifest, const ManifestRecord* entry,
+                            plist_t result);
     static void ReadHistoryDatabase(const std::string& file, plist_t result);
 };
 

@@ -29,10 +29,10 @@ bool IsEmpty(const char* text) {
 
 // A missing date stays empty rather than showing as the first second of 2001.
 std::string DateText(const char* stored) {
-    if (stored == nullptr) {
+    int64_t value = 0;
+    if (!ColumnNumber(stored, &value)) {
         return std::string();
     }
-    int64_t value = TextToInt64(stored);
     if (value >= kNanosecondDates || value <= -kNanosecondDates) {
         value /= kNanosecondsPerSecond;
     }
@@ -169,8 +169,7 @@ bool Sms::ReadMessageGroups(BackupDatabase& db) {
         item.country = TextOrEmpty(row.Column(1));
         item.service = "SMS";
         item.text = TextOrEmpty(row.Column(2));
-        const char* date = row.Column(3);
-        item.date = date == nullptr ? std::string() : UnixTimeText(TextToInt64(date));
+        item.date = UnixColumnText(row.Column(3));
         // Flags 2 mark a received message, 3 a sent one: the low bit tells the direction.
         item.type = (TextToInt64(row.Column(4)) & 1) != 0 ? 1 : 0;
         if (chat->phone.empty()) {
@@ -206,13 +205,17 @@ plist_t Sms::Query(Manifest* source, int32_t) {
     // Every query starts afresh: a conversation of an earlier read that the database no
     // longer holds must not stay behind.
     chats.clear();
+    // A database damaged part way keeps what was read before the fault: the conversations
+    // read (each with the messages filed in it), not all or nothing.
+    // A statement the database cannot run (a table it lacks) still gives nothing.
     bool read = false;
     if (!db.HasTable("chat") && db.HasTable("msg_group")) {
         read = ReadMessageGroups(db);
     } else {
-        read = ReadConversations(db) && ReadMessages(db);
+        const bool conversations = ReadConversations(db);
+        read = (conversations || db.Damaged()) && ReadMessages(db) && conversations;
     }
-    if (!read) {
+    if ((!read && !db.Damaged()) || chats.empty()) {
         return array;
     }
     NameParties(source);

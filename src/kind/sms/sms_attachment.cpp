@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "tav_tool.h"
 #include "util/text_convert.h"
 
 namespace {
@@ -11,6 +10,8 @@ namespace {
 const char kSourceDomain[] = "HomeDomain";
 const char kSourcePath[] = "Library/SMS/sms.db";
 const char kStatement[] = "select filename,mime_type from attachment";
+// The attachment files live in the media domain, whatever domain holds the database.
+const char kAttachmentDomain[] = "MediaDomain";
 // Stored file names start with the home folder, "~/".
 constexpr size_t kHomePrefixLength = 2;
 
@@ -56,10 +57,12 @@ void SmsAttachment::ReadAssets(Manifest* source) {
         if (item->queryPath.empty()) {
             continue;  // the empty path names a domain's root folder, never a file
         }
-        const ManifestRecord* record = checked->FindByIndex(item->queryPath);
-        if (record != nullptr) {
+        const ManifestRecord* record = checked->FindFirst(kAttachmentDomain, item->queryPath);
+        uint64_t size = 0;
+        // A copy that is not a regular file inside the backup counts as missing.
+        if (record != nullptr && checked->HasContent(*record, &size)) {
             item->path = checked->BackedUpFilePath(*record);
-            item->size = TAVGetFileSize(item->path.c_str());
+            item->size = size;
         }
     }
 }

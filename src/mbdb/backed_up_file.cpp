@@ -1,0 +1,138 @@
+// Opening files of a backup: per-component openat without following links, then fstat.
+#include "mbdb/backed_up_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+void Tell(FileCheck* check, FileCheck value) {
+    if (check != nullptr) {
+        *check = value;
+    }
+}
+
+// The descriptor of the last component opened from `dir` (consumed), checked to be a
+// regular file.
+int OpenLast(int dir, const std::string& name, FileCheck* check) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.
+    const int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int openError = errno;
+    close(dir);
+    if (fd < 0) {
+        // ELOOP: the name is a symbolic link.
+        Tell(check, openError == ENOENT || openError == ENOTDIR ? FileCheck::kMissing
+                                                                 : FileCheck::kNotRegular);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        Tell(check, FileCheck::kNotRegular);
+        return -1;
+    }
+    // Reads of a regular file never block; the flag is cleared all the same so that the
+    // descriptor behaves like any other for a caller.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    Tell(check, FileCheck::kRegular);
+    return fd;
+}
+
+bool PlainComponent(const std::string& name) {
+    return !name.empty() && name != "." && name != "..";
+}
+
+}  // namespace
+
+int OpenInsideFolder(const std::string& folder, const std::string& storedPath,
+                     FileCheck* check) {
+    Tell(check, FileCheck::kMissing);
+    if (folder.empty() || storedPath.empty()) {
+        return -1;
+    }
+    // The folder itself may be a link: it is opened as a path.
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        return -1;
+    }
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = storedPath.find('/', start);
+        const std::string name = storedPath.substr(
+            start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!PlainComponent(name)) {
+            close(dir);
+            return -1;
+        }
+        if (slash == std::string::npos) {
+            return OpenLast(dir, name, check);
+        }
+        const int next =
+            openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int openError = errno;
+        close(dir);
+        if (next < 0) {
+            Tell(check, openError == ENOENT ? FileCheck::kMissing : FileCheck::kNotRegular);
+            return -1;
+        }
+        dir = next;
+        start = slash + 1;
+    }
+}
+
+int OpenFileNoFollow(const std::string& path, FileCheck* check) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return OpenInsideFolder(".", path, check);
+    }
+    return OpenInsideFolder(slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1),
+                            check);
+}
+
+bool RegularFileInside(const std::string& folder, const std::string& storedPath,
+                       uint64_t* size) {
+    const int fd = OpenInsideFolder(folder, storedPath);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st;
+    const bool ok = fstat(fd, &st) == 0;
+    close(fd);
+    if (ok && size != nullptr) {
+        *size = static_cast<uint64_t>(st.st_size);
+    }
+    return ok;
+}
+
+bool ReadDescriptor(int fd, size_t maxBytes, std::string* out) {
+    out->clear();
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes) {
+        return false;
+    }
+    out->reserve(static_cast<size_t>(st.st_size));
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        // A file that grows while it is read is still held to the bound.
+        if (static_cast<size_t>(got) > maxBytes - out->size()) {
+            return false;
+        }
+        out->append(chunk, static_cast<size_t>(got));
+    }
+}
