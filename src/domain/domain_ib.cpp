@@ -36,6 +36,9 @@ std::vector<std::unique_ptr<Device>> DomainIB::ListDevices() {
         device->lastBackupDate = StringUtil::FromUtf8(record->lastBackupDate);
         device->serialNumber = StringUtil::FromUtf8(record->serialNumber);
         device->isEncrypted = record->isEncrypted;
+        const char* reason = nullptr;
+        device->state = BackupStatus(record, &reason);
+        device->stateReason = StringUtil::FromUtf8(reason);
         devices.push_back(std::move(device));
     }
     return devices;
@@ -56,9 +59,16 @@ void DomainIB::LoadKinds(TaskControl& task, BackupRecord* backup,
         if (task.IsCancelled()) {
             return;
         }
-        plist_t tree =
-            (service_ != nullptr && backup != nullptr) ? service_->QueryKind(backup, code) : nullptr;
+        plist_t tree = (service_ != nullptr && backup != nullptr)
+                           ? service_->QueryKind(backup, code)
+                           : nullptr;
         std::shared_ptr<RecordList> list = ConvertTree(code, tree);
+        if (backup != nullptr && backup->folderPath != nullptr) {
+            list->backupFolder = backup->folderPath;
+        }
+        // Asked on the thread that queried the record, as the reader wants.
+        list->damaged =
+            backup != nullptr && KindStatus(backup, code, nullptr) == kKindSourceDamaged;
         if (tree != nullptr) {
             plist_free(tree);
         }
