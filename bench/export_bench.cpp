@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         std::fclose(file);
     }
     const auto start = std::chrono::steady_clock::now();
-    const std::string copied = DomainExport::CopyIntoFolder(source, output, "video.mov");
+    const std::string copied = DomainExport::CopyIntoFolder(folder.Path(), source, output, "video.mov");
     std::printf("%-34s %8.3f s  %s\n", "media copy: 256 MB", Seconds(start),
                 copied.empty() ? "failed" : "ok");
     return 0;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
@@ -52,6 +53,12 @@ class RecordList : public TavBase {
         return dynamic_cast<T*>(At(index));
     }
 
+    // The folder of the backup the records come from (UTF-8, ending in "/"): the stored
+    // files their paths name are opened only inside it (OpenBackedUpFile).
+    std::string backupFolder;
+    // The reader found the kind's source damaged; the records are those read before.
+    bool damaged = false;
+
   private:
     std::vector<std::unique_ptr<TavBase>> records_;
 };
@@ -63,6 +70,10 @@ class Device : public TavBase {
     wxString lastBackupDate;
     wxString serialNumber;
     int32_t isEncrypted = 0;
+    // The backup's state as the reader tells it (BackupStatusCode), and why it is damaged or
+    // unreadable (English, from the reader); an unreadable backup has nothing to scan.
+    int32_t state = kBackupReadable;
+    wxString stateReason;
     // The reader's record, handed back for every query; owned by the reader.
     BackupRecord* backup = nullptr;
     // The record list of each kind, indexed by KindCode; null until that kind is loaded,

@@ -136,3 +136,10 @@ int32_t StringUtil::ToInt(const char* text) {
     }
     return static_cast<int32_t>(value >= limit ? limit - 1 : value);
 }
+
+wxString StringUtil::ShownText(const wxString& text, size_t limit) {
+    if (text.length() <= limit) {
+        return text;
+    }
+    return text.Left(limit) + wxString::FromUTF8("\xE2\x80\xA6");
+}

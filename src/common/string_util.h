@@ -22,6 +22,13 @@ class StringUtil {
     // The leading decimal integer of a text, read as atoi does (leading blanks, optional
     // sign, digits; no digits give 0), saturated to 32 bits; null gives 0.
     static int32_t ToInt(const char* text);
+
+    // How many characters of a text the screens measure and draw at most.
+    static constexpr size_t kShownCharacters = 4000;
+    // The text as a screen shows it: whole when it has at most `limit` characters, else its
+    // first `limit` characters and "…", so that no paint measures a text of any length.
+    // The records and the pages keep the whole text.
+    static wxString ShownText(const wxString& text, size_t limit = kShownCharacters);
 };
 
 #endif

@@ -1,7 +1,15 @@
 #include "domain/domain_export.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include <rapidjson/document.h>
@@ -12,6 +20,7 @@
 #include "common/paths.h"
 #include "common/events.h"
 #include "domain/kind_texts.h"
+#include "backupcore.h"
 #include "tav_tool.h"
 
 namespace harvest {
@@ -51,26 +60,98 @@ bool IsCancelled(const TaskControl* control) {
     return control != nullptr && control->IsCancelled();
 }
 
-bool CopyStream(FILE* source, FILE* target, const TaskControl* cancelled) {
+bool CopyStream(int source, FILE* target, const TaskControl* cancelled) {
     char block[kBlockSize];
-    size_t got;
-    while (!IsCancelled(cancelled) && (got = std::fread(block, 1, sizeof block, source)) > 0) {
-        if (std::fwrite(block, 1, got, target) != got) {
+    ssize_t got = 0;
+    while (!IsCancelled(cancelled) && (got = read(source, block, sizeof block)) > 0) {
+        const size_t size = static_cast<size_t>(got);
+        if (std::fwrite(block, 1, size, target) != size) {
             return false;
         }
     }
-    return !IsCancelled(cancelled) && std::ferror(source) == 0;
+    return !IsCancelled(cancelled) && got == 0;
 }
 
 // Copies the rest of `source` into the opened `target` at `path` and closes it; a target
 // that did not get everything is removed, so that no partial copy passes for a whole one.
-bool FinishCopy(FILE* source, File& target, const std::string& path, const TaskControl* cancelled) {
+bool FinishCopy(int source, File& target, const std::string& path, const TaskControl* cancelled) {
     const bool copied = CopyStream(source, target.get(), cancelled);
     if (!CloseChecked(target) || !copied) {
         std::remove(path.c_str());
         return false;
     }
     return true;
+}
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    int Get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// The longest name the folder's file system takes, in bytes.
+size_t NameLimit(const std::string& folder) {
+    const long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? std::min<size_t>(static_cast<size_t>(limit), 255) : 255;
+}
+
+// A new, empty temporary file in `folder` with the permissions a new file of the user gets
+// (mkstemp's would be 0600), open for writing; its path in `path`. -1 when none can be made.
+int CreateTemporary(const std::string& folder, std::string* path) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *path = folder + "/.harvest-page-" + std::to_string(getpid()) + "-" +
+                std::to_string(counter.fetch_add(1));
+        const int fd =
+            open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// Cuts a UTF-8 text to at most `bytes` bytes without splitting a character.
+std::string CutUtf8(const std::string& text, size_t bytes) {
+    if (text.size() <= bytes) {
+        return text;
+    }
+    size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
+// Moves the finished temporary file to `target` unless `target` exists (as a file, a
+// link or anything else): EEXIST then. The kernel call is used directly, as glibc 2.36
+// has no wrapper; a file system without it gets link + unlink, which never replaces either.
+int MoveWithoutReplacing(const std::string& from, const std::string& target) {
+#if defined(SYS_renameat2)
+    constexpr unsigned int kNoReplace = 1;  // RENAME_NOREPLACE
+    if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), kNoReplace) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+#endif
+    if (link(from.c_str(), target.c_str()) != 0) {
+        return errno;
+    }
+    unlink(from.c_str());
+    return 0;
 }
 
 // JSON output that writes "<" as \u003c; "<" only ever occurs inside the strings.
@@ -92,13 +173,18 @@ class HtmlSafeJsonStream {
 };
 
 // "name (n).ext": the number goes before the extension; a leading dot starts no extension.
-std::string NumberedName(const std::string& name, int number) {
-    const std::string suffix = " (" + std::to_string(number) + ")";
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) {
-        return name + suffix;
+// The name is shortened (UTF-8 safe, keeping the extension and the number) to fit `limit`
+// bytes. Number 1 gives the name itself.
+std::string NumberedName(const std::string& name, int number, size_t limit) {
+    const std::string suffix = number == 1 ? "" : " (" + std::to_string(number) + ")";
+    size_t dot = name.rfind('.');
+    // An "extension" that leaves no room for the name is not kept as one.
+    if (dot == std::string::npos || dot == 0 || name.size() - dot + suffix.size() + 16 > limit) {
+        dot = name.size();
     }
-    return name.substr(0, dot) + suffix + name.substr(dot);
+    const std::string extension = name.substr(dot);
+    const size_t room = limit - suffix.size() - extension.size();
+    return CutUtf8(name.substr(0, dot), room) + suffix + extension;
 }
 
 const TavBase* RecordAt(const ExportTask& task, int32_t index) {
@@ -128,8 +214,9 @@ int WritePageOf(const ExportTask& task, const PageRecovery& page, const TaskCont
         }
     }
     const std::string pagePath = Utf8(task.outputFolder) + page.fileName;
-    if (!DomainExport::WritePage(task.templatePath, pagePath, DomainExport::TableToJson(table),
-                                 page.title)) {
+    if (DomainExport::WritePage(task.templatePath, pagePath, DomainExport::TableToJson(table),
+                                page.title)
+            .empty()) {
         return static_cast<int>(task.indices.size());
     }
     return failed;
@@ -142,7 +229,8 @@ int CopyMediaOf(const ExportTask& task, const KindRow& kind, const TaskControl* 
         MediaFile file;
         if (IsCancelled(control) || !kind.mediaFile(RecordAt(task, index), &file) ||
             file.path.empty() ||
-            DomainExport::CopyIntoFolder(Utf8(file.path), folder, file.name, control)
+            DomainExport::CopyIntoFolder(task.records->backupFolder, Utf8(file.path), folder,
+                                         file.name, control)
                 .empty()) {
             ++failed;
         }
@@ -221,51 +309,79 @@ std::string DomainExport::TableToJson(const ExportTable& table) {
     return json;
 }
 
-bool DomainExport::WritePage(const std::string& templatePath, const std::string& pagePath,
-                             const std::string& json, const std::string& title) {
+std::string DomainExport::WritePage(const std::string& templatePath, const std::string& pagePath,
+                                    const std::string& json, const std::string& title) {
     static const std::string kDataMarker = "var data = [];";
     static const std::string kTitleMarker = "<title></title>";
     std::string page;
     {
-        // The template is read before the page is opened, so that a missing template
-        // leaves an earlier page untouched.
+        // The template is read before anything is written, so that a missing template
+        // leaves the folder untouched.
         File source(TAVfopen(templatePath.c_str(), "r"));
         if (!source || !ReadWhole(source.get(), &page)) {
-            return false;
+            return "";
         }
     }
     const size_t data = page.find(kDataMarker);
     if (data == std::string::npos) {
         // A page without its data line would look like an empty export.
-        return false;
+        return "";
     }
     page.replace(data, kDataMarker.size(), "var data = " + json + ";");
     const size_t titlePosition = page.find(kTitleMarker);
     if (titlePosition != std::string::npos) {
         page.replace(titlePosition, kTitleMarker.size(), "<title>" + title + "</title>");
     }
-    File target(TAVfopen(pagePath.c_str(), "w"));
-    if (!target) {
-        return false;
+    // The page is written whole into a temporary file beside its place and only then moved
+    // there: a full disk or a failed write leaves every earlier file as it was.
+    const size_t slash = pagePath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : pagePath.substr(0, slash);
+    const std::string name = slash == std::string::npos ? pagePath : pagePath.substr(slash + 1);
+    std::string temporary;
+    const int fd = CreateTemporary(folder, &temporary);
+    if (fd < 0) {
+        return "";
     }
-    const bool written = std::fwrite(page.data(), 1, page.size(), target.get()) == page.size();
-    if (!CloseChecked(target) || !written) {
-        std::remove(pagePath.c_str());
-        return false;
+    bool written = true;
+    size_t done = 0;
+    while (written && done < page.size()) {
+        const ssize_t put = write(fd, page.data() + done, page.size() - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        written = put > 0;
+        done += written ? static_cast<size_t>(put) : 0;
     }
-    return true;
+    written = written && fsync(fd) == 0;
+    written = (close(fd) == 0) && written;
+    if (written) {
+        const size_t limit = NameLimit(folder);
+        for (int number = 1; number <= kMaxNameTries; ++number) {
+            const std::string target = folder + "/" + NumberedName(name, number, limit);
+            const int error = MoveWithoutReplacing(temporary, target);
+            if (error == 0) {
+                return target;
+            }
+            if (error != EEXIST) {
+                break;
+            }
+        }
+    }
+    unlink(temporary.c_str());
+    return "";
 }
 
-std::string DomainExport::CopyIntoFolder(const std::string& source, const std::string& folder,
+std::string DomainExport::CopyIntoFolder(const std::string& backupFolder,
+                                         const std::string& storedPath, const std::string& folder,
                                          const wxString& name, const TaskControl* cancelled) {
-    File in(TAVfopen(source.c_str(), "rb"));
-    if (!in) {
+    Descriptor in(OpenBackedUpFile(backupFolder.c_str(), storedPath.c_str()));
+    if (in.Get() < 0) {
         return "";
     }
     const std::string safeName = SafeFileName(name);
+    const size_t limit = NameLimit(folder);
     for (int number = 1; number <= kMaxNameTries; ++number) {
-        const std::string path =
-            folder + "/" + (number == 1 ? safeName : NumberedName(safeName, number));
+        const std::string path = folder + "/" + NumberedName(safeName, number, limit);
         File out(TAVfopen(path.c_str(), "wbx"));
         if (!out) {
             if (errno == EEXIST) {
@@ -273,7 +389,7 @@ std::string DomainExport::CopyIntoFolder(const std::string& source, const std::s
             }
             return "";
         }
-        return FinishCopy(in.get(), out, path, cancelled) ? path : "";
+        return FinishCopy(in.Get(), out, path, cancelled) ? path : "";
     }
     return "";
 }

@@ -49,8 +49,8 @@ class DomainExport {
     // The work of a new export task. Translates the column titles in the current
     // interface language and finds the template of the installation; window thread only.
     static ExportTask NewTask(std::shared_ptr<const RecordList> records,
-                               const wxString& outputFolder, uint32_t kind,
-                               std::vector<int32_t> indices);
+                              const wxString& outputFolder, uint32_t kind,
+                              std::vector<int32_t> indices);
     // The export task: writes the page or the copies of `work`, then sends thread event
     // 14 with an ExportResult (also when cancelled).
     static void Run(TaskControl& task, const ExportTask& work);
@@ -66,18 +66,23 @@ class DomainExport {
     // that no text can end the page's script block. An empty table gives "[]".
     static std::string TableToJson(const ExportTable& table);
     // Writes the page: the template with its "var data = [];" filled with the JSON and its
-    // "<title></title>" with the title. An existing page is replaced. False, with no page
-    // left behind, when the template cannot be read or lacks the data line, or the page
-    // cannot be written.
-    static bool WritePage(const std::string& templatePath, const std::string& pagePath,
-                          const std::string& json, const std::string& title);
-    // Copies `source` into `folder` under the safe form of `name`; when that name is taken,
-    // under "name (2).ext", "name (3).ext" and so on; an existing file is never replaced.
-    // The path written, or empty on failure or when `cancelled` says so between two blocks
-    // (a partly written copy is removed).
-    static std::string CopyIntoFolder(const std::string& source, const std::string& folder,
-                                      const wxString& name,
-                                      const TaskControl* cancelled = nullptr);
+    // "<title></title>" with the title, written whole and synced into a temporary file of
+    // the folder, then moved into place without replacing anything: when the name is
+    // taken (by a page, a link or anything else), the page becomes "name (2).html" and so
+    // on. The path written; empty, with nothing left behind and every earlier file as it
+    // was, when the template cannot be read or lacks the data line, or the page cannot be
+    // written (a full disk).
+    static std::string WritePage(const std::string& templatePath, const std::string& pagePath,
+                                 const std::string& json, const std::string& title);
+    // Copies the backed-up file `storedPath` (a regular file inside `backupFolder`, opened
+    // without following links: a link, FIFO or device copies nothing) into `folder` under
+    // the safe form of `name`, shortened to the file system's limit keeping its extension;
+    // when that name is taken, under "name (2).ext", "name (3).ext" and so on; an existing
+    // file is never replaced. The path written, or empty on failure or when `cancelled`
+    // says so between two blocks (a partly written copy is removed).
+    static std::string CopyIntoFolder(const std::string& backupFolder,
+                                      const std::string& storedPath, const std::string& folder,
+                                      const wxString& name, const TaskControl* cancelled = nullptr);
     // `name` reduced to one file name that cannot leave its folder: "/", "\" and control
     // characters become "_"; an empty name, "." and ".." become "Untitled". UTF-8.
     static std::string SafeFileName(const wxString& name);

@@ -10,6 +10,12 @@ namespace harvest {
 
 DataRecoveryService* DomainIB::service_ = nullptr;
 
+std::vector<BackupRecord*>& DomainIB::Lists() {
+    // Never destroyed: a Device may outlive the static objects at exit.
+    static auto* lists = new std::vector<BackupRecord*>;
+    return *lists;
+}
+
 void DomainIB::CreateService() {
     if (service_ == nullptr) {
         service_ = CreateDataRecoveryService();
@@ -18,6 +24,10 @@ void DomainIB::CreateService() {
 
 void DomainIB::FreeService() {
     if (service_ != nullptr) {
+        for (BackupRecord* list : Lists()) {
+            service_->FreeBackupList(list);
+        }
+        Lists().clear();
         FreeiDeviceBackupService(service_);
         service_ = nullptr;
     }
@@ -28,14 +38,21 @@ std::vector<std::unique_ptr<Device>> DomainIB::ListDevices() {
     if (service_ == nullptr) {
         return devices;
     }
-    // The list lives until the process ends: the devices keep pointers into it.
-    for (BackupRecord* record = service_->ScanBackups(); record != nullptr; record = record->next) {
+    // The list lives until the service is released: the devices keep pointers into it.
+    BackupRecord* first = service_->ScanBackups();
+    if (first != nullptr) {
+        Lists().push_back(first);
+    }
+    for (BackupRecord* record = first; record != nullptr; record = record->next) {
         auto device = std::make_unique<Device>();
         device->backup = record;
         device->deviceName = StringUtil::FromUtf8(record->deviceName);
         device->lastBackupDate = StringUtil::FromUtf8(record->lastBackupDate);
         device->serialNumber = StringUtil::FromUtf8(record->serialNumber);
         device->isEncrypted = record->isEncrypted;
+        const char* reason = nullptr;
+        device->state = BackupStatus(record, &reason);
+        device->stateReason = StringUtil::FromUtf8(reason);
         devices.push_back(std::move(device));
     }
     return devices;
@@ -56,9 +73,16 @@ void DomainIB::LoadKinds(TaskControl& task, BackupRecord* backup,
         if (task.IsCancelled()) {
             return;
         }
-        plist_t tree =
-            (service_ != nullptr && backup != nullptr) ? service_->QueryKind(backup, code) : nullptr;
+        plist_t tree = (service_ != nullptr && backup != nullptr)
+                           ? service_->QueryKind(backup, code)
+                           : nullptr;
         std::shared_ptr<RecordList> list = ConvertTree(code, tree);
+        if (backup != nullptr && backup->folderPath != nullptr) {
+            list->backupFolder = backup->folderPath;
+        }
+        // Asked on the thread that queried the record, as the reader wants.
+        list->damaged =
+            backup != nullptr && KindStatus(backup, code, nullptr) == kKindSourceDamaged;
         if (tree != nullptr) {
             plist_free(tree);
         }

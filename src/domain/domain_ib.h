@@ -21,11 +21,12 @@ class DomainIB {
   public:
     // Creates the program's service of backupcore.
     static void CreateService();
-    // Releases the service; the backup list stays until the process ends.
+    // Releases the service and every backup list it gave (the Devices of those lists must be
+    // gone by then).
     static void FreeService();
 
     // One new Device per backup of the machine, in the reader's order; empty when there is
-    // none. Window thread.
+    // none. The reader's records behind them live until FreeService. Window thread.
     static std::vector<std::unique_ptr<Device>> ListDevices();
 
     // Scan task: queries `kinds` of the backup (the reader's record, which lives until the
@@ -39,6 +40,8 @@ class DomainIB {
     static std::shared_ptr<RecordList> ConvertTree(uint32_t code, plist_t tree);
 
   private:
+    // The first record of every list that ListDevices got.
+    static std::vector<BackupRecord*>& Lists();
     static DataRecoveryService* service_;
 };
 

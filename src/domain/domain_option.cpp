@@ -258,6 +258,9 @@ bool DomainOption::Load() {
 }
 
 TaskHandle DomainOption::CheckForUpdate(const WeakTarget& target, const UpdateLimits& limits) {
+    if (update_.IsRunning()) {
+        return update_;
+    }
     const std::string address = updateAddress_.ToStdString(wxConvUTF8);
     if (address.empty() || !wxURI(updateAddress_).HasScheme() ||
         !wxURI(updateAddress_).HasServer()) {
@@ -265,7 +268,7 @@ TaskHandle DomainOption::CheckForUpdate(const WeakTarget& target, const UpdateLi
     }
     // The application title is read here, on the window thread, and copied for the worker.
     const std::string title = GetApplicationTitle().ToStdString(wxConvUTF8);
-    return StartTask(target, [address, title, limits](TaskControl& task) {
+    update_ = StartTask(target, [address, title, limits](TaskControl& task) {
         const std::string body = FetchHttp(address, limits, &task);
         if (task.IsCancelled()) {
             return;
@@ -283,6 +286,7 @@ TaskHandle DomainOption::CheckForUpdate(const WeakTarget& target, const UpdateLi
         event->SetString(version.Clone());
         task.Target().Queue(event);
     });
+    return update_;
 }
 
 std::string DomainOption::FetchHttp(const std::string& url, const UpdateLimits& limits,
@@ -318,7 +322,9 @@ std::string DomainOption::FetchHttp(const std::string& url, const UpdateLimits& 
         if (!WaitFor(socket.get(), POLLIN, total, task)) {
             return std::string();
         }
-        const ssize_t got = recv(socket.get(), block, sizeof block, 0);
+        // Never more than one byte past the limit is read, whatever the server sends.
+        const size_t room = std::min(sizeof block, limits.maxBytes + 1 - answer.size());
+        const ssize_t got = recv(socket.get(), block, room, 0);
         if (got == 0) {
             break;
         }

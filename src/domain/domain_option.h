@@ -15,11 +15,12 @@
 #include "common/task_thread.h"
 
 // How long the update check may take: to connect, and in all (connecting, sending, reading);
-// and how much it reads at most.
+// and how much it reads at most (the answer's header and body together): a server that
+// streams without end costs 64 KB and 10 s at most.
 struct UpdateLimits {
     std::chrono::milliseconds connect{10000};
-    std::chrono::milliseconds total{30000};
-    size_t maxBytes = 1 << 20;
+    std::chrono::milliseconds total{10000};
+    size_t maxBytes = 64 * 1024;
 };
 
 class DomainOption {
@@ -44,6 +45,8 @@ class DomainOption {
     // EVT_UPDATE_RESULT with the newest version, or with an empty text when it could not be
     // read within the limits, to `target`. Sends nothing when the address is not a usable
     // URL or the task is cancelled (an empty handle is returned for an unusable address).
+    // One check at a time: while one runs, another request starts nothing and gets the
+    // running check's handle. Window thread.
     TaskHandle CheckForUpdate(const WeakTarget& target, const UpdateLimits& limits = {});
 
     // The body of an HTTP GET of `url` (http only) when the answer is 200 OK; empty on any
@@ -74,6 +77,7 @@ class DomainOption {
     wxString updateAddress_;
     wxString homePage_;
     wxString value7_;
+    TaskHandle update_;  // the last update check started
 };
 
 // The program's one options object, which the application object makes at start; null

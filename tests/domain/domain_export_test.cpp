@@ -1,5 +1,7 @@
 // The export: each text kind's page rows and JSON, the page writer, the completion event
 // with its count of items not written, and media copies with clashing and hostile names.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -233,15 +235,19 @@ TEST_F(ExportTest, TemplateOutsideTheMarkersIsCopiedUnchanged) {
     EXPECT_EQ(page, kTemplate);
 }
 
-TEST_F(ExportTest, SecondExportReplacesThePage) {
+// A page already there is never replaced: the second export is written beside it.
+TEST_F(ExportTest, SecondExportKeepsThePageAndWritesBesideIt) {
     RecordList notes;
     notes.AppendNew<Note>()->title = "first";
     notes.AppendNew<Note>()->title = "second";
     ASSERT_EQ(DomainExport::Export(Task(kKindNotes, notes, {0})).failed, 0);
     ASSERT_EQ(DomainExport::Export(Task(kKindNotes, notes, {1})).failed, 0);
     EXPECT_EQ(DataOf(Page("Notes.html")),
+              "[[\"Date Time\",\"Title\",\"Contents\"],[\"\",\"first\",\"\"]]");
+    EXPECT_EQ(DataOf(Page("Notes (2).html")),
               "[[\"Date Time\",\"Title\",\"Contents\"],[\"\",\"second\",\"\"]]");
-    EXPECT_EQ(std::distance(fs::directory_iterator(output_), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(output_), fs::directory_iterator()), 2)
+        << "no temporary file is left";
 }
 
 TEST_F(ExportTest, PagesThatCannotBeWrittenCountEveryItem) {
@@ -266,9 +272,13 @@ TEST_F(ExportTest, PagesThatCannotBeWrittenCountEveryItem) {
     noFolder.outputFolder = W((output_ + "/missing").c_str());
     EXPECT_EQ(DomainExport::Export(noFolder).failed, 2);
 
+    EXPECT_EQ(std::distance(fs::directory_iterator(output_), fs::directory_iterator()), 1)
+        << "failed pages leave no temporary file";
+
     // A position outside the list is not written; the others are.
     EXPECT_EQ(DomainExport::Export(Task(kKindNotes, notes, {1, 5, -1})).failed, 2);
-    EXPECT_EQ(DataOf(Page("Notes.html")),
+    EXPECT_EQ(Page("Notes.html"), earlier);
+    EXPECT_EQ(DataOf(Page("Notes (2).html")),
               "[[\"Date Time\",\"Title\",\"Contents\"],[\"\",\"new\",\"\"]]");
 }
 
@@ -407,6 +417,7 @@ TEST_F(ExportTest, MediaCopiesNeverReplaceAFile) {
     const std::string sources = folder_.Path() + "backup/";
     fs::create_directory(sources);
     RecordList photos;
+    photos.backupFolder = sources;
     const std::vector<std::pair<const char*, const char*>> items = {
         {"IMG_1.JPG", "one"},      {"IMG_1.JPG", "two"}, {"IMG_1.JPG", "three"},
         {"../escape.jpg", "four"}, {"", "five"},         {"noext", "six"},
@@ -461,6 +472,7 @@ TEST_F(ExportTest, VoiceMemosAreCopiedUnderTheirNames) {
     const std::string source = folder_.Path() + "memo";
     WriteFile(source, "m4a bytes");
     RecordList memos;
+    memos.backupFolder = folder_.Path();
     VoiceMemos* memo = memos.AppendNew<VoiceMemos>();
     memo->name = W("Запись 1.m4a");
     memo->path = W(source.c_str());
@@ -476,28 +488,139 @@ TEST_F(ExportTest, CopyIntoFolderCopiesEveryBlockAndKeepsAnExistingFile) {
     std::string big(200000, 'x');
     big[123456] = 'y';
     WriteFile(source, big);
-    EXPECT_EQ(DomainExport::CopyIntoFolder(source, output_, "copy"), output_ + "/copy");
+    const std::string backup = folder_.Path();
+    EXPECT_EQ(DomainExport::CopyIntoFolder(backup, source, output_, "copy"), output_ + "/copy");
     EXPECT_EQ(Page("copy"), big);
     WriteFile(output_ + "/other", "other");
-    EXPECT_EQ(DomainExport::CopyIntoFolder(source, output_, "other"), output_ + "/other (2)");
+    EXPECT_EQ(DomainExport::CopyIntoFolder(backup, source, output_, "other"),
+              output_ + "/other (2)");
     EXPECT_EQ(Page("other"), "other");
     EXPECT_EQ(Page("other (2)"), big);
-    EXPECT_EQ(DomainExport::CopyIntoFolder(folder_.Path() + "none", output_, "none"), "");
+    EXPECT_EQ(DomainExport::CopyIntoFolder(backup, backup + "none", output_, "none"), "");
     EXPECT_FALSE(fs::exists(output_ + "/none"));
+}
+
+// Stored copies that are no regular file inside the backup are not copied: a FIFO does not
+// block the recovery, a link to /etc/passwd or /dev/zero copies nothing. Each counts as
+// failed; the regular file beside them is copied.
+TEST_F(ExportTest, MediaCopiesReadOnlyRegularFilesInsideTheBackup) {
+    const std::string backup = folder_.Path() + "backup/";
+    WriteFile(backup + "ab/photo", "photo bytes");
+    ASSERT_EQ(mkfifo((backup + "ab/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/etc/passwd", (backup + "ab/passwd").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", (backup + "ab/zero").c_str()), 0);
+    RecordList photos;
+    photos.backupFolder = backup;
+    const std::vector<std::pair<const char*, const char*>> items = {{"fifo", "FIFO.MOV"},
+                                                                    {"passwd", "IMG_0001.JPG"},
+                                                                    {"zero", "IMG_0002.JPG"},
+                                                                    {"photo", "IMG_0003.JPG"}};
+    for (const auto& item : items) {
+        Photo* photo = photos.AppendNew<Photo>();
+        photo->path = W((backup + "ab/" + item.first).c_str());
+        photo->fileName = W(item.second);
+    }
+    Photo* outside = photos.AppendNew<Photo>();
+    outside->path = "/etc/passwd";
+    outside->fileName = "IMG_0004.JPG";
+    EXPECT_EQ(DomainExport::Export(Task(kKindCameraRoll, photos, {0, 1, 2, 3, 4})).failed, 4);
+    EXPECT_EQ(Page("IMG_0003.JPG"), "photo bytes");
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(output_)) {
+        written.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(written, (std::vector<std::string>{"IMG_0003.JPG"}));
+}
+
+// A name longer than the file system takes is shortened, keeping its extension and
+// whole UTF-8 characters; its numbered twin fits too.
+TEST_F(ExportTest, LongNamesAreShortenedToFitKeepingTheExtension) {
+    const std::string source = folder_.Path() + "source";
+    WriteFile(source, "bytes");
+    std::string longName;
+    while (longName.size() < 296) {
+        longName += "Ã©";  // é, two bytes
+    }
+    longName += ".JPG";
+    ASSERT_EQ(longName.size(), 300u);
+    for (int copy = 0; copy < 2; ++copy) {
+        const std::string path =
+            DomainExport::CopyIntoFolder(folder_.Path(), source, output_, W(longName.c_str()));
+        ASSERT_FALSE(path.empty()) << "copy " << copy;
+        const std::string name = fs::path(path).filename().string();
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_EQ(name.substr(name.size() - (copy == 0 ? 4 : 8)), copy == 0 ? ".JPG" : " (2).JPG")
+            << name;
+        EXPECT_TRUE(wxString::FromUTF8(name).length() > 0) << "valid UTF-8";
+        EXPECT_EQ(ReadFile(path), "bytes");
+    }
+}
+
+// A Notes.html in the chosen folder that is a link elsewhere is neither followed nor
+// replaced: the page is written beside it and the linked file stays as it was.
+TEST_F(ExportTest, APageNeverWritesThroughALink) {
+    const std::string elsewhere = folder_.Path() + "elsewhere.txt";
+    WriteFile(elsewhere, "the user's file");
+    ASSERT_EQ(symlink(elsewhere.c_str(), (output_ + "/Notes.html").c_str()), 0);
+    ASSERT_EQ(symlink((folder_.Path() + "dangling").c_str(), (output_ + "/Notes (2).html").c_str()),
+              0);
+    RecordList notes;
+    notes.AppendNew<Note>()->title = "note";
+    EXPECT_EQ(DomainExport::Export(Task(kKindNotes, notes, {0})).failed, 0);
+    EXPECT_EQ(ReadFile(elsewhere), "the user's file");
+    EXPECT_FALSE(fs::exists(folder_.Path() + "dangling"));
+    EXPECT_TRUE(fs::is_symlink(output_ + "/Notes.html"));
+    EXPECT_EQ(DataOf(Page("Notes (3).html")),
+              "[[\"Date Time\",\"Title\",\"Contents\"],[\"\",\"note\",\"\"]]");
+}
+
+// A disk that fills while the page is written (a file size limit stands in for it) leaves
+// the earlier page whole, no temporary file behind, and counts every item as failed.
+TEST_F(ExportTest, AFullDiskLeavesTheEarlierPageAndNoTemporaryFile) {
+    RecordList notes;
+    notes.AppendNew<Note>()->title = "earlier";
+    ASSERT_EQ(DomainExport::Export(Task(kKindNotes, notes, {0})).failed, 0);
+    const std::string earlier = Page("Notes.html");
+    notes.AppendNew<Note>()->body = W(std::string(1 << 20, 'x').c_str());
+
+    struct rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = previous;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const ExportResult result = DomainExport::Export(Task(kKindNotes, notes, {0, 1}));
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(result.failed, 2);
+    EXPECT_EQ(Page("Notes.html"), earlier);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(output_)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, (std::vector<std::string>{"Notes.html"}));
 }
 
 // A recovery cancelled while it copies (the screen went away) removes the copy it was
 // writing and tries no later item, so that no partial file passes for a whole one. The
-// source is a pipe, so that the test decides when the copy is half done.
+// source is a sparse file of 2 GB, so that the copy is still running when the screen goes
+// (a FIFO in its place would be refused: only regular files are copied).
 TEST_F(ExportTest, CancelledCopyLeavesNoPartialFile) {
-    const std::string pipe = folder_.Path() + "pipe";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string big = folder_.Path() + "big";
+    {
+        const int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t{2} * 1024 * 1024 * 1024), 0);
+        close(fd);
+    }
     const std::string later = folder_.Path() + "later";
     WriteFile(later, "later");
     RecordList photos;
-    for (const std::string& path : {pipe, later}) {
+    photos.backupFolder = folder_.Path();
+    for (const std::string& path : {big, later}) {
         Photo* photo = photos.AppendNew<Photo>();
-        photo->fileName = W(path == pipe ? "big.mov" : "later.jpg");
+        photo->fileName = W(path == big ? "big.mov" : "later.jpg");
         photo->path = W(path.c_str());
     }
     EventCollector screen;
@@ -505,25 +628,13 @@ TEST_F(ExportTest, CancelledCopyLeavesNoPartialFile) {
     const ExportTask work = Task(kKindCameraRoll, photos, {0, 1});
     StartTask(target->Weak(), [work](TaskControl& task) { DomainExport::Run(task, work); });
 
-    // The worker opens the pipe for reading; the first half of the file reaches the copy.
-    FILE* writer = std::fopen(pipe.c_str(), "wb");
-    ASSERT_NE(writer, nullptr);
-    const std::string block(64 * 1024, 'm');
-    ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), writer), block.size());
-    std::fflush(writer);
     const std::string copy = output_ + "/big.mov";
     ASSERT_TRUE(PumpUntil([&] {
         std::error_code error;
-        return fs::file_size(copy, error) >= block.size();
+        return fs::file_size(copy, error) >= 64 * 1024 && !error;
     })) << "the copy has started";
 
     target.reset();  // the screen goes
-    // The worker may see the cancellation before it reads on and close the pipe: the rest
-    // of the file then goes nowhere.
-    void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
-    std::fwrite(block.data(), 1, block.size(), writer);
-    std::fclose(writer);
-    std::signal(SIGPIPE, previous);
     ASSERT_TRUE(WaitForTasks()) << "the worker ends";
     PumpUntil([] { return false; }, 0.05);
     EXPECT_FALSE(fs::exists(copy)) << "the partial copy is removed";

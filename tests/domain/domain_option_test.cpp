@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -198,13 +199,55 @@ TEST(UpdateCheck, CancelledCheckEndsAndSendsNothing) {
     DomainOption option(wxString::FromUTF8(WriteOptions(folder, server.Url("/update/harvest"))));
     ASSERT_TRUE(option.Load());
     UpdateReceiver frame;
-    TaskHandle check = option.CheckForUpdate(frame.target.Weak());  // limits of 10 s and 30 s
+    TaskHandle check = option.CheckForUpdate(frame.target.Weak());  // limits of 10 s and 10 s
     ASSERT_TRUE(PumpUntil([&] { return server.accepted == 1; }));
     EXPECT_TRUE(check.IsRunning());
     check.Cancel();
     EXPECT_TRUE(TaskRegistry::Program().WaitAll(std::chrono::seconds(5)))
         << "a cancel is seen while the check waits for the answer";
     EXPECT_FALSE(PumpUntil([&] { return !frame.results.empty(); }, 0.2));
+}
+
+// While a check runs, another request starts nothing (the server sees one connection);
+// once it has ended, the next request checks again.
+TEST(UpdateCheck, OneCheckAtATime) {
+    SilentServer server;
+    TempDir folder;
+    DomainOption option(wxString::FromUTF8(WriteOptions(folder, server.Url("/update/harvest"))));
+    ASSERT_TRUE(option.Load());
+    UpdateReceiver frame;
+    TaskHandle first = option.CheckForUpdate(frame.target.Weak());
+    ASSERT_TRUE(PumpUntil([&] { return server.accepted == 1; }));
+    for (int i = 0; i < 3; ++i) {
+        TaskHandle again = option.CheckForUpdate(frame.target.Weak());
+        EXPECT_TRUE(again.IsRunning()) << "the running check's handle";
+    }
+    EXPECT_EQ(TaskRegistry::Program().RunningCount(), 1u);
+    PumpUntil([] { return false; }, 0.2);
+    EXPECT_EQ(server.accepted, 1);
+    first.Cancel();
+    ASSERT_TRUE(TaskRegistry::Program().WaitAll(std::chrono::seconds(5)));
+    TaskHandle next = option.CheckForUpdate(frame.target.Weak());
+    ASSERT_TRUE(PumpUntil([&] { return server.accepted == 2; })) << "a new check once it ended";
+    next.Cancel();
+    EXPECT_TRUE(TaskRegistry::Program().WaitAll(std::chrono::seconds(5)));
+}
+
+// An answer larger than 64 KB (a server that streams without end) fails with the default
+// limits, without reading on.
+TEST(UpdateCheck, DefaultLimitsRefuseMoreThan64KB) {
+    EXPECT_EQ(UpdateLimits().maxBytes, 64u * 1024);
+    EXPECT_EQ(UpdateLimits().total, std::chrono::seconds(10));
+    // The server's writes meet a closed connection once the check has given up.
+    void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+    {
+        HttpServer huge(Ok(std::string(200 * 1024, 'x')));
+        EXPECT_EQ(DomainOption::FetchHttp(huge.Url("/a"), UpdateLimits()), "");
+    }
+    std::signal(SIGPIPE, previous);
+    const std::string fits(60 * 1024, 'y');
+    HttpServer large(Ok(fits));
+    EXPECT_EQ(DomainOption::FetchHttp(large.Url("/a"), UpdateLimits()), fits);
 }
 
 TEST(UpdateCheck, OversizedOrChunkedAnswers) {

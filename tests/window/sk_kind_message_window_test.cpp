@@ -159,6 +159,36 @@ TEST_F(MessageViewTest, LongTextIsBrokenToTheTextBoxWidth) {
     }
 }
 
+// Three messages of 1 MB: each bubble breaks and draws a bounded prefix of its text, cut
+// with "…", and the message keeps its whole text for the pages.
+TEST_F(MessageViewTest, MegabyteMessagesShowABoundedPrefix) {
+    const std::string megabyte(1 << 20, 'w');
+    std::string words;
+    while (words.size() < (1u << 20)) {
+        words += "word ";
+    }
+    words.resize(1 << 20);
+    Add(megabyte.c_str(), 0);
+    Add(words.c_str(), 1);
+    Add((std::string(1 << 20, '\n')).c_str(), 0);
+    view_->ShowThread(&thread_);
+    const auto& bubbles = view_->GetBubbles();
+    ASSERT_EQ(bubbles.size(), 3u);
+    for (size_t i = 0; i < bubbles.size(); ++i) {
+        size_t shown = 0;
+        for (const wxString& line : bubbles[i]->lines) {
+            shown += line.length();
+        }
+        EXPECT_LE(shown, 4001u) << i;
+        EXPECT_LE(bubbles[i]->lines.size(), 4001u) << i;
+        EXPECT_EQ(thread_.messages[i]->text.length(), 1u << 20) << "the record keeps it all";
+    }
+    ASSERT_FALSE(bubbles[0]->lines.empty());
+    EXPECT_TRUE(bubbles[0]->lines.back().EndsWith(wxString::FromUTF8("\xE2\x80\xA6")));
+    view_->Refresh();
+    view_->Update();  // a paint of the bounded bubbles
+}
+
 TEST_F(MessageViewTest, ClearThreadDropsTheBubblesAndKeepsTheScrollSize) {
     for (int i = 0; i < 30; ++i) {
         Add("Message in a long thread", i % 2);

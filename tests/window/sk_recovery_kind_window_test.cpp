@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -41,7 +43,11 @@
 #include "window/base/sk_word_button.h"
 #include "window/content/sk_kind_message_window.h"
 #include "window/content/sk_recovery_kind_window.h"
+#include "window/content/thumbnail_view.h"
 #include "window/frame/main_frame.h"
+
+#include <filesystem>
+#include <functional>
 
 using screen_test::ClickAt;
 using screen_test::ClickCell;
@@ -436,21 +442,26 @@ TEST_F(KindScreenTest, BackDuringTheScanCancelsItAndTheNextOpeningReadsTheRest) 
 
 // Closing the frame while a recovery copies a file cancels the copy and waits for it: no
 // crash, no task left running, and no partial file left to pass for a whole one. The
-// memo's file is a pipe, fed by a thread of the test, so that the close comes while the
-// copy is half done.
+// memo's file is a sparse file of 2 GB, so that the close comes while the copy runs.
 TEST_F(KindScreenTest, ClosingTheFrameDuringARecoveryLeavesNoPartialFile) {
     fixture::TempDir out;
-    const std::string pipe = out.Path() + "memo-pipe";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string big = out.Path() + "memo-big";
+    {
+        const int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t{2} * 1024 * 1024 * 1024), 0);
+        close(fd);
+    }
     const std::string folder = out.Path() + "recovered";
     ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
     auto device = std::make_unique<Device>();
     for (auto& list : device->lists) {
         list = std::make_shared<RecordList>();
+        list->backupFolder = out.Path();
     }
     VoiceMemos* memo = device->lists[kKindVoiceMemos]->AppendNew<VoiceMemos>();
     memo->name = "Memo.m4a";
-    memo->path = wxString::FromUTF8(pipe);
+    memo->path = wxString::FromUTF8(big);
 
     const SkinEntry* place = GetSkinEntry("/face/kindwindow");
     auto* frame = new MainFrame;
@@ -472,40 +483,49 @@ TEST_F(KindScreenTest, ClosingTheFrameDuringARecoveryLeavesNoPartialFile) {
     screen->ProcessWindowEvent(click);
     ASSERT_EQ(screen->GetBusyCount(), 1);
 
-    // Half of the file now; the rest once the close has begun. The worker may see the
-    // cancellation before it reads on and close the pipe: the rest then goes nowhere.
-    std::atomic<bool> closing{false};
-    void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
-    std::thread feeder([&] {
-        FILE* writer = std::fopen(pipe.c_str(), "wb");
-        if (writer == nullptr) {
-            return;
-        }
-        const std::string block(64 * 1024, 'm');
-        std::fwrite(block.data(), 1, block.size(), writer);
-        std::fflush(writer);
-        while (!closing) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::fwrite(block.data(), 1, block.size(), writer);
-        std::fclose(writer);
-    });
     const std::string copy = folder + "/Memo.m4a";
     const bool started = PumpUntil([&] {
         struct stat info {};
         return stat(copy.c_str(), &info) == 0 && info.st_size >= 64 * 1024;
     });
-    closing = true;
     EXPECT_TRUE(started) << "the copy has started";
 
     frame->Close(true);
     EXPECT_EQ(TaskRegistry::Program().RunningCount(), 0u) << "the close waited for the copy";
     struct stat info {};
     EXPECT_NE(stat(copy.c_str(), &info), 0) << "the partial copy is removed";
-    feeder.join();
-    std::signal(SIGPIPE, previous);
     Pump(50);
+}
+
+// Eight notes of 1 MB: the list's cells hold a bounded prefix, cut with "…", so that a
+// paint measures little; the records keep the whole text.
+TEST_F(KindScreenTest, MegabyteNotesShowABoundedPrefixInTheirCells) {
+    auto device = std::make_unique<Device>();
+    for (auto& list : device->lists) {
+        list = std::make_shared<RecordList>();
+    }
+    for (int i = 0; i < 8; ++i) {
+        harvest::Note* note = device->lists[kKindNotes]->AppendNew<harvest::Note>();
+        note->title = wxString(static_cast<wxChar>('a' + i), 1 << 20);
+        note->body = wxString('\n', 1 << 19) + wxString('b', 1 << 19);
+    }
+    screen_->Update(nullptr, reinterpret_cast<intptr_t>(device.get()));
+    ASSERT_TRUE(WaitIdle());
+    Select(kKindNotes);
+    PelGrid* grid = screen_->GetListGrid();
+    ASSERT_EQ(grid->GetNumberRows(), 8);
+    for (int row = 0; row < 8; ++row) {
+        for (int col = 1; col < grid->GetNumberCols(); ++col) {
+            EXPECT_LE(grid->GetCellValue(row, col).length(), 4001u) << row << ":" << col;
+        }
+    }
+    EXPECT_TRUE(grid->GetCellValue(0, 2).EndsWith(wxString::FromUTF8("\xE2\x80\xA6")))
+        << grid->GetCellValue(0, 2).Left(20);
+    EXPECT_EQ(device->lists[kKindNotes]->Get<harvest::Note>(0)->title.length(), 1u << 20);
+    grid->Refresh();
+    grid->Update();  // a paint of the bounded cells
+    Press(screen_->GetBackButton());
+    Pump(20);
 }
 
 TEST_F(KindScreenTest, ListChecksAreCollectedInRowOrderAndDroppedWithTheRows) {
@@ -695,6 +715,249 @@ TEST_F(KindScreenTest, RecoveryWritesTheCheckedItemsAndReportsOnlyFailures) {
     }
     EXPECT_EQ(dialogs.messages.size(), 2u);
 }
+
+// Check All while the thumbnails still arrive ticks every picture of the kind, also those
+// whose rows come later, and Recover at once writes every one of them.
+TEST_F(KindScreenTest, CheckAllWhileThumbnailsArriveRecoversEveryItem) {
+    Content content;
+    content.cameraRoll = 64;
+    Device* device = Open(content);
+    fixture::TempDir out;
+    // The selection starts the worker; no event is handled before Check All and Recover.
+    screen_->GetTree()->SelectItem(screen_->GetKindItem(kKindCameraRoll));
+    PelGrid* pictures = screen_->GetThumbnailGrid(kKindCameraRoll);
+    ASSERT_LT(pictures->GetNumberRows() * harvest::ThumbnailView::kPerRow, 64)
+        << "the thumbnails are still arriving";
+    wxCheckBox* box = screen_->GetCheckAll();
+    box->SetValue(true);
+    wxCommandEvent check(wxEVT_CHECKBOX, SkRecoveryKindWindow::kCheckAllId);
+    check.SetEventObject(box);
+    check.SetInt(1);
+    screen_->ProcessWindowEvent(check);
+    screen_->nextFolder = wxString::FromUTF8(out.Path());
+    wxCommandEvent click(wxEVT_BUTTON, SkRecoveryKindWindow::kRecoverButtonId);
+    screen_->ProcessWindowEvent(click);
+    ASSERT_TRUE(WaitIdle());
+    Pump(50);
+
+    EXPECT_EQ(pictures->GetNumberRows(), 13) << "every thumbnail arrived";
+    std::vector<int32_t> all(64);
+    for (int32_t i = 0; i < 64; ++i) {
+        all[static_cast<size_t>(i)] = i;
+    }
+    EXPECT_EQ(Checked(), all) << "rows that came after Check All are checked too";
+    for (size_t i = 0; i < 64; ++i) {
+        const Photo* photo = device->lists[kKindCameraRoll]->Get<Photo>(i);
+        ASSERT_NE(photo, nullptr);
+        EXPECT_EQ(fixture::ReadFile(out.Path() + photo->fileName.ToStdString()),
+                  fixture::ReadFile(photo->path.ToStdString()))
+            << photo->fileName;
+    }
+    EXPECT_TRUE(dialogs_.messages.empty()) << "a whole recovery is silent";
+}
+
+// Hostile backups through the kind screen: each row writes a backup, opens it, acts as a
+// user would and checks the sound behaviour.
+class HostileBackups;
+struct HostileCase {
+    const char* name;
+    std::function<void(fixture::BackupBuilder&)> build;
+    std::function<void(HostileBackups&)> check;
+};
+
+class HostileBackups : public KindScreenTest, public ::testing::WithParamInterface<HostileCase> {
+  public:
+    using KindScreenTest::Label;
+    using KindScreenTest::screen_;
+    using KindScreenTest::Select;
+    using KindScreenTest::WaitIdle;
+    // Opens the backup written by `build`; the scan has ended when this returns.
+    Device* OpenBuilt(const std::function<void(fixture::BackupBuilder&)>& build) {
+        fixture::BackupBuilder backup = root_.Backup("0-hostile");
+        backup.DeviceName("Hostile iPhone").SerialNumber("F2LT0000HOST").LastBackupDate(1370000000);
+        build(backup);
+        Device* device = root_.List().at(0).get();
+        screen_->Update(nullptr, reinterpret_cast<intptr_t>(device));
+        EXPECT_TRUE(WaitIdle());
+        return device;
+    }
+    // Checks every item of the kind and recovers it into `folder`; true when the run ended.
+    bool RecoverAll(uint32_t kind, const std::string& folder) {
+        Select(kind);
+        if (!WaitIdle()) {
+            return false;
+        }
+        ClickCheckAll();
+        screen_->nextFolder = wxString::FromUTF8(folder);
+        wxCommandEvent click(wxEVT_BUTTON, SkRecoveryKindWindow::kRecoverButtonId);
+        screen_->ProcessWindowEvent(click);
+        const bool ended = WaitIdle();
+        Pump(50);
+        return ended;
+    }
+    Device* device_ = nullptr;
+    fixture::TempDir out_;
+};
+
+std::vector<fixture::PhotoAsset> TwoPictures() {
+    std::vector<fixture::PhotoAsset> assets(2);
+    for (size_t i = 0; i < assets.size(); ++i) {
+        assets[i].directory = "DCIM/100APPLE";
+        assets[i].fileName = "IMG_000" + std::to_string(i + 1) + ".PNG";
+        assets[i].bytes = Picture(static_cast<int>(i));
+    }
+    return assets;
+}
+
+void ReplaceWith(const std::string& path, const std::function<void(const std::string&)>& make) {
+    std::filesystem::remove_all(path);
+    make(path);
+}
+
+// Every file name in `folder`, sorted.
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_P(HostileBackups, GiveTheSoundBehaviour) {
+    device_ = OpenBuilt(GetParam().build);
+    ASSERT_NE(device_, nullptr);
+    GetParam().check(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HostileBackups,
+    ::testing::Values(
+        // 2: a FIFO in place of an attachment's copy: the thumbnails end, Back is enabled.
+        HostileCase{"FifoInPlaceOfAnAttachment",
+                    [](fixture::BackupBuilder& b) {
+                        fixture::AddMessagesDatabase(b);
+                        fixture::AddSampleAttachmentFiles(b);
+                        b.Write();
+                        ReplaceWith(
+                            b.StoredPath(fixture::kAttachmentsDomain,
+                                         std::string(fixture::kSampleJpegFilename).substr(2)),
+                            [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); });
+                    },
+                    [](HostileBackups& h) {
+                        h.Select(kKindAttachments);
+                        ASSERT_TRUE(h.WaitIdle()) << "the thumbnails end";
+                        EXPECT_TRUE(h.screen_->GetBackButton()->IsEnabled());
+                        ASSERT_TRUE(h.RecoverAll(kKindAttachments, h.out_.Path()));
+                        for (const std::string& name : NamesIn(h.out_.Path())) {
+                            EXPECT_EQ(name.find(".JPG"), std::string::npos) << name;
+                        }
+                    }},
+        // 3: a photo whose copy links to /etc/passwd is not recovered.
+        HostileCase{"PhotoLinkedToPasswd",
+                    [](fixture::BackupBuilder& b) {
+                        fixture::AddPhotoLibrary(b, TwoPictures());
+                        b.Write();
+                        ReplaceWith(b.StoredPath(fixture::kPhotosDomain,
+                                                 "Media/DCIM/100APPLE/IMG_0001.PNG"),
+                                    [](const std::string& p) {
+                                        std::filesystem::create_symlink("/etc/passwd", p);
+                                    });
+                    },
+                    [](HostileBackups& h) {
+                        ASSERT_TRUE(h.RecoverAll(kKindCameraRoll, h.out_.Path()));
+                        const std::string passwd = fixture::ReadFile("/etc/passwd");
+                        const std::vector<std::string> names = NamesIn(h.out_.Path());
+                        EXPECT_EQ(names, (std::vector<std::string>{"IMG_0002.PNG"}));
+                        for (const std::string& name : names) {
+                            EXPECT_NE(fixture::ReadFile(h.out_.Path() + name), passwd) << name;
+                        }
+                    }},
+        // 6: a Notes.html in the chosen folder that links elsewhere is left untouched.
+        HostileCase{"NotesPageLinkInTheOutputFolder",
+                    [](fixture::BackupBuilder& b) {
+                        fixture::NotesScript notes;
+                        notes.AddNote(390000000, 390000000, "Note 1", "Body of Note 1");
+                        fixture::AddNotesDatabase(b, notes);
+                        b.Write();
+                    },
+                    [](HostileBackups& h) {
+                        const std::string folder = h.out_.Path() + "chosen";
+                        const std::string elsewhere = h.out_.Path() + "elsewhere.txt";
+                        fixture::WriteFile(elsewhere, "the user's file");
+                        std::filesystem::create_directory(folder);
+                        std::filesystem::create_symlink(elsewhere, folder + "/Notes.html");
+                        ASSERT_TRUE(h.RecoverAll(kKindNotes, folder));
+                        EXPECT_EQ(fixture::ReadFile(elsewhere), "the user's file");
+                        EXPECT_TRUE(std::filesystem::is_symlink(folder + "/Notes.html"));
+                        EXPECT_NE(fixture::ReadFile(folder + "/Notes (2).html").find("Note 1"),
+                                  std::string::npos);
+                    }},
+        // 7: eight notes of 1 MB show bounded cells.
+        HostileCase{"MegabyteNotes",
+                    [](fixture::BackupBuilder& b) {
+                        fixture::NotesScript notes;
+                        const std::string body(1 << 20, 'n');
+                        for (int i = 0; i < 8; ++i) {
+                            notes.AddNote(390000000 + i, 390000000 + i, "Long", body.c_str());
+                        }
+                        fixture::AddNotesDatabase(b, notes);
+                        b.Write();
+                    },
+                    [](HostileBackups& h) {
+                        h.Select(kKindNotes);
+                        PelGrid* grid = h.screen_->GetListGrid();
+                        ASSERT_EQ(grid->GetNumberRows(), 8);
+                        for (int row = 0; row < 8; ++row) {
+                            EXPECT_LE(grid->GetCellValue(row, 2).length(), 4001u) << row;
+                        }
+                        grid->Refresh();
+                        grid->Update();
+                        ASSERT_TRUE(h.RecoverAll(kKindNotes, h.out_.Path()));
+                        EXPECT_GT(fixture::ReadFile(h.out_.Path() + "Notes.html").size(), 8u << 20)
+                            << "the page holds every note whole";
+                    }},
+        // 12: 80 bytes of PCX stored as a photo give the placeholder, and the screen ends.
+        HostileCase{"PcxBytesAsAPhoto",
+                    [](fixture::BackupBuilder& b) {
+                        std::vector<fixture::PhotoAsset> assets = TwoPictures();
+                        std::string pcx(80, '\0');
+                        pcx[0] = 0x0A;
+                        pcx[1] = 0x05;
+                        pcx[2] = 0x01;
+                        pcx[3] = 0x08;
+                        pcx[8] = '\x02';
+                        pcx[9] = '\xFC';
+                        pcx[11] = '\x13';
+                        assets[0].bytes = pcx;
+                        fixture::AddPhotoLibrary(b, assets);
+                        b.Write();
+                    },
+                    [](HostileBackups& h) {
+                        h.Select(kKindCameraRoll);
+                        ASSERT_TRUE(h.WaitIdle());
+                        EXPECT_TRUE(h.screen_->GetBackButton()->IsEnabled());
+                        EXPECT_EQ(h.screen_->GetThumbnailGrid(kKindCameraRoll)->GetNumberRows(), 1);
+                    }},
+        // 11: a damaged source is said beside its kind.
+        HostileCase{"DeepSafariHistory",
+                    [](fixture::BackupBuilder& b) {
+                        std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+                        for (int i = 0; i < 2000; ++i) {
+                            deep += "<array>";
+                        }
+                        for (int i = 0; i < 2000; ++i) {
+                            deep += "</array>";
+                        }
+                        deep += "</plist>";
+                        b.AddFile(fixture::kSafariDomain, fixture::kHistoryPath, deep);
+                        b.Write();
+                    },
+                    [](HostileBackups& h) {
+                        EXPECT_EQ(h.Label(kKindSafari), "Safari (0, damaged)");
+                        EXPECT_EQ(h.Label(kKindNotes), "Notes (0)");
+                    }}),
+    [](const ::testing::TestParamInfo<HostileCase>& row) { return row.param.name; });
 
 // The page a text kind's recovery writes; empty for the kinds recovered as file copies.
 std::string PageOf(uint32_t kind) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -63,14 +65,19 @@ class ListScreenTest : public ::testing::Test {
     }
 
     void WriteBackups() {
-        root_.Backup("0-phone")
-            .DeviceName("Anna's iPhone")
-            .SerialNumber("F2LT0001")
-            .LastBackupDate(1370000000)
-            .Write();
+        // A manifest without a single file is unreadable to the reader: each backup holds one.
+        auto phone = root_.Backup("0-phone");
+        phone.DeviceName("Anna's iPhone").SerialNumber("F2LT0001").LastBackupDate(1370000000);
+        phone.AddFile("HomeDomain", "Library/Preferences/a.plist", "x");
+        phone.Write();
         auto locked = root_.Backup("1-locked");
-        locked.DeviceName("Work iPad").SerialNumber("DMPK0002").Encrypted(true).Write();
-        root_.Backup("2-unnamed").SerialNumber("C8QH0003").Write();
+        locked.DeviceName("Work iPad").SerialNumber("DMPK0002").Encrypted(true);
+        locked.AddFile("HomeDomain", "Library/Preferences/a.plist", "x");
+        locked.Write();
+        auto unnamed = root_.Backup("2-unnamed");
+        unnamed.SerialNumber("C8QH0003");
+        unnamed.AddFile("HomeDomain", "Library/Preferences/a.plist", "x");
+        unnamed.Write();
     }
 
     void StartScan() {
@@ -177,6 +184,39 @@ TEST_F(ListScreenTest, PaintsAndAnswersWhileLargeBackupsAreListedInTheReadersOrd
                   "Large " + std::to_string(row));
         EXPECT_EQ(screen_->GetGrid()->GetCellValue(row, 2), "L" + std::to_string(row));
     }
+}
+
+// A backup whose manifest cannot be read is listed with the reason where its date goes,
+// and Start Scan on it says why instead of showing a backup with nothing in it.
+TEST_F(ListScreenTest, UnreadableBackupIsListedWithItsReason) {
+    auto phone = root_.Backup("0-phone");
+    phone.DeviceName("Anna's iPhone").SerialNumber("F2LT0001");
+    phone.AddFile("HomeDomain", "Library/Preferences/a.plist", "x");
+    phone.Write();
+    auto broken = root_.Backup("1-broken");
+    broken.DeviceName("Broken iPhone").SerialNumber("F2LT0002").Write();
+    for (const char* manifest : {"Manifest.mbdb", "Manifest.db"}) {
+        const std::string path = broken.Folder() + manifest;
+        if (access(path.c_str(), F_OK) == 0) {
+            fixture::WriteFile(path, "");
+        }
+    }
+    Show();
+    PelGrid* grid = screen_->GetGrid();
+    ASSERT_EQ(grid->GetNumberRows(), 2) << "the unreadable backup is not dropped";
+    EXPECT_EQ(grid->GetCellValue(1, 2), "F2LT0002");
+    const wxString said = grid->GetCellValue(1, 1);
+    EXPECT_TRUE(said.StartsWith("Unreadable: ")) << said;
+    EXPECT_GT(said.length(), wxString("Unreadable: ").length()) << "with the reader's reason";
+    EXPECT_FALSE(grid->GetCellValue(0, 1).StartsWith("Unreadable")) << "the readable one";
+
+    ClickCell(grid, 1, 2);
+    StartScan();
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_TRUE(dialogs_.messages[0].StartsWith("This backup cannot be read: "))
+        << dialogs_.messages[0];
+    EXPECT_TRUE(screen_->IsShown());
+    EXPECT_TRUE(kind_.values.empty());
 }
 
 TEST_F(ListScreenTest, MachineWithoutBackupsShowsAnEmptyGrid) {

@@ -1,6 +1,9 @@
 // The thumbnail worker: the size of a thumbnail, the worker's batches of images (it makes
 // no bitmap), the window-thread half that turns each batch into bitmaps with the theme's
 // placeholder for files that are no picture, and a worker whose screen has gone.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,8 +73,9 @@ class ThumbnailWorkerTest : public testing::Test {
     }
 
     // A list of `count` photos whose files cycle through `paths`.
-    static std::shared_ptr<RecordList> Photos(int count, const std::vector<std::string>& paths) {
+    std::shared_ptr<RecordList> Photos(int count, const std::vector<std::string>& paths) {
         auto photos = std::make_shared<RecordList>();
+        photos->backupFolder = folder_.Path();
         for (int i = 0; i < count; ++i) {
             photos->AppendNew<Photo>()->path = wxString::FromUTF8(paths[i % paths.size()]);
         }
@@ -113,6 +117,46 @@ TEST_F(ThumbnailWorkerTest, FortyFivePhotosGiveThreeBatchesThenTheEnd) {
     }
     EXPECT_EQ(position, 45);
     EXPECT_TRUE(screen.events[3]->GetString().empty());
+}
+
+// Stored copies that are no regular file inside the backup, or no trusted picture, get
+// the placeholder, and the worker ends: a FIFO does not block it, a link is not followed
+// (not even to a picture), an 80-byte PCX is never decoded.
+TEST_F(ThumbnailWorkerTest, HostileCopiesGetThePlaceholderAndTheWorkerEnds) {
+    fixture::TempDir outside;
+    const std::string picture = outside.Path() + "outside.png";
+    ASSERT_TRUE(wxImage(40, 40).SaveFile(picture, wxBITMAP_TYPE_PNG));
+    const std::string fifo = folder_.Path() + "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = folder_.Path() + "link";
+    ASSERT_EQ(symlink(picture.c_str(), link.c_str()), 0);
+    const std::string zero = folder_.Path() + "zero";
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    std::string pcx(80, '\0');
+    pcx[0] = 0x0A;
+    pcx[1] = 0x05;
+    pcx[2] = 0x01;
+    pcx[3] = 0x08;
+    pcx[8] = '\x02';
+    pcx[9] = '\xFC';
+    pcx[10] = '\x00';
+    pcx[11] = '\x13';
+    const std::string pcxFile = folder_.Path() + "IMG_0001.JPG";
+    fixture::WriteFile(pcxFile, pcx);
+
+    std::shared_ptr<RecordList> photos = Photos(6, {fifo, link, zero, pcxFile, picture, square_});
+    EventCollector screen;
+    TaskTarget target(&screen);
+    RunHere(target.Weak(), [&](TaskControl& task) { ThumbnailWorker::Run(task, photos); });
+    ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 2; }));
+    EXPECT_EQ(screen.Ids(), (std::vector<int>{12, 13}));
+    std::shared_ptr<ThumbnailBatch> batch = TakePayload<ThumbnailBatch>(*screen.events[0]);
+    ASSERT_NE(batch, nullptr);
+    ASSERT_EQ(batch->images.size(), 6u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_FALSE(batch->images[i].IsOk()) << i;
+    }
+    EXPECT_TRUE(batch->images[5].IsOk()) << "the regular picture inside the backup";
 }
 
 TEST_F(ThumbnailWorkerTest, BatchBoundaries) {

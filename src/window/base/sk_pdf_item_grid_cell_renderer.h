@@ -6,6 +6,8 @@
 #include <wx/bitmap.h>
 #include <wx/grid.h>
 
+#include "common/string_util.h"
+
 class SkPdfItemGridCellRenderer : public wxGridCellStringRenderer {
   public:
     // Which icon is drawn before the text.
@@ -17,7 +19,7 @@ class SkPdfItemGridCellRenderer : public wxGridCellStringRenderer {
 
     // 0 the lock icon, 1 the delete icon, any other value none.
     void SetIconKind(int kind) { icon_kind_ = kind; }
-    void SetText(const wxString& text) { text_ = text; }
+    void SetText(const wxString& text) { text_ = StringUtil::ShownText(text); }
 
     void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
               bool isSelected) override;

@@ -6,11 +6,13 @@
 #include <wx/bitmap.h>
 #include <wx/grid.h>
 
+#include "common/string_util.h"
+
 class SkPhotoCheckCellRender : public wxGridCellRenderer {
   public:
     SkPhotoCheckCellRender();
 
-    void SetText(const wxString& text) { text_ = text; }
+    void SetText(const wxString& text) { text_ = StringUtil::ShownText(text); }
     // The thumbnail, not owned: it belongs to the record and must outlive the renderer,
     // or be cleared first.
     void SetPhoto(const wxBitmap* photo) { photo_ = photo; }

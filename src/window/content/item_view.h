@@ -31,7 +31,7 @@ class ItemView {
     virtual void Show(bool show) = 0;
     // Shows the records of `kind`, every item unchecked.
     virtual void Fill(const KindRow& kind, const std::shared_ptr<RecordList>& records) = 0;
-    // Checks or unchecks every item shown.
+    // Checks or unchecks every item of the kind, also those whose rows are still coming.
     virtual void CheckAll(bool checked) = 0;
     // Appends the positions of the checked items, in ascending order.
     virtual void CollectChecked(std::vector<int32_t>* indices) const = 0;

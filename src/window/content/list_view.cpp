@@ -3,6 +3,7 @@
 #include <wx/intl.h>
 #include <wx/settings.h>
 
+#include "common/string_util.h"
 #include "window/base/pel_grid.h"
 #include "window/base/sk_photo_check_cell_render.h"
 #include "window/base/skin_value.h"
@@ -103,7 +104,9 @@ void ListView::AppendRow(const std::vector<wxString>& texts) {
         const int col = static_cast<int>(i);
         grid_->SetCellAlignment(row, col, wxALIGN_LEFT, wxALIGN_CENTRE);
         grid_->SetReadOnly(row, col);
-        grid_->SetCellValue(row, col, texts[i].empty() ? wxString(" ") : texts[i]);
+        // A cell shows a bounded prefix: the grid measures its whole value on every paint.
+        grid_->SetCellValue(row, col,
+                            texts[i].empty() ? wxString(" ") : StringUtil::ShownText(texts[i]));
     }
 }
 

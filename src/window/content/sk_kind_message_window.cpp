@@ -1,4 +1,5 @@
 // The conversation view.
+#include "common/string_util.h"
 #include "window/content/sk_kind_message_window.h"
 
 #include <algorithm>
@@ -115,7 +116,9 @@ void SkKindMessageWindow::ShowThread(const harvest::Sms* thread) {
     const harvest::Sms* guarded = thread != nullptr ? GuardedAccess(thread) : nullptr;
     if (guarded != nullptr) {
         for (const std::unique_ptr<harvest::Message>& message : guarded->messages) {
-            const wxArrayString lines = BreakIntoLines(message->text, lineWidth, textWidth);
+            // A bubble measures and draws a bounded prefix of its text.
+            const wxString shown = StringUtil::ShownText(message->text);
+            const wxArrayString lines = BreakIntoLines(shown, lineWidth, textWidth);
             auto bubble = std::make_unique<MessageShow>();
             bubble->type = message->type != 0 ? 1 : 0;
             if (bubble->type == 0) {
@@ -139,7 +142,7 @@ void SkKindMessageWindow::ShowThread(const harvest::Sms* thread) {
             bubble->lineSpacing = 6;
             bubble->textTop = 10;
             // One line's height: an empty text measures nothing, its line is still a line.
-            const int measured = GetTextExtent(OneLine(message->text)).GetHeight();
+            const int measured = GetTextExtent(OneLine(shown)).GetHeight();
             bubble->lineHeight = measured > 0 ? measured : GetCharHeight();
             bubble->lines = lines;
             bubble->centerHeight = bubble->textTop + static_cast<int>(lines.size()) *

@@ -176,6 +176,12 @@ int SkRecoveryKindWindow::KindOfItem(const wxTreeItemId& item) const {
 void SkRecoveryKindWindow::SetKindLabel(uint32_t kind) {
     const KindRow* row = FindKind(kind);
     const wxString label = row != nullptr ? wxGetTranslation(row->label) : wxString();
+    if (damaged_[kind]) {
+        // The items read before the damage are shown; the label says the rest is missing.
+        tree_->SetItemText(kind_items_[kind],
+                           label + wxString::Format(" (%d, %s)", counts_[kind], _("damaged")));
+        return;
+    }
     tree_->SetItemText(kind_items_[kind], label + wxString::Format(" (%d)", counts_[kind]));
 }
 
@@ -215,6 +221,7 @@ void SkRecoveryKindWindow::Update(OrbSubject* /*subject*/, intptr_t value) {
     std::vector<uint32_t> unread;
     for (uint32_t kind = 0; kind < kKindCount; ++kind) {
         counts_[kind] = device_->lists[kind] ? static_cast<int>(device_->lists[kind]->Size()) : 0;
+        damaged_[kind] = device_->lists[kind] && device_->lists[kind]->damaged;
         SetKindLabel(kind);
     }
     for (uint32_t kind : harvest::LoadOrder()) {
@@ -264,6 +271,7 @@ void SkRecoveryKindWindow::OnKindLoaded(wxThreadEvent& event) {
         device_->lists[kind] = list;
     }
     counts_[kind] = static_cast<int>(list->Size());
+    damaged_[kind] = list->damaged;
     SetKindLabel(kind);
     if (tree_->IsSelected(kind_items_[kind])) {
         // The user chose the kind before it arrived: show it now.
@@ -317,6 +325,7 @@ void SkRecoveryKindWindow::OnBack(wxCommandEvent& /*event*/) {
     check_all_->SetValue(false);
 
     counts_.fill(0);
+    damaged_.fill(false);
     for (uint32_t kind = 0; kind < kKindCount; ++kind) {
         SetKindLabel(kind);
     }

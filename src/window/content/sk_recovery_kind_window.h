@@ -132,6 +132,7 @@ class SkRecoveryKindWindow : public SkPictureScreen,
     uint32_t current_kind_ = 0;
     std::array<wxTreeItemId, kKindCount> kind_items_;
     std::array<int, kKindCount> counts_{};
+    std::array<bool, kKindCount> damaged_{};  // the kind's source was damaged
 
     // The views, and the one that shows each kind.
     std::unique_ptr<harvest::ListView> list_view_;

@@ -146,7 +146,14 @@ void SkRecoveryListWindow::AppendBackupRow(const harvest::Device& device) {
     name->SetIconKind(device.isEncrypted != 0 ? 1 : 0);
     name->SetText(device.deviceName);
     grid_->SetCellRenderer(row, 0, name);
-    const wxString texts[] = {wxString(), device.lastBackupDate, device.serialNumber};
+    // A backup the reader cannot read, or read only in part, says so where its date goes.
+    wxString date = device.lastBackupDate;
+    if (device.state == kBackupUnreadable) {
+        date = _("Unreadable") + ": " + device.stateReason;
+    } else if (device.state == kBackupDamaged) {
+        date = (date.empty() ? wxString() : date + " ") + "(" + _("damaged") + ")";
+    }
+    const wxString texts[] = {wxString(), date, device.serialNumber};
     for (int col = 0; col < 3; ++col) {
         grid_->SetReadOnly(row, col);
         grid_->SetCellAlignment(row, col, wxALIGN_LEFT, wxALIGN_CENTRE);
@@ -179,6 +186,10 @@ void SkRecoveryListWindow::OnStartScan(wxCommandEvent& /*event*/) {
     }
     harvest::Device* device = GetBackup(static_cast<size_t>(rows[0]));
     if (device == nullptr) {
+        return;
+    }
+    if (device->state == kBackupUnreadable) {
+        ShowScreenMessage(_("This backup cannot be read:") + " " + device->stateReason);
         return;
     }
     if (device->isEncrypted != 0) {

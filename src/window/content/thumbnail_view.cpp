@@ -91,6 +91,7 @@ void ThumbnailView::Fill(const KindRow& /*kind*/, const std::shared_ptr<RecordLi
     StopLoading();
     grid_->DeleteAllRows();
     shown_ = records;
+    checked_.assign(records->Size(), false);
     Pictures* pictures = PicturesOf(records);
     const int count = static_cast<int>(records->Size());
     if (pictures->complete) {
@@ -152,6 +153,8 @@ void ThumbnailView::AppendRows(const Pictures& pictures, int first, int last) {
         if (photo != nullptr) {
             cell->SetPhoto(at < pictures.bitmaps.size() ? pictures.bitmaps[at].get() : nullptr);
             cell->SetText(photo->fileName);
+            // A check given before the row arrived (Check All while the thumbnails come).
+            cell->SetChecked(at < checked_.size() && checked_[at]);
         }
         grid_->SetCellRenderer(row, col, cell);
         grid_->SetReadOnly(row, col);
@@ -180,6 +183,7 @@ void ThumbnailView::OnClick(wxGridEvent& event) {
     if (shown_ && position < static_cast<int>(shown_->Size())) {
         if (SkPhotoCheckCellRender* check = CheckCell(grid_, event.GetRow(), event.GetCol())) {
             check->Toggle();
+            checked_[static_cast<size_t>(position)] = check->IsChecked();
             grid_->RefreshCell(event.GetRow(), event.GetCol());
         }
     }
@@ -187,7 +191,9 @@ void ThumbnailView::OnClick(wxGridEvent& event) {
 }
 
 void ThumbnailView::CheckAll(bool checked) {
-    const int count = shown_ ? static_cast<int>(shown_->Size()) : 0;
+    // Every item of the list, also those whose rows have not arrived yet.
+    checked_.assign(checked_.size(), checked);
+    const int count = static_cast<int>(checked_.size());
     for (int row = 0; row < grid_->GetNumberRows(); ++row) {
         for (int col = 0; col < kPerRow && row * kPerRow + col < count; ++col) {
             if (SkPhotoCheckCellRender* check = CheckCell(grid_, row, col)) {
@@ -202,13 +208,9 @@ void ThumbnailView::CollectChecked(std::vector<int32_t>* indices) const {
     if (indices == nullptr) {
         return;
     }
-    const int count = shown_ ? static_cast<int>(shown_->Size()) : 0;
-    for (int row = 0; row < grid_->GetNumberRows(); ++row) {
-        for (int col = 0; col < kPerRow && row * kPerRow + col < count; ++col) {
-            const SkPhotoCheckCellRender* check = CheckCell(grid_, row, col);
-            if (check != nullptr && check->IsChecked()) {
-                indices->push_back(row * kPerRow + col);
-            }
+    for (size_t i = 0; i < checked_.size(); ++i) {
+        if (checked_[i]) {
+            indices->push_back(static_cast<int32_t>(i));
         }
     }
 }
@@ -217,6 +219,7 @@ void ThumbnailView::Clear() {
     StopLoading();
     grid_->DeleteAllRows();
     shown_.reset();
+    checked_.clear();
 }
 
 }  // namespace harvest

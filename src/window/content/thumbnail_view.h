@@ -63,6 +63,8 @@ class ThumbnailView : public ItemView {
     PelGrid* grid_ = nullptr;
     std::vector<std::unique_ptr<Pictures>> pictures_;
     std::shared_ptr<RecordList> shown_;    // the list whose rows the grid holds
+    // The check mark of every item of the list shown, whether its row has arrived or not.
+    std::vector<bool> checked_;
     std::unique_ptr<TaskRelay> loading_;  // the running worker, for the list shown
 };
 

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include <wx/log.h>
-
 #include "common/events.h"
 #include "common/image_util.h"
+#include "common/picture_decode.h"
 
 namespace harvest {
 
@@ -15,23 +14,25 @@ namespace {
 constexpr int kBatchSize = 20;
 constexpr int kSide = 100;
 
-// The thumbnail image of one photo; invalid when its file is no picture.
-wxImage ImageOf(const Photo* photo) {
-    wxImage image;
-    if (photo == nullptr) {
-        return image;
+// The thumbnail image of one photo; invalid when its file is no regular file inside the
+// backup folder, or no picture of a trusted format and a bounded size.
+wxImage ImageOf(const std::string& backupFolder, const Photo* photo) {
+    if (photo == nullptr || photo->path.empty()) {
+        return wxImage();
     }
-    // A copy: converting the path for the file system fills a cache inside the string, and
-    // the window thread reads the same record.
+    // A copy: converting the path fills a cache inside the string, and the window thread
+    // reads the same record.
     const wxString path(photo->path.wc_str());
-    // A file that is no picture (a video, a damaged file) gets the placeholder, without a
-    // message.
-    wxLogNull noLog;
-    if (!path.empty() && image.LoadFile(path, wxBITMAP_TYPE_ANY, -1) && image.IsOk()) {
-        const wxSize size = ThumbnailWorker::ThumbnailSize(image.GetWidth(), image.GetHeight());
-        return image.Scale(size.GetWidth(), size.GetHeight(), wxIMAGE_QUALITY_NORMAL);
+    std::string bytes;
+    if (!ReadBackedUpBytes(backupFolder, std::string(path.utf8_str()), &bytes)) {
+        return wxImage();
     }
-    return wxImage();
+    wxImage image = DecodePicture(bytes);
+    if (!image.IsOk()) {
+        return wxImage();
+    }
+    const wxSize size = ThumbnailWorker::ThumbnailSize(image.GetWidth(), image.GetHeight());
+    return image.Scale(size.GetWidth(), size.GetHeight(), wxIMAGE_QUALITY_NORMAL);
 }
 
 }  // namespace
@@ -64,7 +65,8 @@ void ThumbnailWorker::Run(TaskControl& task, const std::shared_ptr<const RecordL
             batch = std::make_shared<ThumbnailBatch>();
             batch->first = j;
         }
-        batch->images.push_back(ImageOf(photos->Get<Photo>(static_cast<size_t>(j))));
+        batch->images.push_back(
+            ImageOf(photos->backupFolder, photos->Get<Photo>(static_cast<size_t>(j))));
         if (static_cast<int>(batch->images.size()) == kBatchSize || j == count - 1) {
             batch->last = j;
             const wxString text = wxString::Format("%d:%d", batch->first, batch->last);

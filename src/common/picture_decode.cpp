@@ -1,0 +1,237 @@
+// Pictures from outside the program: magic bytes, header sizes and the bounded decode.
+#include "common/picture_decode.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include "backupcore.h"
+
+namespace harvest {
+
+namespace {
+
+uint8_t ByteAt(const std::string& bytes, size_t at) {
+    return static_cast<uint8_t>(bytes[at]);
+}
+
+uint32_t BigEndian16(const std::string& bytes, size_t at) {
+    return (uint32_t{ByteAt(bytes, at)} << 8) | ByteAt(bytes, at + 1);
+}
+
+uint32_t BigEndian32(const std::string& bytes, size_t at) {
+    return (BigEndian16(bytes, at) << 16) | BigEndian16(bytes, at + 2);
+}
+
+uint32_t LittleEndian16(const std::string& bytes, size_t at) {
+    return (uint32_t{ByteAt(bytes, at + 1)} << 8) | ByteAt(bytes, at);
+}
+
+bool StartsWith(const std::string& bytes, const char* magic, size_t length) {
+    return bytes.size() >= length && bytes.compare(0, length, magic, length) == 0;
+}
+
+// The size in the frame header (SOF0..SOF15 but DHT, JPG and DAC) of the first frame, found
+// by walking the segments from the start.
+bool JpegSize(const std::string& bytes, uint64_t* width, uint64_t* height) {
+    size_t at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (ByteAt(bytes, at) != 0xFF) {
+            return false;
+        }
+        const uint8_t marker = ByteAt(bytes, at + 1);
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) {  // end of image, or scan before any frame
+            return false;
+        }
+        const size_t length = BigEndian16(bytes, at + 2);
+        if (length < 2) {
+            return false;
+        }
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || at + 9 > bytes.size()) {
+                return false;
+            }
+            *height = BigEndian16(bytes, at + 5);
+            *width = BigEndian16(bytes, at + 7);
+            return true;
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+// The size of IHDR, the chunk that must come first.
+bool PngSize(const std::string& bytes, uint64_t* width, uint64_t* height) {
+    if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) {
+        return false;
+    }
+    *width = BigEndian32(bytes, 16);
+    *height = BigEndian32(bytes, 20);
+    return true;
+}
+
+// Skips a run of data sub-blocks starting at `at`; false when it runs past the end.
+bool SkipSubBlocks(const std::string& bytes, size_t* at) {
+    while (*at < bytes.size()) {
+        const size_t length = ByteAt(bytes, *at);
+        *at += 1 + length;
+        if (length == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The largest of the logical screen and every image descriptor: the decoder allocates
+// each frame at its own size.
+bool GifSize(const std::string& bytes, uint64_t* width, uint64_t* height) {
+    if (bytes.size() < 13) {
+        return false;
+    }
+    uint64_t maxWidth = LittleEndian16(bytes, 6);
+    uint64_t maxHeight = LittleEndian16(bytes, 8);
+    const uint8_t flags = ByteAt(bytes, 10);
+    size_t at = 13;
+    if ((flags & 0x80) != 0) {
+        at += 3u * (1u << ((flags & 0x07) + 1));
+    }
+    bool frame = false;
+    while (at < bytes.size()) {
+        const uint8_t block = ByteAt(bytes, at);
+        if (block == 0x3B) {  // trailer
+            break;
+        }
+        if (block == 0x21) {  // extension: label, then sub-blocks
+            at += 2;
+            if (!SkipSubBlocks(bytes, &at)) {
+                break;
+            }
+            continue;
+        }
+        if (block != 0x2C || at + 10 > bytes.size()) {
+            break;
+        }
+        maxWidth = std::max<uint64_t>(maxWidth, LittleEndian16(bytes, at + 5));
+        maxHeight = std::max<uint64_t>(maxHeight, LittleEndian16(bytes, at + 7));
+        frame = true;
+        const uint8_t imageFlags = ByteAt(bytes, at + 9);
+        at += 10;
+        if ((imageFlags & 0x80) != 0) {
+            at += 3u * (1u << ((imageFlags & 0x07) + 1));
+        }
+        at += 1;  // LZW minimum code size
+        if (!SkipSubBlocks(bytes, &at)) {
+            break;
+        }
+    }
+    *width = maxWidth;
+    *height = maxHeight;
+    return frame;
+}
+
+}  // namespace
+
+PictureFormat PictureFormatOf(const std::string& bytes) {
+    if (StartsWith(bytes, "\xFF\xD8\xFF", 3)) {
+        return PictureFormat::kJpeg;
+    }
+    if (StartsWith(bytes, "\x89PNG\r\n\x1A\n", 8)) {
+        return PictureFormat::kPng;
+    }
+    if (StartsWith(bytes, "GIF87a", 6) || StartsWith(bytes, "GIF89a", 6)) {
+        return PictureFormat::kGif;
+    }
+    return PictureFormat::kNone;
+}
+
+bool PictureHeaderSize(const std::string& bytes, PictureFormat format, uint64_t* width,
+                       uint64_t* height) {
+    uint64_t w = 0;
+    uint64_t h = 0;
+    bool known = false;
+    switch (format) {
+        case PictureFormat::kJpeg:
+            known = JpegSize(bytes, &w, &h);
+            break;
+        case PictureFormat::kPng:
+            known = PngSize(bytes, &w, &h);
+            break;
+        case PictureFormat::kGif:
+            known = GifSize(bytes, &w, &h);
+            break;
+        case PictureFormat::kNone:
+            break;
+    }
+    if (!known || w == 0 || h == 0) {
+        return false;
+    }
+    *width = w;
+    *height = h;
+    return true;
+}
+
+wxImage DecodePicture(const std::string& bytes) {
+    const PictureFormat format = PictureFormatOf(bytes);
+    uint64_t width = 0;
+    uint64_t height = 0;
+    if (!PictureHeaderSize(bytes, format, &width, &height) || width > kMaxPicturePixels / height) {
+        return wxImage();
+    }
+    wxBitmapType type = wxBITMAP_TYPE_JPEG;
+    if (format == PictureFormat::kPng) {
+        type = wxBITMAP_TYPE_PNG;
+    } else if (format == PictureFormat::kGif) {
+        type = wxBITMAP_TYPE_GIF;
+    }
+    // A damaged picture gets the placeholder, without a message.
+    wxLogNull noLog;
+    wxMemoryInputStream stream(bytes.data(), bytes.size());
+    wxImage image;
+    if (!image.LoadFile(stream, type) || !image.IsOk()) {
+        return wxImage();
+    }
+    return image;
+}
+
+bool ReadBackedUpBytes(const std::string& backupFolder, const std::string& storedPath,
+                       std::string* bytes) {
+    const int fd = OpenBackedUpFile(backupFolder.c_str(), storedPath.c_str());
+    if (fd < 0) {
+        return false;
+    }
+    struct stat status {};
+    bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
+              static_cast<uint64_t>(status.st_size) <= kMaxPictureBytes;
+    if (ok) {
+        bytes->clear();
+        bytes->reserve(static_cast<size_t>(status.st_size));
+        char block[64 * 1024];
+        ssize_t got;
+        while ((got = read(fd, block, sizeof block)) > 0) {
+            if (bytes->size() + static_cast<size_t>(got) > kMaxPictureBytes) {
+                ok = false;
+                break;
+            }
+            bytes->append(block, static_cast<size_t>(got));
+        }
+        ok = ok && got == 0;
+    }
+    close(fd);
+    return ok;
+}
+
+}  // namespace harvest

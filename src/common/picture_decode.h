@@ -1,0 +1,40 @@
+// Pictures from outside the program (the photos of a backup): the format is told by its
+// magic bytes and the size by its header, so that only the decoders we trust see the bytes,
+// and never for a picture too large to hold. Any thread.
+#ifndef COMMON_PICTURE_DECODE_H
+#define COMMON_PICTURE_DECODE_H
+
+#include <cstdint>
+#include <string>
+
+#include <wx/image.h>
+
+namespace harvest {
+
+// The formats a thumbnail is made from. HEIC/HEIF is to join them with its own decoder:
+// a row here, its magic in PictureFormatOf and its header in PictureHeaderSize.
+enum class PictureFormat { kNone, kJpeg, kPng, kGif };
+
+// Pictures of more pixels than this are refused before they are decoded.
+constexpr uint64_t kMaxPicturePixels = 100000000;
+// Files larger than this are not read for a thumbnail.
+constexpr uint64_t kMaxPictureBytes = 256ull * 1024 * 1024;
+
+// The format the bytes start with; kNone for anything else.
+PictureFormat PictureFormatOf(const std::string& bytes);
+// Width and height as the header of the bytes (of `format`) gives them; false when the
+// header is cut short or gives no size. A GIF's size is the largest of its screen and
+// its frames.
+bool PictureHeaderSize(const std::string& bytes, PictureFormat format, uint64_t* width,
+                       uint64_t* height);
+// The picture of the bytes, decoded only when it is a JPEG, PNG or GIF whose header gives
+// at most kMaxPicturePixels; invalid otherwise.
+wxImage DecodePicture(const std::string& bytes);
+// The bytes of a regular file inside the backup folder (opened without following links,
+// see OpenBackedUpFile), at most kMaxPictureBytes; false when it is no such file or larger.
+bool ReadBackedUpBytes(const std::string& backupFolder, const std::string& storedPath,
+                       std::string* bytes);
+
+}  // namespace harvest
+
+#endif

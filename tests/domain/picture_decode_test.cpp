@@ -1,0 +1,191 @@
+// Pictures from a backup: only JPEG, PNG and GIF are decoded, told by their magic bytes,
+// and none whose header gives more than 100 megapixels; backed-up files are read only as
+// regular files inside the backup folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
+
+#include "backup_builder.h"
+#include "common/picture_decode.h"
+
+namespace {
+
+using harvest::DecodePicture;
+using harvest::PictureFormat;
+using harvest::PictureFormatOf;
+using harvest::PictureHeaderSize;
+using harvest::ReadBackedUpBytes;
+
+// The bytes of a width x height picture saved by wx in `type`.
+std::string Saved(int width, int height, wxBitmapType type) {
+    wxImage image(width, height);
+    image.SetRGB(wxRect(0, 0, width, height), 200, 30, 30);
+    wxMemoryOutputStream out;
+    EXPECT_TRUE(image.SaveFile(out, type));
+    std::string bytes(out.GetSize(), '\0');
+    out.CopyTo(&bytes[0], bytes.size());
+    return bytes;
+}
+
+void PutBigEndian16(std::string* bytes, size_t at, uint32_t value) {
+    (*bytes)[at] = static_cast<char>((value >> 8) & 0xFF);
+    (*bytes)[at + 1] = static_cast<char>(value & 0xFF);
+}
+
+void PutBigEndian32(std::string* bytes, size_t at, uint32_t value) {
+    PutBigEndian16(bytes, at, value >> 16);
+    PutBigEndian16(bytes, at + 2, value & 0xFFFF);
+}
+
+void PutLittleEndian16(std::string* bytes, size_t at, uint32_t value) {
+    (*bytes)[at] = static_cast<char>(value & 0xFF);
+    (*bytes)[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+// A PNG whose IHDR claims width x height.
+std::string PngClaiming(uint32_t width, uint32_t height) {
+    std::string bytes = Saved(4, 4, wxBITMAP_TYPE_PNG);
+    PutBigEndian32(&bytes, 16, width);
+    PutBigEndian32(&bytes, 20, height);
+    return bytes;
+}
+
+// A JPEG whose frame header claims width x height.
+std::string JpegClaiming(uint32_t width, uint32_t height) {
+    std::string bytes = Saved(8, 8, wxBITMAP_TYPE_JPEG);
+    const size_t sof = bytes.find("\xFF\xC0");
+    EXPECT_NE(sof, std::string::npos);
+    PutBigEndian16(&bytes, sof + 5, height);
+    PutBigEndian16(&bytes, sof + 7, width);
+    return bytes;
+}
+
+// A GIF of one pixel as the format's description lays it out: header, screen of 1 x 1
+// with a table of two colours, a graphic control extension, one frame and the trailer
+// (wx writes no GIF of a picture that has not been reduced to a palette).
+std::string OnePixelGif() {
+    static const unsigned char kBytes[] = {
+        'G',  'I',  'F',  '8',  '9',  'a',  0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0xFF, 0xFF, 0xFF, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00,
+        0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+    return std::string(reinterpret_cast<const char*>(kBytes), sizeof kBytes);
+}
+
+// A GIF of a one-pixel screen whose frame claims width x height.
+std::string GifWithFrame(uint32_t width, uint32_t height) {
+    std::string bytes = OnePixelGif();
+    const size_t descriptor = bytes.find('\x2C', 13);
+    EXPECT_NE(descriptor, std::string::npos);
+    PutLittleEndian16(&bytes, descriptor + 5, width);
+    PutLittleEndian16(&bytes, descriptor + 7, height);
+    return bytes;
+}
+
+// 80 bytes of a PCX header that claims a picture of 64515 x 4865.
+std::string Pcx80() {
+    std::string bytes(80, '\0');
+    bytes[0] = 0x0A;
+    bytes[1] = 0x05;
+    bytes[2] = 0x01;
+    bytes[3] = 0x08;
+    PutLittleEndian16(&bytes, 8, 64514);
+    PutLittleEndian16(&bytes, 10, 4864);
+    bytes[65] = 1;
+    return bytes;
+}
+
+// The cases' bytes are made when a case runs: the image handlers are added after the
+// table is built.
+struct PictureCase {
+    const char* name;
+    std::string (*bytes)();
+    PictureFormat format;
+    bool decoded;
+    int width;  // of the decoded picture
+    int height;
+};
+
+class PictureDecodeTest : public testing::TestWithParam<PictureCase> {};
+
+TEST_P(PictureDecodeTest, OnlyTrustedFormatsOfABoundedSizeAreDecoded) {
+    const PictureCase& c = GetParam();
+    const std::string bytes = c.bytes();
+    EXPECT_EQ(PictureFormatOf(bytes), c.format);
+    const wxImage image = DecodePicture(bytes);
+    ASSERT_EQ(image.IsOk(), c.decoded);
+    if (c.decoded) {
+        EXPECT_EQ(image.GetSize(), wxSize(c.width, c.height));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PictureDecodeTest,
+    testing::Values(
+        PictureCase{"jpeg", [] { return Saved(30, 20, wxBITMAP_TYPE_JPEG); }, PictureFormat::kJpeg,
+                    true, 30, 20},
+        PictureCase{"png", [] { return Saved(7, 9, wxBITMAP_TYPE_PNG); }, PictureFormat::kPng, true,
+                    7, 9},
+        PictureCase{"gif", [] { return OnePixelGif(); }, PictureFormat::kGif, true, 1, 1},
+        PictureCase{"pcx_80_bytes", [] { return Pcx80(); }, PictureFormat::kNone, false, 0, 0},
+        PictureCase{"bmp", [] { return Saved(5, 5, wxBITMAP_TYPE_BMP); }, PictureFormat::kNone,
+                    false, 0, 0},
+        PictureCase{"tiff", [] { return Saved(5, 5, wxBITMAP_TYPE_TIFF); }, PictureFormat::kNone,
+                    false, 0, 0},
+        PictureCase{"png_of_200_megapixels", [] { return PngClaiming(20000, 10000); },
+                    PictureFormat::kPng, false, 0, 0},
+        PictureCase{"png_of_4G_by_4G", [] { return PngClaiming(0xFFFFFFFF, 0xFFFFFFFF); },
+                    PictureFormat::kPng, false, 0, 0},
+        PictureCase{"jpeg_of_65535_squared", [] { return JpegClaiming(65535, 65535); },
+                    PictureFormat::kJpeg, false, 0, 0},
+        PictureCase{"gif_frame_larger_than_its_screen", [] { return GifWithFrame(65535, 65535); },
+                    PictureFormat::kGif, false, 0, 0},
+        PictureCase{"png_cut_after_signature", [] { return std::string("\x89PNG\r\n\x1A\n", 8); },
+                    PictureFormat::kPng, false, 0, 0},
+        PictureCase{"jpeg_without_frame", [] { return std::string("\xFF\xD8\xFF\xD9", 4); },
+                    PictureFormat::kJpeg, false, 0, 0},
+        PictureCase{"empty", [] { return std::string(); }, PictureFormat::kNone, false, 0, 0}),
+    [](const testing::TestParamInfo<PictureCase>& row) { return row.param.name; });
+
+TEST(PictureHeaderSize, ReadsTheSizeWithoutDecoding) {
+    uint64_t width = 0;
+    uint64_t height = 0;
+    ASSERT_TRUE(PictureHeaderSize(PngClaiming(20000, 10000), PictureFormat::kPng, &width, &height));
+    EXPECT_EQ(width, 20000u);
+    EXPECT_EQ(height, 10000u);
+    ASSERT_TRUE(PictureHeaderSize(JpegClaiming(1234, 567), PictureFormat::kJpeg, &width, &height));
+    EXPECT_EQ(width, 1234u);
+    EXPECT_EQ(height, 567u);
+    ASSERT_TRUE(PictureHeaderSize(GifWithFrame(300, 2), PictureFormat::kGif, &width, &height));
+    EXPECT_EQ(width, 300u) << "the frame is wider than the screen";
+    EXPECT_EQ(height, 2u);
+}
+
+// Only a regular file inside the backup folder is read: a FIFO answers at once (nothing
+// blocks), links to files or devices outside are not followed.
+TEST(ReadBackedUpBytes, ReadsOnlyRegularFilesInsideTheBackup) {
+    fixture::TempDir backup;
+    const std::string folder = backup.Path();
+    fixture::WriteFile(folder + "ab/photo", "picture bytes");
+    ASSERT_EQ(mkfifo((folder + "ab/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/etc/passwd", (folder + "ab/passwd").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", (folder + "ab/zero").c_str()), 0);
+    ASSERT_EQ(symlink((folder + "ab/photo").c_str(), (folder + "ab/inner-link").c_str()), 0);
+    std::string bytes;
+    EXPECT_TRUE(ReadBackedUpBytes(folder, folder + "ab/photo", &bytes));
+    EXPECT_EQ(bytes, "picture bytes");
+    EXPECT_TRUE(ReadBackedUpBytes(folder, "ab/photo", &bytes)) << "a path inside the folder";
+    for (const char* refused : {"ab/fifo", "ab/passwd", "ab/zero", "ab/inner-link", "ab",
+                                "ab/missing", "../etc/passwd"}) {
+        bytes = "untouched";
+        EXPECT_FALSE(ReadBackedUpBytes(folder, folder + refused, &bytes)) << refused;
+    }
+    EXPECT_FALSE(ReadBackedUpBytes(folder, "/etc/passwd", &bytes));
+}
+
+}  // namespace
