@@ -1,0 +1,30 @@
+// Fuzz target: the thumbnail decode path on arbitrary bytes, as the photos of a backup give
+// them: the format told by magic bytes, the size read from the header, then the decoder.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "common/picture_decode.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static wxInitializer initializer;
+    static const bool handlers = [] {
+        wxInitAllImageHandlers();
+        return true;
+    }();
+    (void)handlers;
+    wxLogNull quiet;
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    uint64_t width = 0;
+    uint64_t height = 0;
+    harvest::PictureHeaderSize(bytes, harvest::PictureFormatOf(bytes), &width, &height);
+    const wxImage image = harvest::DecodePicture(bytes);
+    if (image.IsOk()) {
+        image.Scale(8, 8);
+    }
+    return 0;
+}
