@@ -188,10 +188,10 @@ UnwrapResult ClassKeys::UnwrapFileKey(const std::string& stored, SecureBytes* ou
     return UnwrapKey(*classKey, bytes + 4, kWrappedKeyBytes, out);
 }
 
-bool DecryptContent(const SecureBytes& key, const uint8_t* data, size_t size, uint64_t plainSize,
-                    std::string* out) {
+bool DecryptInPlace(const SecureBytes& key, uint8_t* data, size_t size, uint64_t plainSize,
+                    size_t* plainBytes) {
     InitGcrypt();
-    out->clear();
+    *plainBytes = 0;
     if (data == nullptr || size == 0 || size % kAesBlock != 0 || key.Size() != kContentKeyBytes) {
         return false;
     }
@@ -202,20 +202,40 @@ bool DecryptContent(const SecureBytes& key, const uint8_t* data, size_t size, ui
         gcry_cipher_setiv(cipher.handle, zeroIv, sizeof zeroIv) != 0) {
         return false;
     }
-    out->resize(size);
-    if (gcry_cipher_decrypt(cipher.handle, &(*out)[0], size, data, size) != 0) {
-        out->clear();
+    if (gcry_cipher_decrypt(cipher.handle, data, size, nullptr, 0) != 0) {
+        std::memset(data, 0, size);
         return false;
     }
-    const auto pad = static_cast<uint8_t>((*out)[size - 1]);
+    const uint8_t pad = data[size - 1];
     bool padded = pad >= 1 && pad <= kAesBlock;
     for (size_t i = 0; padded && i < pad; ++i) {
-        padded = static_cast<uint8_t>((*out)[size - 1 - i]) == pad;
+        padded = data[size - 1 - i] == pad;
+    }
+    // Garbage (a wrong key, damaged bytes) or a claimed size past the content is never
+    // handed out as data.
+    if (plainSize == kWholeContent) {
+        plainSize = size - pad;
     }
     if (!padded || plainSize > size - pad) {
+        std::memset(data, 0, size);
+        return false;
+    }
+    *plainBytes = static_cast<size_t>(plainSize);
+    return true;
+}
+
+bool DecryptContent(const SecureBytes& key, const uint8_t* data, size_t size, uint64_t plainSize,
+                    std::string* out) {
+    out->clear();
+    if (data == nullptr || size == 0 || size % kAesBlock != 0) {
+        return false;
+    }
+    out->assign(reinterpret_cast<const char*>(data), size);
+    size_t kept = 0;
+    if (!DecryptInPlace(key, reinterpret_cast<uint8_t*>(&(*out)[0]), size, plainSize, &kept)) {
         out->clear();
         return false;
     }
-    out->resize(static_cast<size_t>(plainSize));
+    out->resize(kept);
     return true;
 }

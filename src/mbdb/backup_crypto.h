@@ -89,4 +89,12 @@ class ClassKeys {
 bool DecryptContent(const SecureBytes& key, const uint8_t* data, size_t size, uint64_t plainSize,
                     std::string* out);
 
+// A plainSize for DecryptInPlace that keeps everything before the padding.
+constexpr uint64_t kWholeContent = UINT64_MAX;
+
+// The same in place: `data` (`size` bytes) is decrypted where it lies and `*plainBytes`
+// receives the length kept. On failure `data` holds no plaintext.
+bool DecryptInPlace(const SecureBytes& key, uint8_t* data, size_t size, uint64_t plainSize,
+                    size_t* plainBytes);
+
 #endif

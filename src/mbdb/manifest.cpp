@@ -1,6 +1,12 @@
 // The layout-independent lookups of a manifest.
 #include "mbdb/manifest.h"
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <tuple>
 
@@ -50,7 +56,140 @@ bool Manifest::HasContent(const ManifestRecord& entry, uint64_t* size) const {
     if (path.size() <= folderPath.size() || path.compare(0, folderPath.size(), folderPath) != 0) {
         return false;
     }
-    return RegularFileInside(folderPath, path.substr(folderPath.size()), size);
+    if (!RegularFileInside(folderPath, path.substr(folderPath.size()), size)) {
+        return false;
+    }
+    if (encrypted && size != nullptr) {
+        // The stored copy is padded; the size that counts is the decrypted one.
+        ManifestDetails details;
+        if (!Details(entry, &details)) {
+            return false;
+        }
+        *size = details.size;
+    }
+    return true;
+}
+
+ContentBytes::~ContentBytes() {
+    sqlite3_free(data_);
+}
+
+bool ContentBytes::Allocate(size_t size) {
+    sqlite3_free(data_);
+    size_ = 0;
+    // One byte at least, so that empty content is still a buffer.
+    data_ = static_cast<unsigned char*>(sqlite3_malloc64(size == 0 ? 1 : size));
+    if (data_ == nullptr) {
+        return false;
+    }
+    size_ = size;
+    return true;
+}
+
+unsigned char* ContentBytes::Release() {
+    unsigned char* data = data_;
+    data_ = nullptr;
+    size_ = 0;
+    return data;
+}
+
+bool Manifest::ReadContent(const ManifestRecord& entry, size_t maxBytes, ContentBytes* out,
+                           FileCheck* check) const {
+    FileCheck found = FileCheck::kMissing;
+    const int fd = OpenContent(entry, &found);
+    if (check != nullptr) {
+        *check = found;
+    }
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st;
+    bool read = fstat(fd, &st) == 0 && st.st_size >= 0 &&
+                static_cast<uint64_t>(st.st_size) <= maxBytes &&
+                out->Allocate(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (read && done < out->Size()) {
+        const ssize_t n = ::read(fd, out->Data() + done, out->Size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            read = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (!read) {
+        out->SetSize(0);
+        return false;
+    }
+    if (!encrypted) {
+        return true;
+    }
+    // An encrypted backup: the record's key, unwrapped with its class's key, decrypts the
+    // padded copy, which is cut to the record's size.
+    ManifestDetails details;
+    SecureBytes fileKey;
+    if (keys == nullptr || !Details(entry, &details)) {
+        out->SetSize(0);
+        return false;
+    }
+    if (out->Size() == 0 && details.size == 0) {
+        return true;  // an empty file is stored empty
+    }
+    size_t kept = 0;
+    if (keys->UnwrapFileKey(details.encryptionKey, &fileKey) != UnwrapResult::kUnwrapped ||
+        !DecryptInPlace(fileKey, out->Data(), out->Size(), details.size, &kept)) {
+        out->SetSize(0);
+        return false;
+    }
+    out->SetSize(kept);
+    return true;
+}
+
+const ManifestRecord* Manifest::FindByStoredName(const std::string& hashName) const {
+    std::call_once(storedNamesOnce, [this] {
+        for (const ManifestRecord* entry : entries) {
+            storedNames.emplace(entry->hashName, entry);
+        }
+    });
+    const auto found = storedNames.find(hashName);
+    return found == storedNames.end() ? nullptr : found->second;
+}
+
+int Manifest::Unlock(const std::string& password, const std::string& keyBag,
+                     const std::string& manifestKey) {
+    if (!encrypted || keys != nullptr) {
+        return kUnlockReadable;
+    }
+    KeyBag bag;
+    if (!ParseKeyBag(reinterpret_cast<const uint8_t*>(keyBag.data()), keyBag.size(), &bag)) {
+        return kUnlockKeysUnreadable;
+    }
+    SecureBytes passwordKey;
+    if (!DerivePasswordKey(password, bag, &passwordKey)) {
+        return kUnlockKeysUnreadable;
+    }
+    auto unlocked = std::make_unique<ClassKeys>();
+    switch (unlocked->Unlock(bag, passwordKey)) {
+        case UnwrapResult::kUnwrapped:
+            break;
+        case UnwrapResult::kIntegrity:
+            return kUnlockWrongPassword;
+        case UnwrapResult::kBadInput:
+            return kUnlockKeysUnreadable;
+    }
+    keys = std::move(unlocked);
+    const int result = AfterUnlock(manifestKey);
+    if (result != kUnlockReadable) {
+        keys.reset();
+    }
+    return result;
+}
+
+int Manifest::AfterUnlock(const std::string&) {
+    return kUnlockReadable;
 }
 
 std::string Manifest::CheckedContentPath(const ManifestRecord& entry) const {
