@@ -55,9 +55,8 @@ void Derivation() {
         KeyBag parsed;
         ClassKeys keys;
         SecureBytes passwordKey;
-        ok = ok &&
-             ParseKeyBag(reinterpret_cast<const uint8_t*>(bag.data()), bag.size(), &parsed) &&
-             DerivePasswordKey(password, parsed, &passwordKey) &&
+        ok = ok && ParseKeyBag(reinterpret_cast<const uint8_t*>(bag.data()), bag.size(), &parsed) &&
+             DerivePasswordKey(password.c_str(), password.size(), parsed, &passwordKey) &&
              keys.Unlock(parsed, passwordKey) == UnwrapResult::kUnwrapped;
         ours.push_back(Seconds(start));
 
@@ -74,9 +73,10 @@ void Derivation() {
     }
     const double mine = Median(ours);
     const double alone = Median(theirs);
-    std::printf("key derivation: ours %.3f s (%s), gcry_kdf_derive alone %.3f s, ratio %.3f "
-                "(goal 1.2)\n",
-                mine, ok ? "unlocked" : "FAILED", alone, mine / alone);
+    std::printf(
+        "key derivation: ours %.3f s (%s), gcry_kdf_derive alone %.3f s, ratio %.3f "
+        "(goal 1.2)\n",
+        mine, ok ? "unlocked" : "FAILED", alone, mine / alone);
 }
 
 void DatabaseDecryption() {
@@ -86,10 +86,11 @@ void DatabaseDecryption() {
     fixture::KeyBagOptions options;
     builder.Layout(fixture::ManifestLayout::kDatabase).DeviceName("Big").EncryptWith("pw", options);
     // 100 blobs of 1 MiB: a database of about 100 MB.
-    builder.AddDatabase("HomeDomain", "Library/SMS/sms.db",
-                        "CREATE TABLE t (b BLOB);"
-                        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100)"
-                        " INSERT INTO t SELECT randomblob(1000000) FROM c;");
+    builder.AddDatabase(
+        "HomeDomain", "Library/SMS/sms.db",
+        "CREATE TABLE t (b BLOB);"
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100)"
+        " INSERT INTO t SELECT randomblob(1000000) FROM c;");
     builder.Write();
     const std::string stored = builder.StoredPath("HomeDomain", "Library/SMS/sms.db");
     const std::string encrypted = fixture::ReadFile(stored);  // also warms the page cache
@@ -123,7 +124,7 @@ void DatabaseDecryption() {
     SecureBytes passwordKey;
     ClassKeys keys;
     SecureBytes fileKey;
-    DerivePasswordKey("pw", bag, &passwordKey);
+    DerivePasswordKey("pw", 2, bag, &passwordKey);
     keys.Unlock(bag, passwordKey);
     keys.UnwrapFileKey(details.encryptionKey, &fileKey);
     const std::string fileKeyRaw(reinterpret_cast<const char*>(fileKey.Data()), fileKey.Size());
@@ -165,9 +166,10 @@ void DatabaseDecryption() {
     }
     const double a = Median(ours);
     const double b = Median(theirs);
-    std::printf("100 MB database: ours %.3f s (%zu query rows), read + AES-256-CBC alone %.3f s, "
-                "ratio %.3f (goal 1.5)\n",
-                a, rows, b, a / b);
+    std::printf(
+        "100 MB database: ours %.3f s (%zu query rows), read + AES-256-CBC alone %.3f s, "
+        "ratio %.3f (goal 1.5)\n",
+        a, rows, b, a / b);
 }
 
 }  // namespace

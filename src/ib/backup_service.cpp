@@ -248,7 +248,8 @@ plist_t QueryKind(BackupRecord* record, uint32_t code) {
         return nullptr;
     }
     // An encrypted backup shows nothing until it is unlocked.
-    if (record->isEncrypted != 0 && (record->manifest == nullptr || !record->manifest->Readable())) {
+    if (record->isEncrypted != 0 &&
+        (record->manifest == nullptr || !record->manifest->Readable())) {
         return nullptr;
     }
     try {

@@ -84,8 +84,8 @@ void SecureBytes::Release() {
     size_ = 0;
 }
 
-bool Pbkdf2(const uint8_t* password, size_t passwordSize, const std::string& salt,
-            uint32_t rounds, bool sha256, size_t keySize, SecureBytes* out) {
+bool Pbkdf2(const uint8_t* password, size_t passwordSize, const std::string& salt, uint32_t rounds,
+            bool sha256, size_t keySize, SecureBytes* out) {
     InitGcrypt();
     if (rounds == 0 || keySize == 0) {
         return false;
@@ -93,10 +93,10 @@ bool Pbkdf2(const uint8_t* password, size_t passwordSize, const std::string& sal
     SecureBytes key(keySize);
     // libgcrypt wants a non-null pointer even for an empty password.
     static const uint8_t kNothing = 0;
-    const gpg_error_t error = gcry_kdf_derive(
-        passwordSize == 0 ? &kNothing : password, passwordSize, GCRY_KDF_PBKDF2,
-        sha256 ? GCRY_MD_SHA256 : GCRY_MD_SHA1, salt.data(), salt.size(), rounds, keySize,
-        key.Data());
+    const gpg_error_t error =
+        gcry_kdf_derive(passwordSize == 0 ? &kNothing : password, passwordSize, GCRY_KDF_PBKDF2,
+                        sha256 ? GCRY_MD_SHA256 : GCRY_MD_SHA1, salt.data(), salt.size(), rounds,
+                        keySize, key.Data());
     if (error != 0) {
         return false;
     }
@@ -104,19 +104,18 @@ bool Pbkdf2(const uint8_t* password, size_t passwordSize, const std::string& sal
     return true;
 }
 
-bool DerivePasswordKey(const std::string& password, const KeyBag& bag, SecureBytes* out) {
+bool DerivePasswordKey(const char* password, size_t size, const KeyBag& bag, SecureBytes* out) {
     if (bag.hasDoubleProtection) {
         SecureBytes first;
-        if (!Pbkdf2(reinterpret_cast<const uint8_t*>(password.data()), password.size(),
-                    bag.doubleProtectionSalt, bag.doubleProtectionIterations, true,
-                    kContentKeyBytes, &first)) {
+        if (!Pbkdf2(reinterpret_cast<const uint8_t*>(password), size, bag.doubleProtectionSalt,
+                    bag.doubleProtectionIterations, true, kContentKeyBytes, &first)) {
             return false;
         }
-        return Pbkdf2(first.Data(), first.Size(), bag.salt, bag.iterations, false,
-                      kContentKeyBytes, out);
+        return Pbkdf2(first.Data(), first.Size(), bag.salt, bag.iterations, false, kContentKeyBytes,
+                      out);
     }
-    return Pbkdf2(reinterpret_cast<const uint8_t*>(password.data()), password.size(), bag.salt,
-                  bag.iterations, false, kContentKeyBytes, out);
+    return Pbkdf2(reinterpret_cast<const uint8_t*>(password), size, bag.salt, bag.iterations, false,
+                  kContentKeyBytes, out);
 }
 
 UnwrapResult UnwrapKey(const SecureBytes& kek, const uint8_t* wrapped, size_t wrappedSize,
@@ -130,8 +129,8 @@ UnwrapResult UnwrapKey(const SecureBytes& kek, const uint8_t* wrapped, size_t wr
                           : kek.Size() == 24 ? GCRY_CIPHER_AES192
                                              : GCRY_CIPHER_AES128;
     CipherHandle cipher;
-    if (gcry_cipher_open(&cipher.handle, algorithm, GCRY_CIPHER_MODE_AESWRAP,
-                         GCRY_CIPHER_SECURE) != 0 ||
+    if (gcry_cipher_open(&cipher.handle, algorithm, GCRY_CIPHER_MODE_AESWRAP, GCRY_CIPHER_SECURE) !=
+            0 ||
         gcry_cipher_setkey(cipher.handle, kek.Data(), kek.Size()) != 0) {
         return UnwrapResult::kBadInput;
     }
@@ -155,9 +154,9 @@ UnwrapResult ClassKeys::Unlock(const KeyBag& bag, const SecureBytes& passwordKey
             continue;  // not wrapped by the password: no backup needs it
         }
         SecureBytes key;
-        const UnwrapResult result = UnwrapKey(
-            passwordKey, reinterpret_cast<const uint8_t*>(entry.wrappedKey.data()),
-            entry.wrappedKey.size(), &key);
+        const UnwrapResult result =
+            UnwrapKey(passwordKey, reinterpret_cast<const uint8_t*>(entry.wrappedKey.data()),
+                      entry.wrappedKey.size(), &key);
         if (result != UnwrapResult::kUnwrapped) {
             keys_.clear();
             return result;
@@ -177,10 +176,9 @@ UnwrapResult ClassKeys::UnwrapFileKey(const std::string& stored, SecureBytes* ou
         return UnwrapResult::kBadInput;
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(stored.data());
-    const uint32_t protectionClass = static_cast<uint32_t>(bytes[0]) |
-                                     (static_cast<uint32_t>(bytes[1]) << 8) |
-                                     (static_cast<uint32_t>(bytes[2]) << 16) |
-                                     (static_cast<uint32_t>(bytes[3]) << 24);
+    const uint32_t protectionClass =
+        static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+        (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
     const SecureBytes* classKey = Find(protectionClass);
     if (classKey == nullptr) {
         return UnwrapResult::kBadInput;

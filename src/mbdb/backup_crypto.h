@@ -43,19 +43,19 @@ class SecureBytes {
 
 // PBKDF2 over `password` with HMAC-SHA1 (`sha256` false) or HMAC-SHA256; false when
 // libgcrypt refuses (zero rounds, no memory).
-bool Pbkdf2(const uint8_t* password, size_t passwordSize, const std::string& salt,
-            uint32_t rounds, bool sha256, size_t keySize, SecureBytes* out);
+bool Pbkdf2(const uint8_t* password, size_t passwordSize, const std::string& salt, uint32_t rounds,
+            bool sha256, size_t keySize, SecureBytes* out);
 
 // The 32-byte password key of a key bag: PBKDF2-HMAC-SHA256 over the password with DPSL and
 // DPIC when the bag has them, then PBKDF2-HMAC-SHA1 over that (or over the password) with
-// SALT and ITER.
-bool DerivePasswordKey(const std::string& password, const KeyBag& bag, SecureBytes* out);
+// SALT and ITER. The password (`size` bytes) is read in place and copied nowhere.
+bool DerivePasswordKey(const char* password, size_t size, const KeyBag& bag, SecureBytes* out);
 
 // What unwrapping a key gave.
 enum class UnwrapResult {
-    kUnwrapped,   // the key is in the output
-    kIntegrity,   // the integrity check failed: the wrapping key is the wrong one
-    kBadInput,    // wrong lengths, or libgcrypt refused
+    kUnwrapped,  // the key is in the output
+    kIntegrity,  // the integrity check failed: the wrapping key is the wrong one
+    kBadInput,   // wrong lengths, or libgcrypt refused
 };
 
 // AES key unwrap (RFC 3394) of `wrapped` (8 bytes longer than the key, a multiple of 8, at

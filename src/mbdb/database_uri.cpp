@@ -58,7 +58,8 @@ sqlite3* OpenDatabaseInMemory(unsigned char* data, size_t size, bool takeOver, i
     const unsigned flags = SQLITE_DESERIALIZE_READONLY |
                            (takeOver ? static_cast<unsigned>(SQLITE_DESERIALIZE_FREEONCLOSE) : 0u);
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | extraFlags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | extraFlags, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(db);
         if (takeOver) {
             sqlite3_free(data);

@@ -22,14 +22,14 @@ struct KeyBagClass {
 
 // What ParseKeyBag read.
 struct KeyBag {
-    uint32_t version = 0;  // VERS
-    uint32_t type = 0;     // TYPE
-    uint32_t wrap = 0;     // WRAP of the bag
-    std::string uuid;      // UUID of the bag
-    std::string salt;      // SALT: salt of the PBKDF2-HMAC-SHA1 step
-    uint32_t iterations = 0;  // ITER: its rounds
-    bool hasDoubleProtection = false;  // DPSL present: a PBKDF2-HMAC-SHA256 step comes first
-    std::string doubleProtectionSalt;  // DPSL
+    uint32_t version = 0;                     // VERS
+    uint32_t type = 0;                        // TYPE
+    uint32_t wrap = 0;                        // WRAP of the bag
+    std::string uuid;                         // UUID of the bag
+    std::string salt;                         // SALT: salt of the PBKDF2-HMAC-SHA1 step
+    uint32_t iterations = 0;                  // ITER: its rounds
+    bool hasDoubleProtection = false;         // DPSL present: a PBKDF2-HMAC-SHA256 step comes first
+    std::string doubleProtectionSalt;         // DPSL
     uint32_t doubleProtectionIterations = 0;  // DPIC
     std::vector<KeyBagClass> classes;
 };

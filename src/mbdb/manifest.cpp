@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <tuple>
@@ -158,7 +159,7 @@ const ManifestRecord* Manifest::FindByStoredName(const std::string& hashName) co
     return found == storedNames.end() ? nullptr : found->second;
 }
 
-int Manifest::Unlock(const std::string& password, const std::string& keyBag,
+int Manifest::Unlock(const char* password, const std::string& keyBag,
                      const std::string& manifestKey) {
     if (!encrypted || keys != nullptr) {
         return kUnlockReadable;
@@ -168,7 +169,8 @@ int Manifest::Unlock(const std::string& password, const std::string& keyBag,
         return kUnlockKeysUnreadable;
     }
     SecureBytes passwordKey;
-    if (!DerivePasswordKey(password, bag, &passwordKey)) {
+    if (password == nullptr ||
+        !DerivePasswordKey(password, std::strlen(password), bag, &passwordKey)) {
         return kUnlockKeysUnreadable;
     }
     auto unlocked = std::make_unique<ClassKeys>();

@@ -114,8 +114,7 @@ class Manifest : public TavBase {
     // Opens an encrypted backup with its password, `keyBag` and `manifestKey` (empty when
     // Manifest.plist has none) as Manifest.plist holds them: an UnlockResult. The password is
     // not kept; the class keys stay in secure memory until the manifest goes.
-    int Unlock(const std::string& password, const std::string& keyBag,
-               const std::string& manifestKey);
+    int Unlock(const char* password, const std::string& keyBag, const std::string& manifestKey);
 
     // Why the manifest (or the backup's description beside it) cannot be read; empty when
     // it can.

@@ -133,7 +133,8 @@ sqlite3* ManifestDb::OpenManifestDatabase(int extraFlags) const {
             return nullptr;
         }
         return OpenDatabaseInMemory(const_cast<unsigned char*>(plainManifest.Data()),
-                                    plainManifest.Size(), false, extraFlags & ~SQLITE_OPEN_NOFOLLOW);
+                                    plainManifest.Size(), false,
+                                    extraFlags & ~SQLITE_OPEN_NOFOLLOW);
     }
     return OpenImmutableDatabase(folderPath + "Manifest.db", extraFlags);
 }
@@ -162,8 +163,8 @@ int ManifestDb::AfterUnlock(const std::string& manifestKey) {
     }
     close(fd);
     size_t kept = 0;
-    if (!read || !DecryptInPlace(key, plainManifest.Data(), plainManifest.Size(),
-                                 kWholeContent, &kept)) {
+    if (!read ||
+        !DecryptInPlace(key, plainManifest.Data(), plainManifest.Size(), kWholeContent, &kept)) {
         sqlite3_free(plainManifest.Release());
         unreadable = "the manifest cannot be decrypted";
         return kUnlockKeysUnreadable;

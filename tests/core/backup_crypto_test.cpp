@@ -75,24 +75,23 @@ TEST_P(PublishedKdf, MatchesThePublishedKey) {
 // RFC 6070 (PBKDF2-HMAC-SHA1) and RFC 7914 section 11 (PBKDF2-HMAC-SHA256).
 INSTANTIATE_TEST_SUITE_P(
     Vectors, PublishedKdf,
-    testing::Values(
-        KdfCase{"rfc6070_c1", "password", "salt", 1, false,
-                "0c60c80f961f0e71f3a9b524af6012062fe037a6"},
-        KdfCase{"rfc6070_c2", "password", "salt", 2, false,
-                "ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957"},
-        KdfCase{"rfc6070_c4096", "password", "salt", 4096, false,
-                "4b007901b765489abead49d926f721d065a429c1"},
-        KdfCase{"rfc6070_long", "passwordPASSWORDpassword",
-                "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, false,
-                "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"},
-        KdfCase{"rfc6070_nul", std::string("pass\0word", 9), std::string("sa\0lt", 5), 4096,
-                false, "56fa6aa75548099dcc37d7f03425e0c3"},
-        KdfCase{"rfc7914_c1", "passwd", "salt", 1, true,
-                "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
-                "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"},
-        KdfCase{"rfc7914_c80000", "Password", "NaCl", 80000, true,
-                "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
-                "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"}),
+    testing::Values(KdfCase{"rfc6070_c1", "password", "salt", 1, false,
+                            "0c60c80f961f0e71f3a9b524af6012062fe037a6"},
+                    KdfCase{"rfc6070_c2", "password", "salt", 2, false,
+                            "ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957"},
+                    KdfCase{"rfc6070_c4096", "password", "salt", 4096, false,
+                            "4b007901b765489abead49d926f721d065a429c1"},
+                    KdfCase{"rfc6070_long", "passwordPASSWORDpassword",
+                            "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, false,
+                            "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"},
+                    KdfCase{"rfc6070_nul", std::string("pass\0word", 9), std::string("sa\0lt", 5),
+                            4096, false, "56fa6aa75548099dcc37d7f03425e0c3"},
+                    KdfCase{"rfc7914_c1", "passwd", "salt", 1, true,
+                            "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                            "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"},
+                    KdfCase{"rfc7914_c80000", "Password", "NaCl", 80000, true,
+                            "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+                            "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"}),
     [](const testing::TestParamInfo<KdfCase>& row) { return std::string(row.param.name); });
 
 struct WrapCase {
@@ -123,8 +122,7 @@ TEST_P(PublishedWrap, UnwrapsThePublishedExample) {
         std::string damaged = wrapped;
         damaged[i] = static_cast<char>(damaged[i] ^ 0x01);
         SecureBytes none;
-        EXPECT_EQ(UnwrapKey(kek, Bytes(damaged), damaged.size(), &none),
-                  UnwrapResult::kIntegrity)
+        EXPECT_EQ(UnwrapKey(kek, Bytes(damaged), damaged.size(), &none), UnwrapResult::kIntegrity)
             << "byte " << i;
         EXPECT_TRUE(none.Empty());
     }
@@ -134,15 +132,17 @@ TEST_P(PublishedWrap, UnwrapsThePublishedExample) {
 INSTANTIATE_TEST_SUITE_P(
     Rfc3394, PublishedWrap,
     testing::Values(
-        WrapCase{"key128_kek256", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
-                 "00112233445566778899aabbccddeeff",
-                 "64e8c3f9ce0f5ba263e9777905818a2a93c8191e7d6e8ae7"},
-        WrapCase{"key192_kek256", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
+        WrapCase{
+            "key128_kek256", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
+            "00112233445566778899aabbccddeeff", "64e8c3f9ce0f5ba263e9777905818a2a93c8191e7d6e8ae7"},
+        WrapCase{"key192_kek256",
+                 "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
                  "00112233445566778899aabbccddeeff0001020304050607",
                  "a8f9bc1612c68b3ff6e6f4fbe30e71e4769c8b80a32cb8958cd5d17d6b254da1"},
-        WrapCase{"key256_kek256", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
-                 "00112233445566778899aabbccddeeff000102030405060708090a0b0c0d0e0f",
-                 "28c9f404c4b810f4cbccb35cfb87f8263f5786e2d80ed326cbc7f0e71a99f43bfb988b9b7a02dd21"}),
+        WrapCase{
+            "key256_kek256", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
+            "00112233445566778899aabbccddeeff000102030405060708090a0b0c0d0e0f",
+            "28c9f404c4b810f4cbccb35cfb87f8263f5786e2d80ed326cbc7f0e71a99f43bfb988b9b7a02dd21"}),
     [](const testing::TestParamInfo<WrapCase>& row) { return std::string(row.param.name); });
 
 TEST(UnwrapKey, RefusesWrongLengths) {
@@ -169,7 +169,7 @@ TEST(KeyBag, ReadsTheFixtureBagAndUnlocksItsClasses) {
     ASSERT_EQ(parsed.classes.size(), 11u);
 
     SecureBytes passwordKey;
-    ASSERT_TRUE(DerivePasswordKey("alpine", parsed, &passwordKey));
+    ASSERT_TRUE(DerivePasswordKey("alpine", 6, parsed, &passwordKey));
     EXPECT_TRUE(gcry_is_secure(passwordKey.Data()));
     ClassKeys keys;
     ASSERT_EQ(keys.Unlock(parsed, passwordKey), UnwrapResult::kUnwrapped);
@@ -208,11 +208,11 @@ TEST(KeyBag, AWrongPasswordFailsTheIntegrityCheck) {
         KeyBag parsed;
         ASSERT_TRUE(ParseKeyBag(Bytes(bag), bag.size(), &parsed));
         SecureBytes right;
-        ASSERT_TRUE(DerivePasswordKey("alpine", parsed, &right));
+        ASSERT_TRUE(DerivePasswordKey("alpine", 6, parsed, &right));
         ClassKeys keys;
         EXPECT_EQ(keys.Unlock(parsed, right), UnwrapResult::kUnwrapped);
         SecureBytes wrong;
-        ASSERT_TRUE(DerivePasswordKey("alpine2", parsed, &wrong));
+        ASSERT_TRUE(DerivePasswordKey("alpine2", 7, parsed, &wrong));
         EXPECT_EQ(keys.Unlock(parsed, wrong), UnwrapResult::kIntegrity);
         EXPECT_TRUE(keys.Empty());
     }

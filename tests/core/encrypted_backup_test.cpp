@@ -71,8 +71,8 @@ const Twin kTwins[] = {
 };
 
 // Every code's tree of the device's backup under `home`, unlocked with `password` when given.
-std::vector<std::string> AllTrees(const std::string& home, const char* device,
-                                  const char* password, int* unlockAnswer) {
+std::vector<std::string> AllTrees(const std::string& home, const char* device, const char* password,
+                                  int* unlockAnswer) {
     fixture::ScopedDataHome scoped(home);
     DataRecoveryService* service = CreateDataRecoveryService();
     BackupRecord* list = service->ScanBackups();
@@ -171,7 +171,8 @@ TEST_P(EncryptedTwin, CopiesAFileOutDecrypted) {
     ASSERT_EQ(CopyBackedUpFile(record, path.c_str(), target), 0);
     const std::string stored = path.substr(std::string(record->folderPath).size());
     const std::string expected = fixture::ReadFile(
-        fixture::ScopedDataHome(plainHome).BackupRoot() + fs::path(record->folderPath).parent_path().filename().string() + "/" + stored);
+        fixture::ScopedDataHome(plainHome).BackupRoot() +
+        fs::path(record->folderPath).parent_path().filename().string() + "/" + stored);
     std::string copied(expected.size() + 1, '\0');
     ASSERT_EQ(pread(target, &copied[0], copied.size(), 0), static_cast<ssize_t>(expected.size()));
     copied.resize(expected.size());
@@ -258,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadKeysCase{"null_password", kDatabase, Nothing, nullptr, 1},
         BadKeysCase{"no_key_bag", kDatabase,
                     [](const std::string& f) {
-                        EditManifestPlist(f, [](plist_t d) { plist_dict_remove_item(d, "BackupKeyBag"); });
+                        EditManifestPlist(
+                            f, [](plist_t d) { plist_dict_remove_item(d, "BackupKeyBag"); });
                     },
                     kPassword, 2},
         BadKeysCase{"key_bag_not_data", kFlat,
@@ -273,7 +275,8 @@ INSTANTIATE_TEST_SUITE_P(
                         EditManifestPlist(f, [](plist_t d) {
                             char* data = nullptr;
                             uint64_t length = 0;
-                            plist_get_data_val(plist_dict_get_item(d, "BackupKeyBag"), &data, &length);
+                            plist_get_data_val(plist_dict_get_item(d, "BackupKeyBag"), &data,
+                                               &length);
                             const std::string cut(data, static_cast<size_t>(length / 2));
                             std::free(data);
                             SetData(d, "BackupKeyBag", cut);
@@ -285,23 +288,25 @@ INSTANTIATE_TEST_SUITE_P(
                         EditManifestPlist(f, [](plist_t d) {
                             fixture::KeyBagOptions options;
                             options.dpic = 0xFFFFFFF0u;
-                            std::string bag = fixture::KeyBagItem("VERS", fixture::Be32(3)) +
-                                              fixture::KeyBagItem("UUID", std::string(16, 'u')) +
-                                              fixture::KeyBagItem("SALT", options.salt) +
-                                              fixture::KeyBagItem("ITER", fixture::Be32(10)) +
-                                              fixture::KeyBagItem("DPIC", fixture::Be32(options.dpic)) +
-                                              fixture::KeyBagItem("DPSL", options.dpsl) +
-                                              fixture::KeyBagItem("UUID", std::string(16, 'c')) +
-                                              fixture::KeyBagItem("CLAS", fixture::Be32(3)) +
-                                              fixture::KeyBagItem("WRAP", fixture::Be32(2)) +
-                                              fixture::KeyBagItem("WPKY", std::string(40, 'w'));
+                            std::string bag =
+                                fixture::KeyBagItem("VERS", fixture::Be32(3)) +
+                                fixture::KeyBagItem("UUID", std::string(16, 'u')) +
+                                fixture::KeyBagItem("SALT", options.salt) +
+                                fixture::KeyBagItem("ITER", fixture::Be32(10)) +
+                                fixture::KeyBagItem("DPIC", fixture::Be32(options.dpic)) +
+                                fixture::KeyBagItem("DPSL", options.dpsl) +
+                                fixture::KeyBagItem("UUID", std::string(16, 'c')) +
+                                fixture::KeyBagItem("CLAS", fixture::Be32(3)) +
+                                fixture::KeyBagItem("WRAP", fixture::Be32(2)) +
+                                fixture::KeyBagItem("WPKY", std::string(40, 'w'));
                             SetData(d, "BackupKeyBag", bag);
                         });
                     },
                     kPassword, 2},
         BadKeysCase{"no_manifest_key", kDatabase,
                     [](const std::string& f) {
-                        EditManifestPlist(f, [](plist_t d) { plist_dict_remove_item(d, "ManifestKey"); });
+                        EditManifestPlist(
+                            f, [](plist_t d) { plist_dict_remove_item(d, "ManifestKey"); });
                     },
                     kPassword, 2},
         BadKeysCase{"manifest_key_of_a_missing_class", kDatabase,
@@ -315,7 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadKeysCase{"manifest_key_short", kDatabase,
                     [](const std::string& f) {
                         EditManifestPlist(f, [](plist_t d) {
-                            SetData(d, "ManifestKey", fixture::StoredKey(4, std::string(24, '\x01')));
+                            SetData(d, "ManifestKey",
+                                    fixture::StoredKey(4, std::string(24, '\x01')));
                         });
                     },
                     kPassword, 2},
@@ -363,20 +369,21 @@ TEST_P(BadContent, GivesAnEmptyDamagedKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadContent,
-    testing::Values(
-        BadContentCase{"not_a_block_multiple",
-                       [](const std::string& e) { return e.substr(0, e.size() - 3); }},
-        BadContentCase{"bad_padding",
-                       [](const std::string& e) {
-                           std::string d = e;
-                           d[d.size() - 1] = static_cast<char>(d[d.size() - 1] ^ 0x5a);
-                           return d;
-                       }},
-        BadContentCase{"size_past_content",
-                       [](const std::string& e) { return e.substr(0, e.size() - 32); }},
-        BadContentCase{"not_encrypted", [](const std::string&) {
-                           return std::string("SQLite format 3") + std::string(4081, '\0');
-                       }}),
+    testing::Values(BadContentCase{"not_a_block_multiple",
+                                   [](const std::string& e) { return e.substr(0, e.size() - 3); }},
+                    BadContentCase{"bad_padding",
+                                   [](const std::string& e) {
+                                       std::string d = e;
+                                       d[d.size() - 1] = static_cast<char>(d[d.size() - 1] ^ 0x5a);
+                                       return d;
+                                   }},
+                    BadContentCase{"size_past_content",
+                                   [](const std::string& e) { return e.substr(0, e.size() - 32); }},
+                    BadContentCase{"not_encrypted",
+                                   [](const std::string&) {
+                                       return std::string("SQLite format 3") +
+                                              std::string(4081, '\0');
+                                   }}),
     [](const testing::TestParamInfo<BadContentCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

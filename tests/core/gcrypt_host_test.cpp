@@ -1,11 +1,12 @@
 // A host program that has set libgcrypt up itself keeps its setup: the reader neither
 // re-initialises nor changes it, and still derives and unwraps keys. (Each case runs in a
-// process of its own, so each sees libgcrypt fresh.)
+// child process of its own, so each sees libgcrypt fresh.)
 #include <gtest/gtest.h>
 
 #include <gcrypt.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,41 +34,63 @@ std::string FirstVector() {
     return hex;
 }
 
-TEST(GcryptHost, AHostWithoutSecureMemoryKeepsItsChoice) {
-    ASSERT_NE(gcry_check_version(nullptr), nullptr);
+// Each case runs in a child (a death-test fork) so that libgcrypt starts uninitialised.
+bool HostWithoutSecureMemory() {
+    if (gcry_check_version(nullptr) == nullptr) {
+        return false;
+    }
     gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
     gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     InitGcrypt();
-    EXPECT_TRUE(gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P));
-    EXPECT_EQ(FirstVector(), "0c60c80f961f0e71f3a9b524af6012062fe037a6");
     SecureBytes bytes(32);
-    ASSERT_NE(bytes.Data(), nullptr);
     // The host turned secure memory off; the reader falls back to plain memory.
-    EXPECT_FALSE(gcry_is_secure(bytes.Data()));
+    return gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P) &&
+           FirstVector() == "0c60c80f961f0e71f3a9b524af6012062fe037a6" &&
+           bytes.Data() != nullptr && !gcry_is_secure(bytes.Data());
 }
 
-TEST(GcryptHost, AHostWithSecureMemoryKeepsItsPool) {
-    ASSERT_NE(gcry_check_version(nullptr), nullptr);
+bool HostWithSecureMemory() {
+    if (gcry_check_version(nullptr) == nullptr) {
+        return false;
+    }
     gcry_control(GCRYCTL_SUSPEND_SECMEM_WARN);
     gcry_control(GCRYCTL_INIT_SECMEM, 16384, 0);
     gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     InitGcrypt();
-    EXPECT_EQ(FirstVector(), "0c60c80f961f0e71f3a9b524af6012062fe037a6");
     SecureBytes bytes(32);
-    EXPECT_TRUE(gcry_is_secure(bytes.Data()));
+    return FirstVector() == "0c60c80f961f0e71f3a9b524af6012062fe037a6" &&
+           gcry_is_secure(bytes.Data());
 }
 
-TEST(GcryptHost, WithoutAHostTheReaderSetsUpSecureMemory) {
-    EXPECT_FALSE(gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P));
+bool NoHost() {
+    if (gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
+        return false;
+    }
     InitGcrypt();
-    EXPECT_TRUE(gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P));
+    if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
+        return false;
+    }
     // More keys than the first pool holds: the pool grows and they stay in it.
     std::vector<SecureBytes> many;
     for (int i = 0; i < 2000; ++i) {
         many.emplace_back(64);
-        ASSERT_TRUE(gcry_is_secure(many.back().Data())) << i;
+        if (!gcry_is_secure(many.back().Data())) {
+            return false;
+        }
     }
-    EXPECT_EQ(FirstVector(), "0c60c80f961f0e71f3a9b524af6012062fe037a6");
+    return FirstVector() == "0c60c80f961f0e71f3a9b524af6012062fe037a6";
+}
+
+TEST(GcryptHost, AHostWithoutSecureMemoryKeepsItsChoice) {
+    EXPECT_EXIT(std::_Exit(HostWithoutSecureMemory() ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+TEST(GcryptHost, AHostWithSecureMemoryKeepsItsPool) {
+    EXPECT_EXIT(std::_Exit(HostWithSecureMemory() ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+TEST(GcryptHost, WithoutAHostTheReaderSetsUpSecureMemory) {
+    EXPECT_EXIT(std::_Exit(NoHost() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
