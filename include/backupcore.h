@@ -144,7 +144,9 @@ BACKUPCORE_EXPORT int UnlockBackup(BackupRecord* record, const char* password);
  * its current position). `path` is a file's place as a result tree gives it under `path` (or
  * its part inside `folderPath`). 0 when all of it was written; -1 when the path names no
  * file of the backup, the file is not a regular file inside the folder, it does not decrypt,
- * the record is still locked, or a write fails. For media copies (a target file) and
+ * the record is still locked, or a write fails (the target may then hold part of the file:
+ * the caller removes it). It copies a piece at a time, so media of any size need little
+ * memory. For media copies (a target file) and
  * thumbnails (e.g. a memfd_create descriptor, so nothing reaches the disk). */
 BACKUPCORE_EXPORT int CopyBackedUpFile(BackupRecord* record, const char* path, int targetFd);
 

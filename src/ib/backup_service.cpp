@@ -305,25 +305,6 @@ int UnlockRecord(BackupRecord* record, const char* password) {
     return manifest->Unlock(password, keyBag, DictData(description.get(), "ManifestKey"));
 }
 
-// Writes all of `size` bytes to `fd`; false when a write fails.
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The largest encrypted file decrypted into memory on its way to a copy.
-constexpr size_t kMaxDecryptedCopyBytes = size_t{16} << 30;
-
 int CopyRecordFile(BackupRecord* record, const char* path, int targetFd) {
     const Manifest* manifest = record->manifest;
     if (manifest == nullptr || !manifest->Readable() || record->folderPath == nullptr) {
@@ -341,35 +322,7 @@ int CopyRecordFile(BackupRecord* record, const char* path, int targetFd) {
     if (entry == nullptr || manifest->BackedUpFilePath(*entry) != folder + stored) {
         return -1;
     }
-    if (!manifest->Encrypted()) {
-        const int fd = manifest->OpenContent(*entry);
-        if (fd < 0) {
-            return -1;
-        }
-        unsigned char buffer[1 << 16];
-        bool copied = true;
-        for (;;) {
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                copied = n == 0;
-                break;
-            }
-            if (!WriteAll(targetFd, buffer, static_cast<size_t>(n))) {
-                copied = false;
-                break;
-            }
-        }
-        close(fd);
-        return copied ? 0 : -1;
-    }
-    ContentBytes bytes;
-    if (!manifest->ReadContent(*entry, kMaxDecryptedCopyBytes, &bytes)) {
-        return -1;
-    }
-    return WriteAll(targetFd, bytes.Data(), bytes.Size()) ? 0 : -1;
+    return manifest->CopyContent(*entry, targetFd) ? 0 : -1;
 }
 
 // The number of items of a result tree: the entries of its array or dictionary.

@@ -222,6 +222,45 @@ bool DecryptInPlace(const SecureBytes& key, uint8_t* data, size_t size, uint64_t
     return true;
 }
 
+CbcDecryptor::~CbcDecryptor() {
+    if (handle_ != nullptr) {
+        gcry_cipher_close(handle_);
+    }
+}
+
+bool CbcDecryptor::Start(const SecureBytes& key) {
+    InitGcrypt();
+    if (handle_ != nullptr || key.Size() != kContentKeyBytes) {
+        return false;
+    }
+    const uint8_t zeroIv[kAesBlock] = {};
+    if (gcry_cipher_open(&handle_, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_CBC, 0) != 0) {
+        handle_ = nullptr;
+        return false;
+    }
+    return gcry_cipher_setkey(handle_, key.Data(), key.Size()) == 0 &&
+           gcry_cipher_setiv(handle_, zeroIv, sizeof zeroIv) == 0;
+}
+
+bool CbcDecryptor::Decrypt(uint8_t* data, size_t size) {
+    return handle_ != nullptr && size % kAesBlock == 0 &&
+           gcry_cipher_decrypt(handle_, data, size, nullptr, 0) == 0;
+}
+
+bool PaddingValid(const uint8_t* block, size_t* pad) {
+    const uint8_t last = block[kAesBlock - 1];
+    if (last < 1 || last > kAesBlock) {
+        return false;
+    }
+    for (size_t i = 0; i < last; ++i) {
+        if (block[kAesBlock - 1 - i] != last) {
+            return false;
+        }
+    }
+    *pad = last;
+    return true;
+}
+
 bool DecryptContent(const SecureBytes& key, const uint8_t* data, size_t size, uint64_t plainSize,
                     std::string* out) {
     out->clear();

@@ -89,6 +89,28 @@ class ClassKeys {
 bool DecryptContent(const SecureBytes& key, const uint8_t* data, size_t size, uint64_t plainSize,
                     std::string* out);
 
+// AES-256-CBC decryption with a zero IV of one content given in successive pieces, for
+// content too large to hold in memory at once.
+class CbcDecryptor {
+  public:
+    CbcDecryptor() = default;
+    ~CbcDecryptor();
+    CbcDecryptor(const CbcDecryptor&) = delete;
+    CbcDecryptor& operator=(const CbcDecryptor&) = delete;
+
+    // Starts with a 32-byte key; false when libgcrypt refuses it.
+    bool Start(const SecureBytes& key);
+    // Decrypts the next `size` bytes (a multiple of 16) in place.
+    bool Decrypt(uint8_t* data, size_t size);
+
+  private:
+    struct gcry_cipher_handle* handle_ = nullptr;
+};
+
+// True when the last block of decrypted content (`block`, 16 bytes) ends in valid PKCS#7
+// padding; its length goes to `pad`.
+bool PaddingValid(const uint8_t* block, size_t* pad);
+
 // A plainSize for DecryptInPlace that keeps everything before the padding.
 constexpr uint64_t kWholeContent = UINT64_MAX;
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <vector>
 #include <tuple>
 
 namespace {
@@ -147,6 +148,104 @@ bool Manifest::ReadContent(const ManifestRecord& entry, size_t maxBytes, Content
     }
     out->SetSize(kept);
     return true;
+}
+
+namespace {
+
+// Writes all of `size` bytes to `fd`; false when a write fails.
+bool WriteAll(int fd, const unsigned char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads up to `size` bytes, stopping early only at the end of the file; -1 on a failed read.
+ssize_t ReadFull(int fd, unsigned char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = read(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// The piece copied at a time: a multiple of the AES block.
+constexpr size_t kCopyPiece = size_t{1} << 20;
+
+}  // namespace
+
+bool Manifest::CopyContent(const ManifestRecord& entry, int targetFd) const {
+    ManifestDetails details;
+    SecureBytes fileKey;
+    if (encrypted && (keys == nullptr || !Details(entry, &details))) {
+        return false;
+    }
+    const int fd = OpenContent(entry);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st;
+    std::vector<unsigned char> piece(kCopyPiece);
+    bool copied = fstat(fd, &st) == 0 && st.st_size >= 0;
+    const auto stored = static_cast<uint64_t>(copied ? st.st_size : 0);
+    CbcDecryptor decryptor;
+    if (copied && encrypted && stored > 0) {
+        // The padded copy holds at least one byte of padding beyond the recorded size.
+        copied = stored % 16 == 0 && details.size < stored &&
+                 keys->UnwrapFileKey(details.encryptionKey, &fileKey) == UnwrapResult::kUnwrapped &&
+                 decryptor.Start(fileKey);
+    } else if (copied && encrypted) {
+        copied = details.size == 0;  // an empty file is stored empty
+    }
+    uint64_t offset = 0;
+    while (copied && offset < stored) {
+        const ssize_t n = ReadFull(fd, piece.data(), piece.size());
+        if (n <= 0 || static_cast<uint64_t>(n) > stored - offset) {
+            copied = false;  // a read failed, or the file changed size while read
+            break;
+        }
+        const auto length = static_cast<size_t>(n);
+        size_t keep = length;
+        if (encrypted) {
+            if (length % 16 != 0 || !decryptor.Decrypt(piece.data(), length)) {
+                copied = false;
+                break;
+            }
+            const bool last = offset + length == stored;
+            size_t pad = 0;
+            // The last piece is written only once its padding is found whole.
+            if (last &&
+                (!PaddingValid(piece.data() + length - 16, &pad) || details.size > stored - pad)) {
+                copied = false;
+                break;
+            }
+            keep = offset >= details.size
+                       ? 0
+                       : static_cast<size_t>(std::min<uint64_t>(length, details.size - offset));
+        }
+        copied = WriteAll(targetFd, piece.data(), keep);
+        offset += length;
+    }
+    close(fd);
+    return copied && offset == stored;
 }
 
 const ManifestRecord* Manifest::FindByStoredName(const std::string& hashName) const {

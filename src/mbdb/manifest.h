@@ -103,6 +103,10 @@ class Manifest : public TavBase {
     // does not decrypt (`check` is then kRegular).
     bool ReadContent(const ManifestRecord& entry, size_t maxBytes, ContentBytes* out,
                      FileCheck* check = nullptr) const;
+    // Writes the whole content of an entry to `targetFd`, decrypted and cut to its recorded
+    // size when the backup is encrypted, a piece at a time (for media of any size); false as
+    // for ReadContent or when a write fails. On false, the target may hold part of it.
+    bool CopyContent(const ManifestRecord& entry, int targetFd) const;
     // The entry whose stored name is `hashName`; null when none.
     const ManifestRecord* FindByStoredName(const std::string& hashName) const;
 

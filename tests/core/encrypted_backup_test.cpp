@@ -387,3 +387,92 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadContentCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
+
+namespace {
+
+struct CopyCase {
+    const char* name;
+    fixture::ManifestLayout layout;
+    bool encrypted;
+    size_t bytes;
+    // Changes the stored copy; null leaves it.
+    std::string (*damage)(const std::string& stored);
+    bool copies;
+};
+
+void PrintTo(const CopyCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class CopyOut : public testing::TestWithParam<CopyCase> {};
+
+// Media are copied a piece at a time (1 MiB): content of several pieces, not a multiple of
+// the block, arrives whole; damaged content is refused.
+TEST_P(CopyOut, WritesTheWholeFileOrRefuses) {
+    const CopyCase& row = GetParam();
+    fixture::TempDir temp;
+    fixture::ScopedDataHome home(temp.Path() + "data");
+    fixture::BackupBuilder builder(home.BackupRoot(), "backup");
+    builder.Layout(row.layout).DeviceName("Copies");
+    if (row.encrypted) {
+        builder.EncryptWith(kPassword);
+    }
+    std::string plain(row.bytes, '\0');
+    for (size_t i = 0; i < plain.size(); ++i) {
+        plain[i] = static_cast<char>((i * 7919) >> 3);
+    }
+    const std::string stored =
+        builder.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.MOV", plain);
+    builder.Write();
+    if (row.damage != nullptr) {
+        fixture::WriteFile(stored, row.damage(fixture::ReadFile(stored)));
+    }
+    DataRecoveryService* service = CreateDataRecoveryService();
+    BackupRecord* list = service->ScanBackups();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(UnlockBackup(list, kPassword), 0);
+    const int target = memfd_create("copy", MFD_CLOEXEC);
+    ASSERT_GE(target, 0);
+    EXPECT_EQ(CopyBackedUpFile(list, stored.c_str(), target), row.copies ? 0 : -1);
+    if (row.copies) {
+        std::string copied(plain.size() + 1, '\0');
+        ASSERT_EQ(pread(target, &copied[0], copied.size(), 0), static_cast<ssize_t>(plain.size()));
+        copied.resize(plain.size());
+        EXPECT_TRUE(copied == plain);
+    }
+    close(target);
+    service->FreeBackupList(list);
+    FreeiDeviceBackupService(service);
+}
+
+std::string CutLastByte(const std::string& s) {
+    return s.substr(0, s.size() - 1);
+}
+
+std::string CutLastBlock(const std::string& s) {
+    return s.substr(0, s.size() - 16);
+}
+
+std::string SpoilPadding(const std::string& s) {
+    std::string d = s;
+    d[d.size() - 1] = static_cast<char>(d[d.size() - 1] ^ 0x5a);
+    return d;
+}
+
+constexpr size_t kLarge = (size_t{1} << 20) * 2 + 12345;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopyOut,
+    testing::Values(CopyCase{"flat_encrypted_large", kFlat, true, kLarge, nullptr, true},
+                    CopyCase{"database_encrypted_large", kDatabase, true, kLarge, nullptr, true},
+                    CopyCase{"encrypted_one_piece_exactly", kDatabase, true, (size_t{1} << 20) - 1,
+                             nullptr, true},
+                    CopyCase{"encrypted_block_multiple", kFlat, true, 4096, nullptr, true},
+                    CopyCase{"encrypted_empty", kFlat, true, 0, nullptr, true},
+                    CopyCase{"plain_large", kDatabase, false, kLarge, nullptr, true},
+                    CopyCase{"not_a_block_multiple", kDatabase, true, kLarge, CutLastByte, false},
+                    CopyCase{"size_past_content", kFlat, true, kLarge, CutLastBlock, false},
+                    CopyCase{"bad_padding", kDatabase, true, kLarge, SpoilPadding, false}),
+    [](const testing::TestParamInfo<CopyCase>& row) { return std::string(row.param.name); });
+
+}  // namespace

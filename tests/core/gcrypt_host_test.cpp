@@ -45,8 +45,8 @@ bool HostWithoutSecureMemory() {
     SecureBytes bytes(32);
     // The host turned secure memory off; the reader falls back to plain memory.
     return gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P) &&
-           FirstVector() == "0c60c80f961f0e71f3a9b524af6012062fe037a6" &&
-           bytes.Data() != nullptr && !gcry_is_secure(bytes.Data());
+           FirstVector() == "0c60c80f961f0e71f3a9b524af6012062fe037a6" && bytes.Data() != nullptr &&
+           !gcry_is_secure(bytes.Data());
 }
 
 bool HostWithSecureMemory() {
