@@ -5,7 +5,8 @@
  * backups, free the list of backups and query one kind of data of one backup as a
  * libplist tree. Three functions beside it tell the state of a kind's source and of a
  * backup (absent, whole, damaged; unreadable with a reason) and open a backed-up file the
- * safe way (only a regular file inside the backup folder, no link followed). The library
+ * safe way (only a regular file inside the backup folder, no link followed); two more open
+ * an encrypted backup with its password and copy one backed-up file out, decrypted. The library
  * never writes into a backup. This header is usable from C and from C++.
  */
 #ifndef BACKUPCORE_H
@@ -127,6 +128,27 @@ BACKUPCORE_EXPORT int32_t BackupStatus(BackupRecord* record, const char** reason
  * FIFO, device or folder is never opened, and no link inside the folder is followed (the
  * folder itself may be reached through one). */
 BACKUPCORE_EXPORT int OpenBackedUpFile(const char* folderPath, const char* storedPath);
+
+/* Opens an encrypted backup with its owner's password, so that QueryKind answers from the
+ * decrypted data (no decrypted byte is written anywhere). 0 when the record can be read (also
+ * for a backup that is not encrypted and one already unlocked), 1 for a wrong password (and
+ * a null one), 2 when the backup's keys cannot be read (no or a damaged key bag, a missing
+ * ManifestKey, an unknown format; also a null record). Before it answers 0, an encrypted
+ * record answers null for every code. The password is not kept; the keys stay in secure
+ * memory until the list is freed. It runs for seconds (the derivation of real key bags):
+ * call it on a worker, never while another thread queries the same record. */
+BACKUPCORE_EXPORT int UnlockBackup(BackupRecord* record, const char* password);
+
+/* Writes the content of one backed-up file of the record, decrypted when the backup is
+ * encrypted and cut to its size, to the open descriptor `targetFd` (left open, written from
+ * its current position). `path` is a file's place as a result tree gives it under `path` (or
+ * its part inside `folderPath`). 0 when all of it was written; -1 when the path names no
+ * file of the backup, the file is not a regular file inside the folder, it does not decrypt,
+ * the record is still locked, or a write fails (the target may then hold part of the file:
+ * the caller removes it). It copies a piece at a time, so media of any size need little
+ * memory. For media copies (a target file) and
+ * thumbnails (e.g. a memfd_create descriptor, so nothing reaches the disk). */
+BACKUPCORE_EXPORT int CopyBackedUpFile(BackupRecord* record, const char* path, int targetFd);
 
 #ifdef __cplusplus
 }

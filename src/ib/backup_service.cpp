@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -178,7 +179,7 @@ BackupRecord* ScanBackupsImpl() {
         CreateKinds(record);
         // A manifest that cannot be read leaves the backup listed as unreadable, with the
         // reason, and nothing to find.
-        record->manifest = OpenManifest(folder).release();
+        record->manifest = OpenManifest(folder, record->isEncrypted != 0).release();
         if (record->manifest != nullptr && !descriptionFault.empty() &&
             record->manifest->UnreadableReason().empty()) {
             record->manifest->SetUnreadable(descriptionFault);
@@ -246,6 +247,11 @@ plist_t QueryKind(BackupRecord* record, uint32_t code) {
     if (record == nullptr || code >= kKindCount) {
         return nullptr;
     }
+    // An encrypted backup shows nothing until it is unlocked.
+    if (record->isEncrypted != 0 &&
+        (record->manifest == nullptr || !record->manifest->Readable())) {
+        return nullptr;
+    }
     try {
         int32_t flag = 0;
         Kind* kind = GuardedAccess(KindOf(record, code, &flag));
@@ -260,6 +266,63 @@ plist_t QueryKind(BackupRecord* record, uint32_t code) {
     } catch (...) {
         return nullptr;
     }
+}
+
+// The bytes of a data item of a dictionary; empty when absent or not data.
+std::string DictData(plist_t dict, const char* key) {
+    plist_t node = plist_dict_get_item(dict, key);
+    if (node == nullptr || plist_get_node_type(node) != PLIST_DATA) {
+        return std::string();
+    }
+    char* data = nullptr;
+    uint64_t length = 0;
+    plist_get_data_val(node, &data, &length);
+    std::string bytes;
+    if (data != nullptr) {
+        bytes.assign(data, static_cast<size_t>(length));
+        std::free(data);
+    }
+    return bytes;
+}
+
+int UnlockRecord(BackupRecord* record, const char* password) {
+    Manifest* manifest = record->manifest;
+    if (manifest == nullptr || !manifest->Encrypted()) {
+        return manifest == nullptr ? kUnlockKeysUnreadable : kUnlockReadable;
+    }
+    if (manifest->Readable()) {
+        return kUnlockReadable;
+    }
+    PlistPtr description(LoadPlistFile(std::string(record->folderPath) + "Manifest.plist",
+                                       kDescriptionPlistMaxBytes));
+    if (!description || plist_get_node_type(description.get()) != PLIST_DICT) {
+        return kUnlockKeysUnreadable;
+    }
+    const std::string keyBag = DictData(description.get(), "BackupKeyBag");
+    if (keyBag.empty()) {
+        return kUnlockKeysUnreadable;
+    }
+    return manifest->Unlock(password, keyBag, DictData(description.get(), "ManifestKey"));
+}
+
+int CopyRecordFile(BackupRecord* record, const char* path, int targetFd) {
+    const Manifest* manifest = record->manifest;
+    if (manifest == nullptr || !manifest->Readable() || record->folderPath == nullptr) {
+        return -1;
+    }
+    const std::string folder = record->folderPath;
+    std::string stored = path;
+    if (stored.size() > folder.size() && stored.compare(0, folder.size(), folder) == 0) {
+        stored.erase(0, folder.size());
+    }
+    const size_t slash = stored.rfind('/');
+    const ManifestRecord* entry =
+        manifest->FindByStoredName(slash == std::string::npos ? stored : stored.substr(slash + 1));
+    // Only the content of an entry of this backup, at the place its layout keeps it.
+    if (entry == nullptr || manifest->BackedUpFilePath(*entry) != folder + stored) {
+        return -1;
+    }
+    return manifest->CopyContent(*entry, targetFd) ? 0 : -1;
 }
 
 // The number of items of a result tree: the entries of its array or dictionary.
@@ -362,6 +425,38 @@ int OpenBackedUpFile(const char* folderPath, const char* storedPath) {
             stored.erase(0, folder.size());
         }
         return OpenInsideFolder(folder, stored);
+    } catch (...) {
+        return -1;
+    }
+}
+
+}  // extern "C"
+
+extern "C" {
+
+int UnlockBackup(BackupRecord* record, const char* password) {
+    if (record == nullptr) {
+        return kUnlockKeysUnreadable;
+    }
+    if (record->isEncrypted == 0) {
+        return kUnlockReadable;
+    }
+    if (password == nullptr) {
+        return kUnlockWrongPassword;
+    }
+    try {
+        return UnlockRecord(record, password);
+    } catch (...) {
+        return kUnlockKeysUnreadable;
+    }
+}
+
+int CopyBackedUpFile(BackupRecord* record, const char* path, int targetFd) {
+    if (record == nullptr || path == nullptr || targetFd < 0) {
+        return -1;
+    }
+    try {
+        return CopyRecordFile(record, path, targetFd);
     } catch (...) {
         return -1;
     }

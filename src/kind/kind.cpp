@@ -70,6 +70,9 @@ std::string FindBackedUpFile(const Manifest* manifest, const std::string& domain
     return entry == nullptr ? std::string() : manifest->CheckedContentPath(*entry);
 }
 
+// The largest database of an encrypted backup that is decrypted into memory.
+constexpr size_t kMaxDecryptedDatabaseBytes = size_t{4} << 30;
+
 BackupDatabase::~BackupDatabase() {
     if (db_ != nullptr) {
         sqlite3_close(db_);
@@ -98,15 +101,38 @@ bool BackupDatabase::Open(const std::string& path) {
 }
 
 bool BackupDatabase::OpenRecord(const Manifest* manifest, const ManifestRecord* entry) {
-    if (manifest == nullptr || entry == nullptr) {
+    if (manifest == nullptr || entry == nullptr || db_ != nullptr) {
         return false;
     }
-    return Open(manifest->CheckedContentPath(*entry));
+    if (!manifest->Encrypted()) {
+        return Open(manifest->CheckedContentPath(*entry));
+    }
+    // An encrypted backup's database is decrypted into memory and opened from there: no
+    // decrypted byte reaches the disk, and the memory is the database's size once.
+    ContentBytes bytes;
+    FileCheck check = FileCheck::kMissing;
+    if (!manifest->ReadContent(*entry, kMaxDecryptedDatabaseBytes, &bytes, &check)) {
+        if (check == FileCheck::kRegular) {
+            NoteSourceDamaged();
+        }
+        return false;
+    }
+    const size_t size = bytes.Size();
+    db_ = OpenDatabaseInMemory(bytes.Release(), size, true);
+    if (db_ == nullptr) {
+        NoteSourceDamaged();
+        return false;
+    }
+    NoteSourceFound();
+    return true;
 }
 
 bool BackupDatabase::OpenBackedUp(const Manifest* manifest, const std::string& domain,
                                   const std::string& relativePath) {
-    return Open(FindBackedUpFile(manifest, domain, relativePath));
+    if (manifest == nullptr) {
+        return false;
+    }
+    return OpenRecord(manifest, GuardedAccess(manifest)->FindFirst(domain, relativePath));
 }
 
 namespace {
@@ -238,7 +264,28 @@ plist_t LoadBackedUpPlist(const Manifest* manifest, const ManifestRecord* entry,
     if (manifest == nullptr || entry == nullptr) {
         return nullptr;
     }
-    return LoadPlistDescriptor(manifest->OpenContent(*entry), maxBytes);
+    if (!manifest->Encrypted()) {
+        return LoadPlistDescriptor(manifest->OpenContent(*entry), maxBytes);
+    }
+    // Decrypted in memory and parsed from there.
+    ContentBytes bytes;
+    FileCheck check = FileCheck::kMissing;
+    if (!manifest->ReadContent(*entry, maxBytes, &bytes, &check)) {
+        if (check == FileCheck::kRegular) {
+            NoteSourceDamaged();
+        }
+        return nullptr;
+    }
+    NoteSourceFound();
+    if (bytes.Size() == 0) {
+        return nullptr;
+    }
+    plist_t tree = ParsePlistBytes(
+        std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.Size()), maxBytes);
+    if (tree == nullptr) {
+        NoteSourceDamaged();
+    }
+    return tree;
 }
 
 bool PlistDateSeconds(plist_t node, double* seconds2001) {

@@ -53,3 +53,25 @@ sqlite3* OpenImmutableDatabase(const std::string& path, int extraFlags) {
     }
     return db;
 }
+
+sqlite3* OpenDatabaseInMemory(unsigned char* data, size_t size, bool takeOver, int extraFlags) {
+    const unsigned flags = SQLITE_DESERIALIZE_READONLY |
+                           (takeOver ? static_cast<unsigned>(SQLITE_DESERIALIZE_FREEONCLOSE) : 0u);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | extraFlags, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        if (takeOver) {
+            sqlite3_free(data);
+        }
+        return nullptr;
+    }
+    // Decrypted bytes never reach a temporary file.
+    sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    const auto length = static_cast<sqlite3_int64>(size);
+    if (sqlite3_deserialize(db, "main", data, length, length, flags) != SQLITE_OK) {
+        sqlite3_close(db);  // (the buffer was freed by sqlite3_deserialize when taken over)
+        return nullptr;
+    }
+    return db;
+}

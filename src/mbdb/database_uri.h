@@ -16,4 +16,10 @@ std::string DatabaseUri(const std::string& path);
 // above it resolved first). The caller closes it with sqlite3_close.
 sqlite3* OpenImmutableDatabase(const std::string& path, int extraFlags = 0);
 
+// A read-only connection to the database held in `data` (`size` bytes), nothing of it on
+// disk: temporary tables and sorts stay in memory too. With `takeOver` the connection frees
+// `data` (from sqlite3_malloc64) when closed, also when the open fails; without it `data` must
+// outlive the connection. Null when the bytes cannot be opened.
+sqlite3* OpenDatabaseInMemory(unsigned char* data, size_t size, bool takeOver, int extraFlags = 0);
+
 #endif

@@ -1,7 +1,15 @@
 // The layout-independent lookups of a manifest.
 #include "mbdb/manifest.h"
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
+#include <vector>
 #include <tuple>
 
 namespace {
@@ -50,7 +58,239 @@ bool Manifest::HasContent(const ManifestRecord& entry, uint64_t* size) const {
     if (path.size() <= folderPath.size() || path.compare(0, folderPath.size(), folderPath) != 0) {
         return false;
     }
-    return RegularFileInside(folderPath, path.substr(folderPath.size()), size);
+    if (!RegularFileInside(folderPath, path.substr(folderPath.size()), size)) {
+        return false;
+    }
+    if (encrypted && size != nullptr) {
+        // The stored copy is padded; the size that counts is the decrypted one.
+        ManifestDetails details;
+        if (!Details(entry, &details)) {
+            return false;
+        }
+        *size = details.size;
+    }
+    return true;
+}
+
+ContentBytes::~ContentBytes() {
+    sqlite3_free(data_);
+}
+
+bool ContentBytes::Allocate(size_t size) {
+    sqlite3_free(data_);
+    size_ = 0;
+    // One byte at least, so that empty content is still a buffer.
+    data_ = static_cast<unsigned char*>(sqlite3_malloc64(size == 0 ? 1 : size));
+    if (data_ == nullptr) {
+        return false;
+    }
+    size_ = size;
+    return true;
+}
+
+unsigned char* ContentBytes::Release() {
+    unsigned char* data = data_;
+    data_ = nullptr;
+    size_ = 0;
+    return data;
+}
+
+bool Manifest::ReadContent(const ManifestRecord& entry, size_t maxBytes, ContentBytes* out,
+                           FileCheck* check) const {
+    FileCheck found = FileCheck::kMissing;
+    const int fd = OpenContent(entry, &found);
+    if (check != nullptr) {
+        *check = found;
+    }
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st;
+    bool read = fstat(fd, &st) == 0 && st.st_size >= 0 &&
+                static_cast<uint64_t>(st.st_size) <= maxBytes &&
+                out->Allocate(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (read && done < out->Size()) {
+        const ssize_t n = ::read(fd, out->Data() + done, out->Size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            read = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (!read) {
+        out->SetSize(0);
+        return false;
+    }
+    if (!encrypted) {
+        return true;
+    }
+    // An encrypted backup: the record's key, unwrapped with its class's key, decrypts the
+    // padded copy, which is cut to the record's size.
+    ManifestDetails details;
+    SecureBytes fileKey;
+    if (keys == nullptr || !Details(entry, &details)) {
+        out->SetSize(0);
+        return false;
+    }
+    if (out->Size() == 0 && details.size == 0) {
+        return true;  // an empty file is stored empty
+    }
+    size_t kept = 0;
+    if (keys->UnwrapFileKey(details.encryptionKey, &fileKey) != UnwrapResult::kUnwrapped ||
+        !DecryptInPlace(fileKey, out->Data(), out->Size(), details.size, &kept)) {
+        out->SetSize(0);
+        return false;
+    }
+    out->SetSize(kept);
+    return true;
+}
+
+namespace {
+
+// Writes all of `size` bytes to `fd`; false when a write fails.
+bool WriteAll(int fd, const unsigned char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads up to `size` bytes, stopping early only at the end of the file; -1 on a failed read.
+ssize_t ReadFull(int fd, unsigned char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = read(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// The piece copied at a time: a multiple of the AES block.
+constexpr size_t kCopyPiece = size_t{1} << 20;
+
+}  // namespace
+
+bool Manifest::CopyContent(const ManifestRecord& entry, int targetFd) const {
+    ManifestDetails details;
+    SecureBytes fileKey;
+    if (encrypted && (keys == nullptr || !Details(entry, &details))) {
+        return false;
+    }
+    const int fd = OpenContent(entry);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st;
+    std::vector<unsigned char> piece(kCopyPiece);
+    bool copied = fstat(fd, &st) == 0 && st.st_size >= 0;
+    const auto stored = static_cast<uint64_t>(copied ? st.st_size : 0);
+    CbcDecryptor decryptor;
+    if (copied && encrypted && stored > 0) {
+        // The padded copy holds at least one byte of padding beyond the recorded size.
+        copied = stored % 16 == 0 && details.size < stored &&
+                 keys->UnwrapFileKey(details.encryptionKey, &fileKey) == UnwrapResult::kUnwrapped &&
+                 decryptor.Start(fileKey);
+    } else if (copied && encrypted) {
+        copied = details.size == 0;  // an empty file is stored empty
+    }
+    uint64_t offset = 0;
+    while (copied && offset < stored) {
+        const ssize_t n = ReadFull(fd, piece.data(), piece.size());
+        if (n <= 0 || static_cast<uint64_t>(n) > stored - offset) {
+            copied = false;  // a read failed, or the file changed size while read
+            break;
+        }
+        const auto length = static_cast<size_t>(n);
+        size_t keep = length;
+        if (encrypted) {
+            if (length % 16 != 0 || !decryptor.Decrypt(piece.data(), length)) {
+                copied = false;
+                break;
+            }
+            const bool last = offset + length == stored;
+            size_t pad = 0;
+            // The last piece is written only once its padding is found whole.
+            if (last &&
+                (!PaddingValid(piece.data() + length - 16, &pad) || details.size > stored - pad)) {
+                copied = false;
+                break;
+            }
+            keep = offset >= details.size
+                       ? 0
+                       : static_cast<size_t>(std::min<uint64_t>(length, details.size - offset));
+        }
+        copied = WriteAll(targetFd, piece.data(), keep);
+        offset += length;
+    }
+    close(fd);
+    return copied && offset == stored;
+}
+
+const ManifestRecord* Manifest::FindByStoredName(const std::string& hashName) const {
+    std::call_once(storedNamesOnce, [this] {
+        for (const ManifestRecord* entry : entries) {
+            storedNames.emplace(entry->hashName, entry);
+        }
+    });
+    const auto found = storedNames.find(hashName);
+    return found == storedNames.end() ? nullptr : found->second;
+}
+
+int Manifest::Unlock(const char* password, const std::string& keyBag,
+                     const std::string& manifestKey) {
+    if (!encrypted || keys != nullptr) {
+        return kUnlockReadable;
+    }
+    KeyBag bag;
+    if (!ParseKeyBag(reinterpret_cast<const uint8_t*>(keyBag.data()), keyBag.size(), &bag)) {
+        return kUnlockKeysUnreadable;
+    }
+    SecureBytes passwordKey;
+    if (password == nullptr ||
+        !DerivePasswordKey(password, std::strlen(password), bag, &passwordKey)) {
+        return kUnlockKeysUnreadable;
+    }
+    auto unlocked = std::make_unique<ClassKeys>();
+    switch (unlocked->Unlock(bag, passwordKey)) {
+        case UnwrapResult::kUnwrapped:
+            break;
+        case UnwrapResult::kIntegrity:
+            return kUnlockWrongPassword;
+        case UnwrapResult::kBadInput:
+            return kUnlockKeysUnreadable;
+    }
+    keys = std::move(unlocked);
+    const int result = AfterUnlock(manifestKey);
+    if (result != kUnlockReadable) {
+        keys.reset();
+    }
+    return result;
+}
+
+int Manifest::AfterUnlock(const std::string&) {
+    return kUnlockReadable;
 }
 
 std::string Manifest::CheckedContentPath(const ManifestRecord& entry) const {

@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "mbdb/backed_up_file.h"
+#include "mbdb/backup_crypto.h"
 #include "util/tav_base.h"
 
 // One file, folder or link as the manifest lists it.
@@ -39,6 +41,32 @@ struct ManifestDetails {
     std::string encryptionKey;       // raw bytes; only encrypted backups carry one
     std::string extendedAttributes;  // raw bytes as the manifest stores them
 };
+
+// Bytes of backed-up content in memory, allocated by SQLite's allocator so that a database
+// opened from them can take them over. Move-only.
+class ContentBytes {
+  public:
+    ContentBytes() = default;
+    ~ContentBytes();
+    ContentBytes(const ContentBytes&) = delete;
+    ContentBytes& operator=(const ContentBytes&) = delete;
+
+    // Room for `size` bytes; false when there is no memory.
+    bool Allocate(size_t size);
+    unsigned char* Data() { return data_; }
+    const unsigned char* Data() const { return data_; }
+    size_t Size() const { return size_; }
+    void SetSize(size_t size) { size_ = size; }
+    // Hands the bytes over (to be freed with sqlite3_free).
+    unsigned char* Release();
+
+  private:
+    unsigned char* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+// What Manifest::Unlock answers (the values of UnlockBackup).
+enum UnlockResult { kUnlockReadable = 0, kUnlockWrongPassword = 1, kUnlockKeysUnreadable = 2 };
 
 class Manifest : public TavBase {
   public:
@@ -69,6 +97,29 @@ class Manifest : public TavBase {
     // The path of the entry's content when HasContent holds; else empty.
     std::string CheckedContentPath(const ManifestRecord& entry) const;
 
+    // Reads the whole content of an entry into memory, decrypted and cut to its recorded size
+    // when the backup is encrypted; false for a missing copy, one that is not a regular file
+    // inside the folder (`check` says which), content larger than `maxBytes`, and content that
+    // does not decrypt (`check` is then kRegular).
+    bool ReadContent(const ManifestRecord& entry, size_t maxBytes, ContentBytes* out,
+                     FileCheck* check = nullptr) const;
+    // Writes the whole content of an entry to `targetFd`, decrypted and cut to its recorded
+    // size when the backup is encrypted, a piece at a time (for media of any size); false as
+    // for ReadContent or when a write fails. On false, the target may hold part of it.
+    bool CopyContent(const ManifestRecord& entry, int targetFd) const;
+    // The entry whose stored name is `hashName`; null when none.
+    const ManifestRecord* FindByStoredName(const std::string& hashName) const;
+
+    // Marks the backup encrypted, before Parse: its content is read only after Unlock.
+    void SetEncrypted(bool value) { encrypted = value; }
+    bool Encrypted() const { return encrypted; }
+    // True when the backup is not encrypted or has been unlocked.
+    bool Readable() const { return !encrypted || keys != nullptr; }
+    // Opens an encrypted backup with its password, `keyBag` and `manifestKey` (empty when
+    // Manifest.plist has none) as Manifest.plist holds them: an UnlockResult. The password is
+    // not kept; the class keys stay in secure memory until the manifest goes.
+    int Unlock(const char* password, const std::string& keyBag, const std::string& manifestKey);
+
     // Why the manifest (or the backup's description beside it) cannot be read; empty when
     // it can.
     const std::string& UnreadableReason() const { return unreadable; }
@@ -94,6 +145,12 @@ class Manifest : public TavBase {
     std::vector<const ManifestRecord*> EntriesOfDomain(const std::string& domain) const;
 
   protected:
+    // What the layout needs once the class keys are known (Manifest.db decrypts and reads
+    // itself here): an UnlockResult.
+    virtual int AfterUnlock(const std::string& manifestKey);
+    // The class keys; null before Unlock.
+    const ClassKeys* Keys() const { return keys.get(); }
+
     // Appends an entry that the manifest owns and keeps alive as long as itself.
     void AddEntry(const ManifestRecord* entry);
     // True when `entry` is one of the entries of this manifest (the very object, not a copy).
@@ -102,8 +159,10 @@ class Manifest : public TavBase {
     std::string folderPath;
     std::string unreadable;
     bool damaged = false;
+    bool encrypted = false;
 
   private:
+    std::unique_ptr<ClassKeys> keys;
     void BuildDomainOrder() const;
 
     std::vector<const ManifestRecord*> entries;
@@ -114,6 +173,8 @@ class Manifest : public TavBase {
     // Positions in `entries` sorted by (domain, path, position), made on first use.
     mutable std::vector<size_t> domainOrder;
     mutable std::once_flag domainOrderOnce;
+    mutable std::map<std::string, const ManifestRecord*> storedNames;
+    mutable std::once_flag storedNamesOnce;
 };
 
 // The lowercase hexadecimal SHA-1 of domain + "-" + path.

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -26,6 +28,8 @@ using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 // A file record of a few hundred bytes is normal; a larger one is not read.
 constexpr int kMaxFileRecordBytes = 16 << 20;
+// The largest encrypted Manifest.db decrypted into memory.
+constexpr uint64_t kMaxEncryptedManifestBytes = uint64_t{4} << 30;
 
 // The text of a column: NULL reads as empty; false for a number or a blob, which names no
 // domain or path.
@@ -109,18 +113,79 @@ bool ManifestDb::Parse(const std::string& folder) {
         unreadable = "the manifest is empty";
         return false;
     }
+    if (encrypted) {
+        // Its rows are read once the backup is unlocked.
+        return true;
+    }
     // The connection never leaves this call, so it needs no lock around each column read.
     // The file was checked to be a regular one; SQLite refuses a link put there since.
-    DatabasePtr db(OpenImmutableDatabase(folder + "Manifest.db",
-                                         SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW));
+    DatabasePtr db(OpenManifestDatabase(SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW));
     if (!db) {
         unreadable = "the manifest cannot be opened";
         return false;
     }
-    ReserveRows(db.get(), &records);
+    return ReadRows(db.get());
+}
+
+sqlite3* ManifestDb::OpenManifestDatabase(int extraFlags) const {
+    if (encrypted) {
+        if (plainManifest.Data() == nullptr) {
+            return nullptr;
+        }
+        return OpenDatabaseInMemory(const_cast<unsigned char*>(plainManifest.Data()),
+                                    plainManifest.Size(), false,
+                                    extraFlags & ~SQLITE_OPEN_NOFOLLOW);
+    }
+    return OpenImmutableDatabase(folderPath + "Manifest.db", extraFlags);
+}
+
+int ManifestDb::AfterUnlock(const std::string& manifestKey) {
+    SecureBytes key;
+    if (Keys() == nullptr || Keys()->UnwrapFileKey(manifestKey, &key) != UnwrapResult::kUnwrapped) {
+        return kUnlockKeysUnreadable;
+    }
+    const int fd = OpenFileNoFollow(folderPath + "Manifest.db");
+    if (fd < 0) {
+        return kUnlockKeysUnreadable;
+    }
+    struct stat st;
+    bool read = fstat(fd, &st) == 0 && st.st_size > 0 &&
+                static_cast<uint64_t>(st.st_size) <= kMaxEncryptedManifestBytes &&
+                plainManifest.Allocate(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (read && done < plainManifest.Size()) {
+        const ssize_t n = ::read(fd, plainManifest.Data() + done, plainManifest.Size() - done);
+        if (n <= 0) {
+            read = n < 0 && errno == EINTR;
+            continue;
+        }
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    size_t kept = 0;
+    if (!read ||
+        !DecryptInPlace(key, plainManifest.Data(), plainManifest.Size(), kWholeContent, &kept)) {
+        sqlite3_free(plainManifest.Release());
+        unreadable = "the manifest cannot be decrypted";
+        return kUnlockKeysUnreadable;
+    }
+    plainManifest.SetSize(kept);
+    DatabasePtr db(OpenManifestDatabase(SQLITE_OPEN_NOMUTEX));
+    if (!db || !ReadRows(db.get())) {
+        if (unreadable.empty()) {
+            unreadable = "the manifest cannot be opened";
+        }
+        return kUnlockKeysUnreadable;
+    }
+    return kUnlockReadable;
+}
+
+bool ManifestDb::ReadRows(sqlite3* rawDb) {
+    sqlite3* db = rawDb;
+    ReserveRows(db, &records);
     sqlite3_stmt* raw = nullptr;
     // The blob of each row stays unread here: it is decoded only when details are asked for.
-    if (sqlite3_prepare_v2(db.get(),
+    if (sqlite3_prepare_v2(db,
                            "SELECT rowid, fileID, domain, relativePath, flags FROM Files "
                            "ORDER BY rowid",
                            -1, &raw, nullptr) != SQLITE_OK) {
@@ -174,7 +239,7 @@ bool ManifestDb::Details(const ManifestRecord& entry, ManifestDetails* out) cons
     }
     // Every entry this reader adds is one of its own rows.
     const auto& row = static_cast<const Record&>(entry);
-    DatabasePtr db(OpenImmutableDatabase(folderPath + "Manifest.db"));
+    DatabasePtr db(OpenManifestDatabase(0));
     if (!db) {
         return false;
     }

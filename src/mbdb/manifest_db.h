@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "mbdb/manifest.h"
 
 class ManifestDb : public Manifest {
@@ -40,8 +42,19 @@ class ManifestDb : public Manifest {
     // Every row, in the order of the table.
     const std::vector<Record>& Records() const { return records; }
 
+  protected:
+    // Decrypts Manifest.db in memory with the key that `manifestKey` wraps and reads its rows.
+    int AfterUnlock(const std::string& manifestKey) override;
+
   private:
+    // Reads the rows of an open manifest database; false when it has no readable Files table.
+    bool ReadRows(sqlite3* db);
+    // A connection to the manifest: the file, or its decrypted bytes in memory.
+    sqlite3* OpenManifestDatabase(int extraFlags) const;
+
     std::vector<Record> records;
+    // The decrypted Manifest.db of an encrypted backup (its connections read it in place).
+    ContentBytes plainManifest;
 };
 
 // True when `name` is 40 lower-case hexadecimal digits, the only form of a stored name.

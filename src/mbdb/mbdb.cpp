@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "mbdb/backed_up_file.h"
+#include "mbdb/backup_crypto.h"
 #include "util/big_endian_bit_converter.h"
 #include "util/text_convert.h"
 
@@ -22,18 +23,6 @@ constexpr size_t kFixedBlockSize = 40;
 constexpr size_t kSmallestRecord = 5 * 2 + kFixedBlockSize;
 // A manifest of a million files takes some hundred megabytes; more is not read.
 constexpr size_t kMaxManifestBytes = size_t{1} << 30;
-
-void InitGcrypt() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // A library must not finish the initialisation that its host may already have done.
-        if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
-            gcry_check_version(nullptr);
-            gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-            gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-        }
-    });
-}
 
 // Walks the manifest bytes; every read checks the length first.
 class Cursor {

@@ -34,9 +34,10 @@ std::unique_ptr<Manifest> NewManifestReader(const std::string& folder) {
     return nullptr;
 }
 
-std::unique_ptr<Manifest> OpenManifest(const std::string& folder) {
+std::unique_ptr<Manifest> OpenManifest(const std::string& folder, bool encrypted) {
     std::unique_ptr<Manifest> manifest = NewManifestReader(folder);
     if (manifest != nullptr) {
+        manifest->SetEncrypted(encrypted);
         manifest->Parse(folder);
     }
     return manifest;

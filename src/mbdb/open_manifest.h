@@ -14,7 +14,7 @@ bool HasManifest(const std::string& folder);
 std::unique_ptr<Manifest> NewManifestReader(const std::string& folder);
 // The manifest of the backup in `folder` (ending in "/"), read by the reader of its layout;
 // null when the folder holds neither manifest. A manifest that cannot be read gives a reader
-// with no entries.
-std::unique_ptr<Manifest> OpenManifest(const std::string& folder);
+// with no entries. For an `encrypted` backup, a Manifest.db is read only once it is unlocked.
+std::unique_ptr<Manifest> OpenManifest(const std::string& folder, bool encrypted = false);
 
 #endif

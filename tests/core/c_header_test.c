@@ -25,6 +25,10 @@ int main(void) {
     if (service->QueryKind(NULL, 0) != NULL) {
         rc = 1;
     }
+    /* A null record has no keys to read; a record that is not encrypted is readable. */
+    if (UnlockBackup(NULL, "x") != 2 || CopyBackedUpFile(NULL, "ab/ab", 1) != -1) {
+        rc = 1;
+    }
     if (list != NULL) {
         service->FreeBackupList(list);
     }

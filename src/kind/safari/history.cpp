@@ -156,9 +156,10 @@ bool IsHistoryDatabase(const ManifestRecord& entry) {
 
 }  // namespace
 
-void History::ReadHistoryDatabase(const std::string& file, plist_t result) {
+void History::ReadHistoryDatabase(const Manifest* manifest, const ManifestRecord* source,
+                                  plist_t result) {
     BackupDatabase db;
-    if (!db.Open(file)) {
+    if (!db.OpenRecord(manifest, source)) {
         return;
     }
     // A failing statement keeps the entries delivered before the fault.
@@ -175,9 +176,10 @@ void History::ReadHistoryDatabase(const std::string& file, plist_t result) {
     });
 }
 
-void History::ReadBookmarks(const std::string& file, plist_t result) {
+void History::ReadBookmarks(const Manifest* manifest, const ManifestRecord* source,
+                            plist_t result) {
     BackupDatabase db;
-    if (!db.Open(file)) {
+    if (!db.OpenRecord(manifest, source)) {
         return;
     }
     // A failing statement keeps the bookmarks delivered before the fault.
@@ -227,13 +229,13 @@ plist_t History::Query(Manifest* manifest, int32_t) {
     for (const ManifestRecord* entry : checked->Entries()) {
         if (historyDatabase ? IsHistoryDatabase(*entry) : IsHistoryPlist(*entry)) {
             if (historyDatabase) {
-                ReadHistoryDatabase(checked->CheckedContentPath(*entry), result);
+                ReadHistoryDatabase(checked, entry, result);
             } else {
                 ReadHistory(checked, entry, result);
             }
             ++found;
         } else if (IsBookmarksSource(*entry)) {
-            ReadBookmarks(checked->CheckedContentPath(*entry), result);
+            ReadBookmarks(checked, entry, result);
             ++found;
         } else if (found > 1) {
             // Both sources are usually found side by side; the rest of the manifest is

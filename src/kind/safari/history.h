@@ -13,10 +13,12 @@ class History : public Kind {
     plist_t Query(Manifest* manifest, int32_t flag) override;
 
   private:
-    static void ReadBookmarks(const std::string& file, plist_t result);
+    static void ReadBookmarks(const Manifest* manifest, const ManifestRecord* entry,
+                              plist_t result);
     static void ReadHistory(const Manifest* manifest, const ManifestRecord* entry,
                             plist_t result);
-    static void ReadHistoryDatabase(const std::string& file, plist_t result);
+    static void ReadHistoryDatabase(const Manifest* manifest, const ManifestRecord* entry,
+                                    plist_t result);
 };
 
 #endif
