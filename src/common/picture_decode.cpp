@@ -191,12 +191,14 @@ wxImage DecodePicture(const std::string& bytes) {
     if (!PictureHeaderSize(bytes, format, &width, &height) || width > kMaxPicturePixels / height) {
         return wxImage();
     }
-    wxBitmapType type = wxBITMAP_TYPE_JPEG;
-    if (format == PictureFormat::kPng) {
-        type = wxBITMAP_TYPE_PNG;
-    } else if (format == PictureFormat::kGif) {
-        type = wxBITMAP_TYPE_GIF;
+    // wxWidgets 3.2's GIF decoder reads past the end of a short, damaged GIF (a 38-byte one
+    // crashes it: kept in the picture fuzz corpus), so a GIF is told and measured but not
+    // decoded; it shows the placeholder until it has a decoder of its own.
+    if (format == PictureFormat::kGif) {
+        return wxImage();
     }
+    const wxBitmapType type =
+        format == PictureFormat::kPng ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_JPEG;
     // A damaged picture gets the placeholder, without a message.
     wxLogNull noLog;
     wxMemoryInputStream stream(bytes.data(), bytes.size());

@@ -27,8 +27,8 @@ PictureFormat PictureFormatOf(const std::string& bytes);
 // its frames.
 bool PictureHeaderSize(const std::string& bytes, PictureFormat format, uint64_t* width,
                        uint64_t* height);
-// The picture of the bytes, decoded only when it is a JPEG, PNG or GIF whose header gives
-// at most kMaxPicturePixels; invalid otherwise.
+// The picture of the bytes, decoded only when it is a JPEG or PNG whose header gives at most
+// kMaxPicturePixels; invalid otherwise (a GIF too: see DecodePicture).
 wxImage DecodePicture(const std::string& bytes);
 // The bytes of a regular file inside the backup folder (opened without following links,
 // see OpenBackedUpFile), at most kMaxPictureBytes; false when it is no such file or larger.

@@ -1,5 +1,5 @@
-// Pictures from a backup: only JPEG, PNG and GIF are decoded, told by their magic bytes,
-// and none whose header gives more than 100 megapixels; backed-up files are read only as
+// Pictures from a backup: only JPEG and PNG are decoded (a GIF is told, not decoded), by magic
+// bytes, and none whose header gives more than 100 megapixels; backed-up files are read only as
 // regular files inside the backup folder.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,7 +131,18 @@ INSTANTIATE_TEST_SUITE_P(
                     true, 30, 20},
         PictureCase{"png", [] { return Saved(7, 9, wxBITMAP_TYPE_PNG); }, PictureFormat::kPng, true,
                     7, 9},
-        PictureCase{"gif", [] { return OnePixelGif(); }, PictureFormat::kGif, true, 1, 1},
+        // Told and measured, but not decoded: the desktop library's GIF decoder reads past
+        // the end of damaged GIFs, such as the kept fuzz input below.
+        PictureCase{"gif", [] { return OnePixelGif(); }, PictureFormat::kGif, false, 0, 0},
+        PictureCase{"gif_whose_picture_data_ends_early",
+                    [] {
+                        return std::string(
+                            "GIF89a\x03\x00\x03\x00\xF0\x00\x00\x00\x80\x00"
+                            "\x00\x00\x00\x21\xF9\x04\x00\x00\x00\x00\x00"
+                            "\x2C\x00\x00\x00\x00\x03\x84\x7F\x00\x00\x3B",
+                            38);
+                    },
+                    PictureFormat::kGif, false, 0, 0},
         PictureCase{"pcx_80_bytes", [] { return Pcx80(); }, PictureFormat::kNone, false, 0, 0},
         PictureCase{"bmp", [] { return Saved(5, 5, wxBITMAP_TYPE_BMP); }, PictureFormat::kNone,
                     false, 0, 0},
