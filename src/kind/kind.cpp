@@ -259,8 +259,7 @@ plist_t LoadPlistFile(const std::string& path, size_t maxBytes) {
     return LoadPlistDescriptor(OpenFileNoFollow(path), maxBytes);
 }
 
-plist_t LoadBackedUpPlist(const Manifest* manifest, const ManifestRecord* entry,
-                          size_t maxBytes) {
+plist_t LoadBackedUpPlist(const Manifest* manifest, const ManifestRecord* entry, size_t maxBytes) {
     if (manifest == nullptr || entry == nullptr) {
         return nullptr;
     }
@@ -318,23 +317,6 @@ bool PlistDateSeconds(plist_t node, double* seconds2001) {
         std::free(bytes);
     }
     return found;
-}
-
-bool PlistStringValue(plist_t node, std::string* out) {
-    out->clear();
-    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) {
-        return false;
-    }
-    uint64_t length = 0;
-    const char* text = plist_get_string_ptr(node, &length);
-    if (text != nullptr) {
-        out->assign(text, static_cast<size_t>(length));
-        const size_t nul = out->find('\0');
-        if (nul != std::string::npos) {
-            out->resize(nul);
-        }
-    }
-    return true;
 }
 
 std::string DictString(plist_t dict, const char* key) {

@@ -14,6 +14,7 @@
 
 #include "mbdb/database_uri.h"  // DatabaseUri, shared with the manifest reader
 #include "mbdb/manifest.h"
+#include "mbdb/plist_string.h"  // PlistStringValue
 #include "util/tav_base.h"
 
 // What the reads of a kind found of its sources: whether any source was there to read, and
@@ -152,18 +153,13 @@ plist_t ParsePlistBytes(const std::string& bytes, size_t maxBytes);
 // parsed. A regular file that is refused or cannot be parsed counts as a damaged source.
 plist_t LoadPlistFile(const std::string& path, size_t maxBytes);
 // The same for the content of one manifest entry.
-plist_t LoadBackedUpPlist(const Manifest* manifest, const ManifestRecord* entry,
-                          size_t maxBytes);
+plist_t LoadBackedUpPlist(const Manifest* manifest, const ManifestRecord* entry, size_t maxBytes);
 // The seconds since 2001-01-01 00:00:00 UTC of a date node, as the property list stores
 // them (a 64-bit real); false for a node that is not a date. libplist 2.2's own accessor
 // (plist_get_date_val) gives 32-bit seconds, which wrap outside 1901-2038, so callers that
 // show a date take it from here.
 bool PlistDateSeconds(plist_t node, double* seconds2001);
 
-// The text of a string node, up to its first NUL byte; false for a node that is not a string.
-// (The library's own string accessor aborts on a string holding a NUL byte, which a hostile
-// binary property list can carry; use this one for every node read from a backup.)
-bool PlistStringValue(plist_t node, std::string* out);
 // The string value of a dictionary entry; empty when missing or not a string.
 std::string DictString(plist_t dict, const char* key);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "mbdb/plist_limits.h"
+#include "mbdb/plist_string.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ plist_t KeyedArchive::Member(plist_t object, const char* key) const {
 
 std::string KeyedArchive::ClassName(plist_t object) const {
     std::string name;
-    ArchiveString(Member(Member(object, "$class"), "$classname"), &name);
+    PlistStringValue(Member(Member(object, "$class"), "$classname"), &name);
     return name;
 }
 
@@ -112,24 +113,6 @@ bool ArchiveNumber(plist_t node, uint64_t* out) {
         default:
             return false;
     }
-}
-
-bool ArchiveString(plist_t node, std::string* out) {
-    out->clear();
-    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) {
-        return false;
-    }
-    uint64_t length = 0;
-    const char* text = plist_get_string_ptr(node, &length);
-    if (text != nullptr) {
-        out->assign(text, static_cast<size_t>(length));
-        // The library's own accessors stop at a NUL byte; so does every text read here.
-        const size_t nul = out->find('\0');
-        if (nul != std::string::npos) {
-            out->resize(nul);
-        }
-    }
-    return true;
 }
 
 bool ArchiveBytes(const KeyedArchive& archive, plist_t node, std::string* out) {

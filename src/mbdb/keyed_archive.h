@@ -43,8 +43,6 @@ class KeyedArchive {
 // The number of an integer node (a real is cut to its whole part, a boolean is 0 or 1);
 // false for any other node.
 bool ArchiveNumber(plist_t node, uint64_t* out);
-// The text of a string node up to its first NUL byte; false for any other node.
-bool ArchiveString(plist_t node, std::string* out);
 // The bytes of a data node, or of the "NS.data" member of an archived NSData object; false
 // when the node is neither.
 bool ArchiveBytes(const KeyedArchive& archive, plist_t node, std::string* out);

@@ -13,6 +13,7 @@
 
 #include "mbdb/database_uri.h"
 #include "mbdb/keyed_archive.h"
+#include "mbdb/plist_string.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ bool ManifestDb::Parse(const std::string& folder) {
     const int fd = OpenFileNoFollow(folder + "Manifest.db", &check);
     if (fd < 0) {
         unreadable = check == FileCheck::kNotRegular ? "the manifest is not a regular file"
-                                                      : "the manifest is missing";
+                                                     : "the manifest is missing";
         return false;
     }
     struct stat st;
@@ -283,8 +284,8 @@ bool DecodeFileRecord(const unsigned char* data, size_t size, ManifestDetails* o
     ArchiveNumber(archive.Member(file, "InodeNumber"), &details.inodeNumber);
     details.protectionClass = Small(archive.Member(file, "ProtectionClass"));
     details.flags = Small(archive.Member(file, "Flags"));
-    ArchiveString(archive.Member(file, "RelativePath"), &details.relativePath);
-    ArchiveString(archive.Member(file, "Target"), &details.target);
+    PlistStringValue(archive.Member(file, "RelativePath"), &details.relativePath);
+    PlistStringValue(archive.Member(file, "Target"), &details.target);
     ArchiveBytes(archive, archive.Member(file, "EncryptionKey"), &details.encryptionKey);
     ArchiveBytes(archive, archive.Member(file, "ExtendedAttributes"), &details.extendedAttributes);
     *out = std::move(details);
