@@ -10,18 +10,11 @@
 #include <string>
 
 #include "backupcore.h"
+#include "fuzz_files.h"
 
 namespace {
 
-void Write(const std::string& path, const void* data, size_t size) {
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out != nullptr) {
-        if (size > 0) {
-            std::fwrite(data, 1, size, out);
-        }
-        std::fclose(out);
-    }
-}
+using fuzz_files::Write;
 
 // A data folder whose backup root holds one backup with a manifest of one entry.
 std::string MakeBackupFolder() {
@@ -38,9 +31,10 @@ std::string MakeBackupFolder() {
     }
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     static const unsigned char kManifest[] = {
-        'm', 'b', 'd', 'b', 5, 0, 0, 1, 'D', 0, 1, 'p', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-        0x81, 0xA4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        'm',  'b',  'd',  'b',  5,    0, 0, 1, 'D', 0, 1, 'p', 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0xFF, 0x81, 0xA4, 0, 0, 0, 0,   0, 0, 0,   0,    0,    0,
+        0,    0,    0,    0,    0,    0, 0, 0, 0,   0, 0, 0,   0,    0,    0,
+        0,    0,    0,    0,    0,    0, 0, 0, 0,   0, 0, 0,   0};
     Write(path + "/Manifest.mbdb", kManifest, sizeof kManifest);
     return path + "/";
 }

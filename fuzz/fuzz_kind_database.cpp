@@ -11,6 +11,7 @@
 #include <string>
 
 #include "backupcore.h"
+#include "fuzz_files.h"
 #include "mbdb/manifest.h"  // BackupFileName
 
 namespace {
@@ -31,15 +32,7 @@ const char* const kSources[][2] = {
     {"CameraRollDomain", "Media/PhotoData/Photos.sqlite"},
 };
 
-void Write(const std::string& path, const void* data, size_t size) {
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out != nullptr) {
-        if (size > 0) {
-            std::fwrite(data, 1, size, out);
-        }
-        std::fclose(out);
-    }
-}
+using fuzz_files::Write;
 
 void AppendString(std::string* out, const std::string& text) {
     out->push_back(static_cast<char>((text.size() >> 8) & 0xFF));

@@ -20,8 +20,8 @@ namespace {
 void Run(const std::string& bytes) {
     // libFuzzer never passes a null pointer, not even for an empty input.
     static const uint8_t kEmpty = 0;
-    LLVMFuzzerTestOneInput(
-        bytes.empty() ? &kEmpty : reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    LLVMFuzzerTestOneInput(bytes.empty() ? &kEmpty : reinterpret_cast<const uint8_t*>(bytes.data()),
+                           bytes.size());
 }
 
 void PutBigEndian(std::string* out, uint64_t value, size_t width) {

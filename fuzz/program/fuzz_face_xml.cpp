@@ -9,24 +9,13 @@
 
 #include <wx/init.h>
 
+#include "../fuzz_files.h"
 #include "common/skin.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static wxInitializer initializer;
-    static const std::string path = [] {
-        char pattern[] = "/tmp/fuzz-face-XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd >= 0) {
-            close(fd);
-        }
-        return std::string(pattern);
-    }();
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-        return 0;
-    }
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
+    static const std::string path = fuzz_files::NewTempFile("fuzz-face");
+    fuzz_files::Write(path, data, size);
     SkinTable table;
     LoadSkin(wxString::FromUTF8(path), &table);
     for (const auto& entry : table) {
