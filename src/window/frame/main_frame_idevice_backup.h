@@ -37,8 +37,12 @@ class MainFrameIDeviceBackup : public MainFrame {
     void SetLanguage(int number);
     // Stores the chosen language, installs it and relabels the toolbar and both screens.
     void OnLanguageChanged(wxCommandEvent& event);
+    // Home: from the kind screen back to the backup list, as Back goes.
+    void OnHome(wxCommandEvent& event);
 
     SkToolbar* GetToolbar() const { return toolbar_; }
+    SkRecoveryListWindow* GetListScreen() const { return list_screen_; }
+    SkRecoveryKindWindow* GetKindScreen() const { return kind_screen_; }
     TitleWindow* GetTitleWindow() const { return title_window_; }
 
   private:
