@@ -7,11 +7,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 #include <ostream>
 #include <string>
 
 #include <wx/intl.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
@@ -92,11 +95,17 @@ class Frame : public ::testing::Test {
     static void SetUpTestSuite() { LoadSkin(GetSkinFilePath()); }
 
     void SetUp() override {
-        const char* home = std::getenv("HOME");
-        savedHome_ = home != nullptr ? home : "";
+        // The first start takes the system's language: English unless a test says.
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value)
+                                                       : std::nullopt);
+            unsetenv(name);
+        }
         home_ = dir_.Path().substr(0, dir_.Path().size() - 1);
         setenv("HOME", home_.c_str(), 1);
-        userData_ = home_ + "/Velmora files/Velmora Backup Harvest";
+        setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
+        settings_ = home_ + "/.config/velmora-backup-harvest";
     }
     void TearDown() override {
         if (frame_ != nullptr) {
@@ -105,7 +114,13 @@ class Frame : public ::testing::Test {
             // before it when deleted.
             gui_test::Pump(50);
         }
-        setenv("HOME", savedHome_.c_str(), 1);
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
     }
     void CreateFrame() {
         frame_ = new MainFrameIDeviceBackup;
@@ -114,8 +129,8 @@ class Frame : public ::testing::Test {
 
     fixture::TempDir dir_;
     std::string home_;
-    std::string savedHome_;
-    std::string userData_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::string settings_;
     MainFrameIDeviceBackup* frame_ = nullptr;
 };
 
@@ -126,14 +141,45 @@ TEST_F(Frame, TakesItsSizeFromTheSkinBackground) {
     const wxImage background = ImageUtil::LoadSkinImage("image/base/bg.png");
     ASSERT_TRUE(background.IsOk()) << "the build tree has no theme archive";
     EXPECT_EQ(frame_->GetClientSize(), background.GetSize());
-    EXPECT_EQ(fixture::ReadFile(userData_ + "/language.txt"), "58");
+    EXPECT_EQ(fixture::ReadFile(settings_ + "/language.txt"), "58");
 }
 
 TEST_F(Frame, ComesUpInTheStoredLanguage) {
-    GetUserDataFolder();
-    fixture::WriteFile(userData_ + "/language.txt", "89abc");
+    ASSERT_TRUE(MakeSettingsFolder());
+    fixture::WriteFile(settings_ + "/language.txt", "89abc");
+    setenv("LANG", "ja_JP.UTF-8", 1);
     CreateFrame();
     EXPECT_EQ(wxGetTranslation("Start Scan"), "Scan starten");
+    EXPECT_EQ(frame_->GetTitleWindow()->GetCurrentLanguage(), 89);
+}
+
+TEST_F(Frame, FirstStartComesUpInTheSystemLanguageWithItsMenuItemChosen) {
+    setenv("LANG", "en_US.UTF-8", 1);
+    setenv("LC_MESSAGES", "zh_TW.UTF-8", 1);
+    CreateFrame();
+    EXPECT_EQ(fixture::ReadFile(settings_ + "/language.txt"), "47");
+    EXPECT_EQ(wxGetTranslation("Start Scan"), wxString::FromUTF8("開始掃描"));
+    EXPECT_EQ(frame_->GetTitleWindow()->GetCurrentLanguage(), 47);
+    std::unique_ptr<wxMenu> menu(frame_->GetTitleWindow()->BuildMenu());
+    wxMenuItem* chosen = menu->FindItem(47);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(chosen->IsRadio());
+    EXPECT_TRUE(chosen->IsChecked());
+    EXPECT_EQ(chosen->GetItemLabelText(), wxString::FromUTF8("中文繁體"));
+}
+
+TEST_F(Frame, OlderLanguageFileIsTakenOverAndNeverWritten) {
+    const std::string old = home_ + "/Velmora files/Velmora Backup Harvest";
+    ASSERT_EQ(std::system(("mkdir -p \"" + old + "\"").c_str()), 0);
+    fixture::WriteFile(old + "/language.txt", "80");
+    CreateFrame();
+    EXPECT_EQ(wxGetTranslation("Back"), "Retour");
+    EXPECT_EQ(fixture::ReadFile(settings_ + "/language.txt"), "80");
+    wxCommandEvent event(EVT_LANGUAGE_CHANGED, 2000);
+    event.SetInt(110);
+    frame_->GetEventHandler()->ProcessEvent(event);
+    EXPECT_EQ(fixture::ReadFile(settings_ + "/language.txt"), "110");
+    EXPECT_EQ(fixture::ReadFile(old + "/language.txt"), "80");
 }
 
 TEST_F(Frame, LanguageChangeIsStoredAndInstalled) {
@@ -141,12 +187,12 @@ TEST_F(Frame, LanguageChangeIsStoredAndInstalled) {
     wxCommandEvent event(EVT_LANGUAGE_CHANGED, 2000);
     event.SetInt(110);
     frame_->GetEventHandler()->ProcessEvent(event);
-    EXPECT_EQ(fixture::ReadFile(userData_ + "/language.txt"), "110");
+    EXPECT_EQ(fixture::ReadFile(settings_ + "/language.txt"), "110");
     EXPECT_EQ(wxGetTranslation("Back"), "Indietro");
 
     event.SetInt(112);
     frame_->GetEventHandler()->ProcessEvent(event);
-    EXPECT_EQ(fixture::ReadFile(userData_ + "/language.txt"), "112");
+    EXPECT_EQ(fixture::ReadFile(settings_ + "/language.txt"), "112");
     EXPECT_EQ(wxGetTranslation("Back"), wxString::FromUTF8("戻る"));
 }
 
@@ -242,7 +288,7 @@ TEST_F(Frame, LanguageChangeRelabelsTheToolbarAtOnce) {
     wxCommandEvent event(EVT_LANGUAGE_CHANGED, 2000);
     event.SetInt(89);
     frame_->GetEventHandler()->ProcessEvent(event);
-    EXPECT_EQ(fixture::ReadFile(userData_ + "/language.txt"), "89");
+    EXPECT_EQ(fixture::ReadFile(settings_ + "/language.txt"), "89");
     EXPECT_EQ(toolbar->GetHomeButton()->GetText(), wxGetTranslation("Home"));
     EXPECT_NE(toolbar->GetHelpButton()->GetText(), "Help");
     EXPECT_EQ(frame_->GetTitleWindow()->GetCurrentLanguage(), 89);

@@ -1,6 +1,7 @@
 // The program itself, started from the build tree and from an installed tree on the test
-// display: it makes the user data folder and the language file, opens its main frame, and
-// ends with status 0 when the frame is closed.
+// display: it makes its settings folder and the language file, opens its main frame, and
+// ends with status 0 when the frame is closed; and under a window manager on a display of
+// its own.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -51,6 +52,10 @@ class Program {
             const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         pid_ = fork();
         if (pid_ == 0) {
+            // The first start takes the system's language: English unless a test says.
+            for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+                unsetenv(name);
+            }
             for (const auto& [name, value] : environment) {
                 setenv(name.c_str(), value.c_str(), 1);
             }
@@ -279,17 +284,20 @@ wxSize ExpectedFrameSize(const std::string& installFolder) {
 // Starts the program, checks its window and its files, closes it and checks that it ended
 // with status 0 through exit().
 void StartAndClose(const std::string& program, const std::string& installFolder,
-                   const std::string& home, const std::string& expectedLanguage) {
+                   const std::string& home, const std::string& expectedLanguage,
+                   std::vector<std::pair<std::string, std::string>> environment = {}) {
     Display display;
     ASSERT_TRUE(display.IsOpen()) << "no display";
     const std::string witness = home + "/exit-witness";
-    Program run(program, home, {{"LD_PRELOAD", EXIT_WITNESS}, {"EXIT_WITNESS_FILE", witness}});
+    environment.push_back({"LD_PRELOAD", EXIT_WITNESS});
+    environment.push_back({"EXIT_WITNESS_FILE", witness});
+    Program run(program, home, environment);
     ASSERT_GT(run.Pid(), 0);
     const Window window = display.WaitForWindow(run.Pid(), kTitle, milliseconds(20000));
     ASSERT_NE(window, 0u) << "no window titled \"" << kTitle << "\" appeared";
 
-    const std::string userData = home + "/Velmora files/Velmora Backup Harvest";
-    EXPECT_EQ(fixture::ReadFile(userData + "/language.txt"), expectedLanguage);
+    const std::string settings = home + "/.config/velmora-backup-harvest";
+    EXPECT_EQ(fixture::ReadFile(settings + "/language.txt"), expectedLanguage);
     const XWindowAttributes attributes = display.Attributes(window);
     const wxSize size = ExpectedFrameSize(installFolder);
     EXPECT_EQ(attributes.width, size.GetWidth());
@@ -308,6 +316,16 @@ TEST(Startup, FirstStartWritesEnglishAndClosingEndsWithStatusZero) {
     fixture::TempDir home;
     const std::string homePath = home.Path().substr(0, home.Path().size() - 1);
     StartAndClose(HARVEST_PROGRAM, HARVEST_BUILD_DIR, homePath, "58");
+}
+
+TEST(Startup, FirstStartTakesTheLanguageOfTheLocaleEnvironment) {
+    fixture::TempDir home;
+    const std::string homePath = home.Path().substr(0, home.Path().size() - 1);
+    StartAndClose(HARVEST_PROGRAM, HARVEST_BUILD_DIR, homePath, "89",
+                  {{"LANG", "de_DE.UTF-8"}});
+    struct stat st;
+    ASSERT_EQ(stat((homePath + "/.config/velmora-backup-harvest").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "the settings are the user's alone";
 }
 
 TEST(Startup, ClosedWhileTheBackupsAreListedEndsThroughExitWithStatusZero) {
@@ -350,9 +368,9 @@ TEST(Startup, InstalledProgramFindsItsFolderThroughALink) {
 
     // A stored language is kept as it is.
     const std::string home = dir.Path() + "home";
-    const std::string userData = home + "/Velmora files/Velmora Backup Harvest";
-    ASSERT_EQ(std::system(("mkdir -p \"" + userData + "\"").c_str()), 0);
-    fixture::WriteFile(userData + "/language.txt", "89");
+    const std::string settings = home + "/.config/velmora-backup-harvest";
+    ASSERT_EQ(std::system(("mkdir -p \"" + settings + "\"").c_str()), 0);
+    fixture::WriteFile(settings + "/language.txt", "89");
     const std::string link = dir.Path() + "harvest-link";
     ASSERT_EQ(symlink((prefix + "/bin/harvest").c_str(), link.c_str()), 0);
     StartAndClose(link, prefix, home, "89");

@@ -57,7 +57,7 @@ MainFrameIDeviceBackup::~MainFrameIDeviceBackup() {
 
 bool MainFrameIDeviceBackup::Create(wxWindowID id, const wxString& /*title*/) {
     // The language goes in before any window exists, so every label is built translated.
-    const int language = ReadLanguage();
+    const int language = StartLanguage(true);
     SetLanguage(language);
 
     wxBitmap background = ImageUtil::GetSkinBitmap("image/base/bg.png");
