@@ -553,4 +553,118 @@ TEST(Startup, UnderAWindowManagerTheFrameAndTheAboutDialogAreOnlyTheirOwnDrawing
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// What the program printed and how it ended when started in a terminal without a display.
+struct TerminalRun {
+    int status = -1;  // the exit status; -1 when it did not end by exit() within the time
+    std::string out;
+    std::string err;
+};
+
+TerminalRun RunWithoutDisplay(const std::vector<std::string>& arguments, const std::string& home,
+                              const std::vector<std::pair<std::string, std::string>>& environment) {
+    TerminalRun result;
+    const std::string outPath = home + "/../stdout";
+    const std::string errPath = home + "/../stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+            unsetenv(name);
+        }
+        for (const auto& [name, value] : environment) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        if (freopen(outPath.c_str(), "w", stdout) == nullptr ||
+            freopen(errPath.c_str(), "w", stderr) == nullptr) {
+            _exit(126);
+        }
+        std::vector<char*> argv{const_cast<char*>(HARVEST_PROGRAM)};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(HARVEST_PROGRAM, argv.data());
+        _exit(127);
+    }
+    const auto end = steady_clock::now() + milliseconds(20000);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return result;
+        }
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    if (WIFEXITED(status)) {
+        result.status = WEXITSTATUS(status);
+    }
+    result.out = fixture::ReadFile(outPath);
+    result.err = fixture::ReadFile(errPath);
+    return result;
+}
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::string>> environment;
+    int status;
+    // The start of what is printed on stdout, and the whole of stderr.
+    const char* out;
+    const char* err;
+};
+
+void PrintTo(const CommandCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class CommandLineAnswer : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandLineAnswer, IsPrintedWithoutADisplay) {
+    fixture::TempDir dir;
+    const std::string home = dir.Path() + "home";
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    const TerminalRun run = RunWithoutDisplay(GetParam().arguments, home, GetParam().environment);
+    EXPECT_EQ(run.status, GetParam().status) << run.err;
+    EXPECT_EQ(run.out.substr(0, std::string(GetParam().out).size()), GetParam().out) << run.out;
+    if (std::string(GetParam().out).empty()) {
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(run.err, GetParam().err);
+    // Answering writes no settings.
+    EXPECT_FALSE(Exists(home + "/.config"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineAnswer,
+    ::testing::Values(
+        CommandCase{"Help", {"--help"}, {}, 0,
+                    "Usage: harvest [--help | --version]\n"
+                    "Recovers personal data from the local backups of iPhones and iPads. "
+                    "Backups are only read.\n\n"
+                    "  --help      show this help and end\n"
+                    "  --version   show the version and end\n",
+                    ""},
+        CommandCase{"Version", {"--version"}, {}, 0, "Velmora Backup Harvest 2.1.17\n", ""},
+        CommandCase{"HelpBeforeVersion", {"--version", "--help"}, {}, 0, "Usage: harvest", ""},
+        CommandCase{"UnknownOption", {"--bogus"}, {}, 2, "",
+                    "harvest: unknown option \"--bogus\" (try \"harvest --help\")\n"},
+        CommandCase{"UnknownShortOption", {"-x", "--help"}, {}, 2, "",
+                    "harvest: unknown option \"-x\" (try \"harvest --help\")\n"},
+        CommandCase{"UnknownOptionAfterHelp", {"--help", "--verbose"}, {}, 2, "",
+                    "harvest: unknown option \"--verbose\" (try \"harvest --help\")\n"},
+        CommandCase{"Folder", {"/media/disk/Backup/0a1b"}, {}, 2, "",
+                    "harvest: unexpected argument \"/media/disk/Backup/0a1b\" (try \"harvest "
+                    "--help\")\n"},
+        CommandCase{"OptionAfterDoubleDash", {"--", "--help"}, {}, 2, "",
+                    "harvest: unexpected argument \"--help\" (try \"harvest --help\")\n"},
+        CommandCase{"InTheSystemsLanguage", {"--bogus"}, {{"LANG", "de_DE.UTF-8"}}, 2, "",
+                    "harvest: unbekannte Option „--bogus“ (siehe „harvest --help“)\n"},
+        CommandCase{"HelpInTheSystemsLanguage", {"--help"}, {{"LANG", "ja_JP.UTF-8"}}, 0,
+                    "使い方: harvest [--help | --version]\n", ""}),
+    [](const ::testing::TestParamInfo<CommandCase>& row) { return row.param.name; });
+
 }  // namespace
