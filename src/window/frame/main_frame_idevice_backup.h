@@ -28,8 +28,9 @@ class MainFrameIDeviceBackup : public MainFrame {
     // Frees the backup service.
     ~MainFrameIDeviceBackup() override;
 
-    // Installs the stored interface language and builds the frame at the size of the skin
-    // background. The title argument is not used: the frame carries the application title.
+    // Installs the interface language (the stored one, else the system's, which is then
+    // stored) and builds the frame at the size of the skin background. The title argument
+    // is not used: the frame carries the application title.
     bool Create(wxWindowID id, const wxString& title) override;
     using MainFrame::Create;
 
