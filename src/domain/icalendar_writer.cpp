@@ -50,8 +50,15 @@ bool ParseRecordTime(const std::string& text, struct tm* out) {
         t.tm_min = Number(text, 14, 2);
         t.tm_sec = Number(text, 17, 2);
     }
-    if (t.tm_mon > 11 || t.tm_mday < 1 || t.tm_mday > 31 || t.tm_hour > 23 || t.tm_min > 59 ||
-        t.tm_sec > 60) {
+    if (t.tm_mon > 11 || t.tm_mday < 1 || t.tm_hour > 23 || t.tm_min > 59 || t.tm_sec > 59) {
+        return false;
+    }
+    // A day the month does not have ("02-30") would be written as it is.
+    struct tm check = t;
+    const time_t moment = timegm(&check);
+    struct tm back {};
+    if (gmtime_r(&moment, &back) == nullptr || back.tm_mday != t.tm_mday ||
+        back.tm_mon != t.tm_mon) {
         return false;
     }
     *out = t;

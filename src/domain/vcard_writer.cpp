@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "common/string_util.h"
 #include "domain/content_line.h"
@@ -225,7 +226,18 @@ bool IsDigits(const std::string& text, size_t at, size_t count) {
 std::string VCardBirthday(const std::string& stored) {
     if (stored.size() >= 10 && IsDigits(stored, 0, 4) && stored[4] == '-' &&
         IsDigits(stored, 5, 2) && stored[7] == '-' && IsDigits(stored, 8, 2)) {
-        return stored.substr(0, 10);
+        // Only a day of the calendar: "1980-02-30" is no date.
+        struct tm day {};
+        day.tm_year = std::stoi(stored.substr(0, 4)) - 1900;
+        day.tm_mon = std::stoi(stored.substr(5, 2)) - 1;
+        day.tm_mday = std::stoi(stored.substr(8, 2));
+        day.tm_hour = 12;
+        struct tm check = day;
+        const time_t moment = timegm(&check);
+        struct tm back {};
+        const bool real = day.tm_mon >= 0 && day.tm_mon < 12 && gmtime_r(&moment, &back) &&
+                          back.tm_mday == day.tm_mday && back.tm_mon == day.tm_mon;
+        return real ? stored.substr(0, 10) : std::string();
     }
     if (stored.empty()) {
         return std::string();

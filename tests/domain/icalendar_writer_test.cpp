@@ -206,10 +206,12 @@ TEST_F(ICalendarTextTest, AllDayEndsNeverComeBeforeTheDayAfterTheStart) {
         {"2024-05-01 00:00:00", "2024-04-01 00:00:00", "DTEND;VALUE=DATE:20240502"},
         {"2024-05-01 00:00:00", "", ""},
         {"2024-05-01 00:00:00", "not a date", ""},
+        {"2024-05-01 00:00:00", "2024-02-30 00:00:00", ""},
     };
     for (const Case& c : cases) {
         const Calendar item = Item("Day", c.start, c.end, "", "YES");
         const std::string text = ICalendarText({&item}, {}, options);
+        EXPECT_NE(text.find("DTSTART;VALUE=DATE:2024"), std::string::npos) << text;
         if (*c.dtend == '\0') {
             EXPECT_EQ(text.find("DTEND"), std::string::npos) << c.start << " " << c.end;
         } else {
@@ -218,6 +220,9 @@ TEST_F(ICalendarTextTest, AllDayEndsNeverComeBeforeTheDayAfterTheStart) {
                 << text;
         }
     }
+    const Calendar noSuchDay = Item("Day", "2024-02-30 00:00:00", "", "", "YES");
+    EXPECT_EQ(ICalendarText({&noSuchDay}, {}, options).find("DTSTART"), std::string::npos)
+        << "a day the month does not have";
 }
 
 }  // namespace
