@@ -279,6 +279,20 @@ TEST(DecodePicture, JpegsForAThumbnailAreDecodedAtReducedSize) {
     }
 }
 
+// A JPEG of CMYK inks (written by ImageMagick, kept among the fuzz inputs) is decoded into
+// colours by the desktop library, at full size.
+TEST(DecodePicture, CmykJpegsAreTurnedIntoColours) {
+    const std::string bytes =
+        fixture::ReadFile(std::string(HARVEST_SOURCE_DIR) + "/fuzz/corpus/picture_decode/cmyk.jpg");
+    ASSERT_EQ(PictureFormatOf(bytes), PictureFormat::kJpeg);
+    for (int targetSide : {0, 16}) {
+        const wxImage image = DecodePicture(bytes, targetSide);
+        ASSERT_TRUE(image.IsOk()) << targetSide;
+        EXPECT_EQ(image.GetSize(), wxSize(64, 48));
+        ExpectRedMiddle(image);
+    }
+}
+
 // Damaged JPEGs: a cut-off one still gives what it holds, one cut in its header gives none.
 TEST(DecodePicture, DamagedJpegsGiveWhatTheyHoldOrNothing) {
     const std::string jpeg = Saved(640, 480, wxBITMAP_TYPE_JPEG);
