@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 
+#include <turbojpeg.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 
 #include "backupcore.h"
+#include "common/heif_picture.h"
 
 namespace harvest {
 
@@ -143,6 +146,73 @@ bool GifSize(const std::string& bytes, uint64_t* width, uint64_t* height) {
     return frame;
 }
 
+struct TurboJpegDestroy {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+
+// One decompressor per thread, made when the thread first decodes a JPEG.
+tjhandle ThreadDecompressor() {
+    thread_local const std::unique_ptr<void, TurboJpegDestroy> handle(tjInitDecompress());
+    return handle.get();
+}
+
+// The scale of a JPEG decode for a thumbnail whose longer side is `targetSide`: the smallest
+// of 1/8, 1/4 and 1/2 that keeps at least that many pixels on the longer side, else 1.
+tjscalingfactor JpegScaleFor(int width, int height, int targetSide) {
+    const int longer = std::max(width, height);
+    if (targetSide > 0) {
+        for (const int denom : {8, 4, 2}) {
+            const tjscalingfactor factor{1, denom};
+            if (TJSCALED(longer, factor) >= targetSide) {
+                return factor;
+            }
+        }
+    }
+    return tjscalingfactor{1, 1};
+}
+
+enum class JpegResult { kDecoded, kFailed, kNotForTurboJpeg };
+
+// The JPEG decoded by libjpeg-turbo at the scale for `targetSide`. A JPEG of CMYK inks is
+// left to the desktop library, which turns inks into colours; a damaged one that still
+// gives a picture (its end cut off, say) gives it.
+JpegResult DecodeJpeg(const std::string& bytes, int targetSide, wxImage* image) {
+    tjhandle handle = ThreadDecompressor();
+    if (handle == nullptr) {
+        return JpegResult::kFailed;
+    }
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto size = static_cast<unsigned long>(bytes.size());
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) != 0 ||
+        width <= 0 || height <= 0 ||
+        static_cast<uint64_t>(width) > kMaxPicturePixels / static_cast<uint64_t>(height)) {
+        return JpegResult::kFailed;
+    }
+    if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
+        return JpegResult::kNotForTurboJpeg;
+    }
+    const tjscalingfactor factor = JpegScaleFor(width, height, targetSide);
+    const int scaledWidth = TJSCALED(width, factor);
+    const int scaledHeight = TJSCALED(height, factor);
+    wxImage scaled(scaledWidth, scaledHeight, false);
+    if (!scaled.IsOk()) {
+        return JpegResult::kFailed;
+    }
+    // A progressive JPEG of thousands of scans takes minutes to decode: such a file is
+    // refused.
+    if (tjDecompress2(handle, data, size, scaled.GetData(), scaledWidth, scaledWidth * 3,
+                      scaledHeight, TJPF_RGB, TJFLAG_LIMITSCANS) != 0 &&
+        tjGetErrorCode(handle) != TJERR_WARNING) {
+        return JpegResult::kFailed;
+    }
+    *image = scaled;
+    return JpegResult::kDecoded;
+}
+
 }  // namespace
 
 PictureFormat PictureFormatOf(const std::string& bytes) {
@@ -154,6 +224,9 @@ PictureFormat PictureFormatOf(const std::string& bytes) {
     }
     if (StartsWith(bytes, "GIF87a", 6) || StartsWith(bytes, "GIF89a", 6)) {
         return PictureFormat::kGif;
+    }
+    if (IsHeifPicture(bytes)) {
+        return PictureFormat::kHeic;
     }
     return PictureFormat::kNone;
 }
@@ -173,6 +246,9 @@ bool PictureHeaderSize(const std::string& bytes, PictureFormat format, uint64_t*
         case PictureFormat::kGif:
             known = GifSize(bytes, &w, &h);
             break;
+        case PictureFormat::kHeic:
+            known = HeifPictureSize(bytes, &w, &h);
+            break;
         case PictureFormat::kNone:
             break;
     }
@@ -184,7 +260,7 @@ bool PictureHeaderSize(const std::string& bytes, PictureFormat format, uint64_t*
     return true;
 }
 
-wxImage DecodePicture(const std::string& bytes) {
+wxImage DecodePicture(const std::string& bytes, int targetSide) {
     const PictureFormat format = PictureFormatOf(bytes);
     uint64_t width = 0;
     uint64_t height = 0;
@@ -196,6 +272,16 @@ wxImage DecodePicture(const std::string& bytes) {
     // decoded; it shows the placeholder until it has a decoder of its own.
     if (format == PictureFormat::kGif) {
         return wxImage();
+    }
+    if (format == PictureFormat::kHeic) {
+        return DecodeHeifPicture(bytes, targetSide);
+    }
+    if (format == PictureFormat::kJpeg) {
+        wxImage image;
+        const JpegResult result = DecodeJpeg(bytes, targetSide, &image);
+        if (result != JpegResult::kNotForTurboJpeg) {
+            return result == JpegResult::kDecoded ? image : wxImage();
+        }
     }
     const wxBitmapType type =
         format == PictureFormat::kPng ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_JPEG;
