@@ -245,8 +245,8 @@ bool ReadBackedUpBytes(BackupRecord* backup, const std::string& storedPath, std:
         bytes->assign(static_cast<size_t>(length), '\0');
         size_t done = 0;
         while (ok && done < bytes->size()) {
-            const ssize_t got = pread(memory, &(*bytes)[done], bytes->size() - done,
-                                      static_cast<off_t>(done));
+            const ssize_t got =
+                pread(memory, &(*bytes)[done], bytes->size() - done, static_cast<off_t>(done));
             if (got < 0 && errno == EINTR) {
                 continue;
             }

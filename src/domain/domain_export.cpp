@@ -264,8 +264,8 @@ int CopyMediaOf(const ExportTask& task, const KindRow& kind, const TaskControl* 
         MediaFile file;
         if (IsCancelled(control) || !kind.mediaFile(RecordAt(task, index), &file) ||
             file.path.empty() ||
-            DomainExport::CopyIntoFolder(task.records->backup, Utf8(file.path), folder,
-                                         file.name, control)
+            DomainExport::CopyIntoFolder(task.records->backup, Utf8(file.path), folder, file.name,
+                                         control)
                 .empty()) {
             ++failed;
         }

@@ -563,9 +563,8 @@ TEST_F(ExportTest, MediaCopiesReadOnlyRegularFilesInsideTheBackup) {
                                                                     {"photo", "IMG_0003.JPG"}};
     std::vector<std::string> stored;
     for (const auto& item : items) {
-        stored.push_back(backup.Add(item.first, item.first == std::string("photo")
-                                                    ? "photo bytes"
-                                                    : "replaced below"));
+        stored.push_back(backup.Add(
+            item.first, item.first == std::string("photo") ? "photo bytes" : "replaced below"));
     }
     RecordList photos;
     photos.backup = backup.Record();

@@ -211,9 +211,9 @@ TEST(ReadBackedUpBytes, ReadsOnlyRegularFilesOfTheBackup) {
         ASSERT_EQ(symlink("/etc/passwd", stored["passwd"].c_str()), 0);
         ASSERT_EQ(unlink(stored["zero"].c_str()), 0);
         ASSERT_EQ(symlink("/dev/zero", stored["zero"].c_str()), 0);
-        ASSERT_EQ(truncate(stored["large"].c_str(),
-                           static_cast<off_t>(harvest::kMaxPictureBytes + 32)),
-                  0);
+        ASSERT_EQ(
+            truncate(stored["large"].c_str(), static_cast<off_t>(harvest::kMaxPictureBytes + 32)),
+            0);
 
         EXPECT_TRUE(ReadBackedUpBytes(record, stored["photo"], &bytes));
         EXPECT_EQ(bytes, "picture bytes");
@@ -222,8 +222,8 @@ TEST(ReadBackedUpBytes, ReadsOnlyRegularFilesOfTheBackup) {
             EXPECT_FALSE(ReadBackedUpBytes(record, stored[refused], &bytes)) << refused;
         }
         const std::string folder = record->folderPath;
-        for (const std::string& refused : {folder + "missing", folder + "../../etc/passwd",
-                                           std::string("/etc/passwd")}) {
+        for (const std::string& refused :
+             {folder + "missing", folder + "../../etc/passwd", std::string("/etc/passwd")}) {
             EXPECT_FALSE(ReadBackedUpBytes(record, refused, &bytes)) << refused;
         }
         EXPECT_FALSE(ReadBackedUpBytes(nullptr, stored["photo"], &bytes));

@@ -225,8 +225,7 @@ TEST_F(ThumbnailWorkerTest, HostileCopiesGetThePlaceholderAndTheWorkerEnds) {
 TEST_F(ThumbnailWorkerTest, AnUnlockedEncryptedBackupGivesTheSameThumbnails) {
     std::vector<std::vector<wxImage>> images;
     for (BackupRecord* backup : {record_, encrypted_}) {
-        const std::shared_ptr<RecordList> photos =
-            Photos(3, {portrait_, square_, broken_}, backup);
+        const std::shared_ptr<RecordList> photos = Photos(3, {portrait_, square_, broken_}, backup);
         EventCollector screen;
         TaskTarget target(&screen);
         RunHere(target.Weak(), [&](TaskControl& task) { ThumbnailWorker::Run(task, photos); });
