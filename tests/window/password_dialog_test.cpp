@@ -1,6 +1,8 @@
 // The password dialog over real encrypted fixture backups, driven with real keys: a masked
 // field, Enter for OK and Escape for Cancel, a wrong password told and asked again while the
-// dialog stays, the right one opening the backup, and a backup whose keys cannot be read.
+// dialog stays, the right one opening the backup, the window answering during a long check,
+// and a backup whose keys cannot be read.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "common/image_util.h"
 #include "common/paths.h"
 #include "common/task_thread.h"
+#include "gui_test_util.h"
 #include "screen_test_util.h"
 #include "window/content/password_dialog.h"
 
@@ -122,6 +125,37 @@ TEST_F(PasswordDialogTest, EscapeCancelsAndOkChecksLikeEnter) {
     EXPECT_TRUE(dialog_->IsShown()) << "OK checks the password, it does not end the dialog";
     PumpUntil([&] { return !dialog_->IsChecking(); });
     EXPECT_EQ(dialog_->GetStatusText(), "The password is wrong. Please try again.");
+}
+
+// A key bag of many rounds takes a while to check: meanwhile the gauge moves, the field and
+// OK wait, and the window thread keeps answering.
+TEST_F(PasswordDialogTest, TheWindowAnswersWhileAPasswordIsChecked) {
+    fixture::KeyBagOptions slow;
+    slow.dpic = 1000000;
+    auto backup = root_.Backup("2-slow");
+    backup.DeviceName("Slow iPad").EncryptWith(kPassword, slow);
+    backup.AddFile("HomeDomain", "Library/Preferences/a.plist", "x");
+    backup.Write();
+    Open(2);
+    wxUIActionSimulator input;
+    input.Text(kPassword);
+    Pump(50);
+    gui_test::Heartbeat heartbeat;
+    input.Char(WXK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return dialog_->IsChecking(); }, 5));
+    EXPECT_TRUE(dialog_->GetGauge()->IsShown());
+    EXPECT_FALSE(dialog_->GetPasswordField()->IsEnabled());
+    EXPECT_FALSE(dialog_->GetOkButton()->IsEnabled());
+    EXPECT_EQ(dialog_->GetStatusText(), "Checking the password...");
+    const int ticksBefore = heartbeat.ticks;
+    ASSERT_TRUE(PumpUntil([&] { return !dialog_->IsChecking(); }, 60));
+    EXPECT_GT(heartbeat.ticks - ticksBefore, 5) << "the check took long enough to watch";
+    EXPECT_LT(heartbeat.longest, std::chrono::milliseconds(100))
+        << "the window thread was away for "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(heartbeat.longest).count()
+        << " ms";
+    EXPECT_TRUE(dialog_->IsUnlocked());
+    EXPECT_FALSE(dialog_->GetGauge()->IsShown());
 }
 
 TEST_F(PasswordDialogTest, ABackupWhoseKeysCannotBeReadSaysSo) {
