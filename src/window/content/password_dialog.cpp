@@ -49,6 +49,8 @@ class SecretBytes {
     explicit SecretBytes(const wxString& text) {
         wxCharBuffer utf8 = text.utf8_str();
         const size_t length = utf8.length();
+        // Room for all of it at once: a buffer that grew would leave a copy behind.
+        bytes_.reserve(length + 1);
         bytes_.assign(utf8.data(), utf8.data() + length);
         bytes_.push_back('\0');
         explicit_bzero(utf8.data(), length);
