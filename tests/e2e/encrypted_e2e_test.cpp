@@ -45,8 +45,7 @@ using e2e::WindowRect;
 using e2e::WindowsNamed;
 using harvest::RecordList;
 
-// Where the password dialog's controls are, from its top-left corner (its layout).
-const wxPoint kFieldInDialog(60, 108);
+// Where the password dialog tells how a try went, from its top-left corner (its layout).
 const wxRect kStatusInDialog(20, 134, 380, 44);
 const char kDialogTitle[] = "Encrypted Backup";
 
@@ -265,8 +264,8 @@ TEST(Harvest, OpensAnEncryptedBackupWithItsPasswordLikeItsPlainTwin) {
         const wxRect status(dialog.GetPosition() + kStatusInDialog.GetPosition(),
                             kStatusInDialog.GetSize());
 
-        // A wrong password is told in the dialog, which asks again.
-        Click(dialog.GetPosition() + kFieldInDialog);
+        // A wrong password is told in the dialog, which asks again. The field has the focus
+        // from the start and again after the answer: no click is needed.
         Type("not-the-password");
         Key("Return");
         ASSERT_TRUE(WaitFor([&] { return Colour(status) > 20; }, 30))
@@ -275,7 +274,6 @@ TEST(Harvest, OpensAnEncryptedBackupWithItsPasswordLikeItsPlainTwin) {
         EXPECT_EQ(WindowsNamed(title).size(), 1u) << "no other window";
 
         // The right one opens the backup: the scan goes on as for a plain backup.
-        Click(dialog.GetPosition() + kFieldInDialog);
         Type(fixture::kSampleEncryptedPassword);
         Key("Return");
         ASSERT_TRUE(WaitFor([&] { return WindowsNamed(kDialogTitle).empty(); }, 30))
