@@ -54,6 +54,16 @@ class PasswordDialogTest : public testing::Test {
         Pump(50);
     }
 
+    // Adds a backup whose key bag takes a while to check; it is listed as row 2.
+    void WriteSlowBackup() {
+        fixture::KeyBagOptions slow;
+        slow.dpic = 1000000;
+        auto backup = root_.Backup("2-slow");
+        backup.DeviceName("Slow iPad").EncryptWith(kPassword, slow);
+        backup.AddFile("HomeDomain", "Library/Preferences/a.plist", "x");
+        backup.Write();
+    }
+
     // Shows the dialog of backup `row` without a modal loop, its field focused.
     void Open(size_t row) {
         record_ = root_.List()[row]->backup;
@@ -130,12 +140,7 @@ TEST_F(PasswordDialogTest, EscapeCancelsAndOkChecksLikeEnter) {
 // A key bag of many rounds takes a while to check: meanwhile the gauge moves, the field and
 // OK wait, and the window thread keeps answering.
 TEST_F(PasswordDialogTest, TheWindowAnswersWhileAPasswordIsChecked) {
-    fixture::KeyBagOptions slow;
-    slow.dpic = 1000000;
-    auto backup = root_.Backup("2-slow");
-    backup.DeviceName("Slow iPad").EncryptWith(kPassword, slow);
-    backup.AddFile("HomeDomain", "Library/Preferences/a.plist", "x");
-    backup.Write();
+    WriteSlowBackup();
     Open(2);
     wxUIActionSimulator input;
     input.Text(kPassword);
@@ -144,7 +149,7 @@ TEST_F(PasswordDialogTest, TheWindowAnswersWhileAPasswordIsChecked) {
     input.Char(WXK_RETURN);
     ASSERT_TRUE(PumpUntil([&] { return dialog_->IsChecking(); }, 5));
     EXPECT_TRUE(dialog_->GetGauge()->IsShown());
-    EXPECT_FALSE(dialog_->GetPasswordField()->IsEnabled());
+    EXPECT_FALSE(dialog_->GetPasswordField()->IsEditable());
     EXPECT_FALSE(dialog_->GetOkButton()->IsEnabled());
     EXPECT_EQ(dialog_->GetStatusText(), "Checking the password...");
     const int ticksBefore = heartbeat.ticks;
@@ -156,6 +161,29 @@ TEST_F(PasswordDialogTest, TheWindowAnswersWhileAPasswordIsChecked) {
         << " ms";
     EXPECT_TRUE(dialog_->IsUnlocked());
     EXPECT_FALSE(dialog_->GetGauge()->IsShown());
+}
+
+// Escape during a check ends the dialog at once; the check runs to its end on its own and
+// its answer is kept for the list, which must not open the backup twice at a time.
+TEST_F(PasswordDialogTest, EscapeDuringACheckEndsTheDialogAndKeepsTheAnswer) {
+    WriteSlowBackup();
+    Open(2);
+    wxUIActionSimulator input;
+    input.Text(kPassword);
+    Pump(50);
+    input.Char(WXK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return dialog_->IsChecking(); }, 5));
+    input.Char(WXK_ESCAPE);
+    Pump(50);
+    EXPECT_FALSE(dialog_->IsShown()) << "Escape ends the dialog while the check runs";
+    EXPECT_FALSE(dialog_->IsUnlocked());
+    const TaskHandle check = dialog_->GetUnlockTask();
+    const auto answer = dialog_->GetUnlockAnswer();
+    ASSERT_NE(answer, nullptr);
+    dialog_->Destroy();
+    dialog_ = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return !check.IsRunning(); }, 60));
+    EXPECT_EQ(answer->load(), 0) << "the check opened the backup all the same";
 }
 
 TEST_F(PasswordDialogTest, ABackupWhoseKeysCannotBeReadSaysSo) {

@@ -152,10 +152,13 @@ void PasswordDialog::OnOk(wxCommandEvent& /*event*/) {
     SetStatus(_("Checking the password..."), false);
     SetChecking(true);
     BackupRecord* backup = backup_;
-    unlock_ = StartTask(tasks_.Weak(), [backup, secret](TaskControl& task) {
-        // One call of the reader: it cannot stop half-way, so a cancel only drops the answer.
+    auto answer = std::make_shared<std::atomic<int>>(-1);
+    answer_ = answer;
+    unlock_ = StartTask(tasks_.Weak(), [backup, secret, answer](TaskControl& task) {
+        // One call of the reader: it cannot stop half-way, so a cancel only drops the event.
         const int code = UnlockBackup(backup, secret->Data());
         secret->Wipe();
+        answer->store(code);
         QueueThreadEvent(task.Target(), kEventBackupUnlocked, std::make_shared<int>(code));
     });
 }
@@ -203,7 +206,9 @@ void PasswordDialog::SetStatus(const wxString& text, bool warning) {
 
 void PasswordDialog::SetChecking(bool checking) {
     checking_ = checking;
-    field_->Enable(!checking);
+    // The field keeps the focus (a disabled one would lose it, and Escape with it); it only
+    // takes no typing meanwhile.
+    field_->SetEditable(!checking);
     ok_button_->Enable(!checking);
     gauge_->Show(checking);
     if (checking) {

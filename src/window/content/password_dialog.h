@@ -8,6 +8,9 @@
 #ifndef WINDOW_CONTENT_PASSWORD_DIALOG_H
 #define WINDOW_CONTENT_PASSWORD_DIALOG_H
 
+#include <atomic>
+#include <memory>
+
 #include <wx/timer.h>
 
 #include "backupcore.h"
@@ -34,6 +37,10 @@ class PasswordDialog : public AboutDialogBase {
     // The check of the last password given; it may still run after the dialog has ended
     // (Cancel during a check), and the record must not be opened again until it has.
     TaskHandle GetUnlockTask() const { return unlock_; }
+    // What that check answered (UnlockBackup's code), -1 while it runs or when none ran. It
+    // is set also after the dialog has gone: a check cancelled too late may have opened the
+    // backup all the same.
+    std::shared_ptr<const std::atomic<int>> GetUnlockAnswer() const { return answer_; }
 
     // What the dialog shows, for its tests.
     wxTextCtrl* GetPasswordField() const { return field_; }
@@ -67,6 +74,7 @@ class PasswordDialog : public AboutDialogBase {
     bool checking_ = false;
     bool unlocked_ = false;
     TaskHandle unlock_;
+    std::shared_ptr<std::atomic<int>> answer_;
     // Last member: goes first, so that no result reaches a half-destroyed dialog.
     TaskTarget tasks_{this};
 };

@@ -191,6 +191,11 @@ bool SkRecoveryListWindow::AskPassword(harvest::Device* device) {
         wxBell();
         return false;
     }
+    if (checked_device_ == device && unlock_answer_ && unlock_answer_->load() == 0) {
+        // That cancelled check opened the backup all the same.
+        device->unlocked = true;
+        return true;
+    }
     wxBitmap* background = ImageUtil::LoadSkinBitmap("image/dialog/dialog_bg.png");
     const wxSize size = background != nullptr ? background->GetSize() : wxSize(420, 300);
     PasswordDialog dialog(device->backup);
@@ -201,6 +206,8 @@ bool SkRecoveryListWindow::AskPassword(harvest::Device* device) {
     dialog.CentreOnParent(wxBOTH);
     dialog.ShowModal();
     unlocking_ = dialog.GetUnlockTask();
+    unlock_answer_ = dialog.GetUnlockAnswer();
+    checked_device_ = device;
     // The reader keeps the record open from now on: the password is not asked again.
     device->unlocked = dialog.IsUnlocked();
     return device->unlocked;

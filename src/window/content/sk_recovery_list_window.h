@@ -6,6 +6,7 @@
 #ifndef WINDOW_CONTENT_SK_RECOVERY_LIST_WINDOW_H
 #define WINDOW_CONTENT_SK_RECOVERY_LIST_WINDOW_H
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -82,8 +83,11 @@ class SkRecoveryListWindow : public SkPictureScreen, public OrbObserver, public 
     const SkinEntry* description1_font_ = nullptr;
     const SkinEntry* description2_font_ = nullptr;
     TaskHandle listing_;
-    // The check of the last password given, which may outlive its dialog.
+    // The check of the last password given, which may outlive its dialog, what it answered,
+    // and the backup it was for.
     TaskHandle unlocking_;
+    std::shared_ptr<const std::atomic<int>> unlock_answer_;
+    const harvest::Device* checked_device_ = nullptr;
     // Last member: goes first, so that no result reaches a half-destroyed screen.
     TaskTarget tasks_{this};
 
