@@ -205,10 +205,13 @@ bool SkRecoveryListWindow::AskPassword(harvest::Device* device) {
     }
     dialog.CentreOnParent(wxBOTH);
     dialog.ShowModal();
-    unlocking_ = dialog.GetUnlockTask();
-    unlock_answer_ = dialog.GetUnlockAnswer();
-    checked_device_ = device;
-    // The reader keeps the record open from now on: the password is not asked again.
+    if (dialog.GetUnlockAnswer()) {
+        // A password was checked (maybe still is): that check is the one to wait for.
+        unlocking_ = dialog.GetUnlockTask();
+        unlock_answer_ = dialog.GetUnlockAnswer();
+        checked_device_ = device;
+    }
+    // Once open, the reader keeps the record open: the password is not asked again.
     device->unlocked = dialog.IsUnlocked();
     return device->unlocked;
 }
