@@ -1,10 +1,13 @@
 // Pictures from outside the program: magic bytes, header sizes and the bounded decode.
 #include "common/picture_decode.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include <turbojpeg.h>
@@ -295,30 +298,52 @@ wxImage DecodePicture(const std::string& bytes, int targetSide) {
     return image;
 }
 
-bool ReadBackedUpBytes(const std::string& backupFolder, const std::string& storedPath,
-                       std::string* bytes) {
-    const int fd = OpenBackedUpFile(backupFolder.c_str(), storedPath.c_str());
-    if (fd < 0) {
+bool ReadBackedUpBytes(BackupRecord* backup, const std::string& storedPath, std::string* bytes) {
+    if (backup == nullptr || backup->folderPath == nullptr || bytes == nullptr) {
+        return false;
+    }
+    // The stored copy tells the size before anything is decrypted: an encrypted copy is the
+    // content and at most one block of padding.
+    const int stored = OpenBackedUpFile(backup->folderPath, storedPath.c_str());
+    if (stored < 0) {
         return false;
     }
     struct stat status {};
-    bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
-              static_cast<uint64_t>(status.st_size) <= kMaxPictureBytes;
-    if (ok) {
-        bytes->clear();
-        bytes->reserve(static_cast<size_t>(status.st_size));
-        char block[64 * 1024];
-        ssize_t got;
-        while ((got = read(fd, block, sizeof block)) > 0) {
-            if (bytes->size() + static_cast<size_t>(got) > kMaxPictureBytes) {
-                ok = false;
-                break;
-            }
-            bytes->append(block, static_cast<size_t>(got));
-        }
-        ok = ok && got == 0;
+    const uint64_t bound = kMaxPictureBytes + (backup->isEncrypted != 0 ? 16 : 0);
+    const bool small = fstat(stored, &status) == 0 && S_ISREG(status.st_mode) &&
+                       status.st_size >= 0 && static_cast<uint64_t>(status.st_size) <= bound;
+    close(stored);
+    if (!small) {
+        return false;
     }
-    close(fd);
+    // The content goes into memory only: a descriptor of no file, which cannot grow past the
+    // limit (one byte more tells a content that is too large).
+    const int memory = memfd_create("harvest-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (memory < 0) {
+        return false;
+    }
+    const off_t room = static_cast<off_t>(kMaxPictureBytes + 1);
+    bool ok = ftruncate(memory, room) == 0 && fcntl(memory, F_ADD_SEALS, F_SEAL_GROW) == 0 &&
+              CopyBackedUpFile(backup, storedPath.c_str(), memory) == 0;
+    const off_t length = ok ? lseek(memory, 0, SEEK_CUR) : -1;
+    ok = ok && length >= 0 && static_cast<uint64_t>(length) <= kMaxPictureBytes;
+    if (ok) {
+        bytes->assign(static_cast<size_t>(length), '\0');
+        size_t done = 0;
+        while (ok && done < bytes->size()) {
+            const ssize_t got =
+                pread(memory, &(*bytes)[done], bytes->size() - done, static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            ok = got > 0;
+            done += ok ? static_cast<size_t>(got) : 0;
+        }
+    }
+    close(memory);
+    if (!ok) {
+        bytes->clear();
+    }
     return ok;
 }
 

@@ -9,6 +9,8 @@
 
 #include <wx/image.h>
 
+#include "backupcore.h"
+
 namespace harvest {
 
 // The formats a thumbnail is made from. kHeic stands for HEIF files of HEVC pictures
@@ -37,10 +39,11 @@ bool PictureHeaderSize(const std::string& bytes, PictureFormat format, uint64_t*
 // it when that is large enough; the caller scales the result to the thumbnail. 0 gives the
 // full size.
 wxImage DecodePicture(const std::string& bytes, int targetSide = 0);
-// The bytes of a regular file inside the backup folder (opened without following links,
-// see OpenBackedUpFile), at most kMaxPictureBytes; false when it is no such file or larger.
-bool ReadBackedUpBytes(const std::string& backupFolder, const std::string& storedPath,
-                       std::string* bytes);
+// The content of the backed-up file `storedPath` of `backup` (as a result tree names it),
+// read through the reader (CopyBackedUpFile: only a regular file of the backup, decrypted
+// when the backup is encrypted) into memory, never onto the disk; at most kMaxPictureBytes.
+// False when it is no such file, does not decrypt or is larger.
+bool ReadBackedUpBytes(BackupRecord* backup, const std::string& storedPath, std::string* bytes);
 
 }  // namespace harvest
 

@@ -1,10 +1,11 @@
 // Pictures from a backup: only JPEG, PNG and HEIC are decoded (a GIF is told, not decoded), by
 // magic bytes, and none whose header gives more than 100 megapixels; JPEGs for a thumbnail at
 // reduced size, HEICs through their own thumbnail when it is large enough; backed-up files
-// are read only as regular files inside the backup folder.
+// are read only as regular files of the backup, through the reader, into memory.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 #include "backup_builder.h"
 #include "common/picture_decode.h"
+#include "test_support.h"
 
 namespace {
 
@@ -410,26 +412,55 @@ TEST(PictureHeaderSize, ReadsTheSizeWithoutDecoding) {
     EXPECT_EQ(height, 2u);
 }
 
-// Only a regular file inside the backup folder is read: a FIFO answers at once (nothing
-// blocks), links to files or devices outside are not followed.
-TEST(ReadBackedUpBytes, ReadsOnlyRegularFilesInsideTheBackup) {
-    fixture::TempDir backup;
-    const std::string folder = backup.Path();
-    fixture::WriteFile(folder + "ab/photo", "picture bytes");
-    ASSERT_EQ(mkfifo((folder + "ab/fifo").c_str(), 0600), 0);
-    ASSERT_EQ(symlink("/etc/passwd", (folder + "ab/passwd").c_str()), 0);
-    ASSERT_EQ(symlink("/dev/zero", (folder + "ab/zero").c_str()), 0);
-    ASSERT_EQ(symlink((folder + "ab/photo").c_str(), (folder + "ab/inner-link").c_str()), 0);
-    std::string bytes;
-    EXPECT_TRUE(ReadBackedUpBytes(folder, folder + "ab/photo", &bytes));
-    EXPECT_EQ(bytes, "picture bytes");
-    EXPECT_TRUE(ReadBackedUpBytes(folder, "ab/photo", &bytes)) << "a path inside the folder";
-    for (const char* refused : {"ab/fifo", "ab/passwd", "ab/zero", "ab/inner-link", "ab",
-                                "ab/missing", "../etc/passwd"}) {
-        bytes = "untouched";
-        EXPECT_FALSE(ReadBackedUpBytes(folder, folder + refused, &bytes)) << refused;
+// Only a regular file of the backup is read, through the reader: a FIFO answers at once
+// (nothing blocks), links to files or devices outside are not followed, a file larger than
+// the limit is not read. An encrypted backup gives its decrypted bytes once unlocked, and
+// nothing before.
+TEST(ReadBackedUpBytes, ReadsOnlyRegularFilesOfTheBackup) {
+    for (const char* password : {"", "secret"}) {
+        SCOPED_TRACE(*password == 0 ? "plain" : "encrypted");
+        fixture::TempDir home;
+        fixture::ScopedDataHome data(home.Path());
+        fixture::BackupBuilder backup(data.BackupRoot(), "phone");
+        if (*password != 0) {
+            backup.EncryptWith(password);
+        }
+        std::map<std::string, std::string> stored;
+        for (const char* name : {"photo", "fifo", "passwd", "zero", "large"}) {
+            stored[name] = backup.AddFile("CameraRollDomain", std::string("Media/DCIM/") + name,
+                                          name == std::string("photo") ? "picture bytes" : "x");
+        }
+        backup.Write();
+        BackupRecord* record = testing_support::ListedBackup(backup.Folder());
+        ASSERT_NE(record, nullptr);
+        std::string bytes = "untouched";
+        if (*password != 0) {
+            EXPECT_FALSE(ReadBackedUpBytes(record, stored["photo"], &bytes)) << "still locked";
+            ASSERT_EQ(UnlockBackup(record, password), 0);
+        }
+        ASSERT_EQ(unlink(stored["fifo"].c_str()), 0);
+        ASSERT_EQ(mkfifo(stored["fifo"].c_str(), 0600), 0);
+        ASSERT_EQ(unlink(stored["passwd"].c_str()), 0);
+        ASSERT_EQ(symlink("/etc/passwd", stored["passwd"].c_str()), 0);
+        ASSERT_EQ(unlink(stored["zero"].c_str()), 0);
+        ASSERT_EQ(symlink("/dev/zero", stored["zero"].c_str()), 0);
+        ASSERT_EQ(
+            truncate(stored["large"].c_str(), static_cast<off_t>(harvest::kMaxPictureBytes + 32)),
+            0);
+
+        EXPECT_TRUE(ReadBackedUpBytes(record, stored["photo"], &bytes));
+        EXPECT_EQ(bytes, "picture bytes");
+        for (const char* refused : {"fifo", "passwd", "zero", "large"}) {
+            bytes = "untouched";
+            EXPECT_FALSE(ReadBackedUpBytes(record, stored[refused], &bytes)) << refused;
+        }
+        const std::string folder = record->folderPath;
+        for (const std::string& refused :
+             {folder + "missing", folder + "../../etc/passwd", std::string("/etc/passwd")}) {
+            EXPECT_FALSE(ReadBackedUpBytes(record, refused, &bytes)) << refused;
+        }
+        EXPECT_FALSE(ReadBackedUpBytes(nullptr, stored["photo"], &bytes));
     }
-    EXPECT_FALSE(ReadBackedUpBytes(folder, "/etc/passwd", &bytes));
 }
 
 }  // namespace
