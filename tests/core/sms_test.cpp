@@ -37,7 +37,7 @@ class Backup {
 
     std::string QueryText() {
         PlistPtr tree(messages_.Query(&manifest_, 0));
-        return MessageTreeText(tree.get());
+        return fixture::FirstKeysText(tree.get());
     }
     Sms& Messages() { return messages_; }
     fixture::AnyLayoutManifest& Manifest() { return manifest_; }
@@ -391,11 +391,11 @@ TEST(Sms, RealMessagesDatabase) {
     EXPECT_EQ(MessageTreeText(plist_dict_get_item(first, "phone")), "\"447775455555\"");
     plist_t messages = plist_dict_get_item(first, "message");
     ASSERT_EQ(plist_array_get_size(messages), 8u);
-    const std::string head = MessageTreeText(plist_array_get_item(messages, 0));
+    const std::string head = fixture::FirstKeysText(plist_array_get_item(messages, 0));
     EXPECT_EQ(head.rfind("{country:\"GB\",service:\"iMessage\",text:\"Hey Kenneth, it's", 0), 0u)
         << head;
     EXPECT_NE(head.find("date:\"2015-11-22 18:09:46\",type:0}"), std::string::npos) << head;
-    EXPECT_NE(MessageTreeText(plist_array_get_item(messages, 1)).find("type:1}"),
+    EXPECT_NE(fixture::FirstKeysText(plist_array_get_item(messages, 1)).find("type:1}"),
               std::string::npos);
     plist_t second = plist_array_get_item(tree.get(), 1);
     EXPECT_EQ(MessageTreeText(plist_dict_get_item(second, "phone")), "\"xxxxxx2015@icloud.com\"");
