@@ -242,6 +242,7 @@ struct Layout {
     wxPoint back;
     wxPoint recover;
     wxRect gauge;
+    wxPoint checkAll;         // the "Check All" box
     wxPoint listCheck[3];     // check boxes of list rows 0-2
     wxRect listRowArea[3];    // list grid rows 0-2
     wxPoint photoCell[2][5];  // thumbnail cells, centres of their pictures
@@ -306,6 +307,8 @@ inline Layout MeasureLayout() {
     };
     layout.back = centre(kindScreen->GetBackButton());
     layout.recover = centre(kindScreen->GetRecoverButton());
+    layout.checkAll = OffsetIn(kindScreen->GetCheckAll(), panel) +
+                      wxPoint(8, kindScreen->GetCheckAll()->GetSize().y / 2);
     layout.gauge =
         wxRect(OffsetIn(kindScreen->GetGauge(), panel), kindScreen->GetGauge()->GetSize());
 
