@@ -24,6 +24,7 @@
 
 #include "backup_builder.h"
 #include "chromium_page.h"
+#include "common/language.h"
 #include "common/task_thread.h"
 #include "domain/domain_ib.h"
 #include "domain/kind_table.h"
@@ -355,6 +356,31 @@ TEST_F(RecoveryRunTest, PagesShowTextLinksAndWholeWords) {
     dom = chromium_page::DumpDom(chromium_page::FileUrl(narrow), small);
     ASSERT_TRUE(dom.has_value());
     EXPECT_NE(dom->find("data-lines=\"1\""), std::string::npos) << "every word stays whole";
+}
+
+// In another interface language the folders, page names, page texts and index are in it.
+TEST_F(RecoveryRunTest, FoldersAndPagesSpeakTheInterfaceLanguage) {
+    std::unique_ptr<wxLocale> german(
+        CreateLocale(89, wxString::FromUTF8(HARVEST_BUILD_DIR) + "/Language"));
+    Ticks ticks;
+    ticks[kKindCallHistory] = {0};
+    ticks[kKindCameraRoll] = {0};
+    const RecoveryResult result = Run(ticks, out_.Path());
+    german.reset();
+    ASSERT_EQ(result.written, 2);
+    const std::string page = out_.Path() + "Anrufliste/Anrufliste.html";
+    std::optional<std::string> dom = chromium_page::DumpDom(chromium_page::FileUrl(page));
+    ASSERT_TRUE(dom.has_value()) << page;
+    EXPECT_NE(dom->find("<html lang=\"de"), std::string::npos);
+    EXPECT_NE(dom->find("placeholder=\"Zeilen filtern\""), std::string::npos);
+    EXPECT_NE(dom->find(">Drucken<"), std::string::npos);
+    EXPECT_NE(dom->find(">Telefonnummer<"), std::string::npos) << "column titles";
+    const Photo* photo = device().lists[kKindCameraRoll]->Get<Photo>(0);
+    EXPECT_FALSE(
+        fixture::ReadFile(out_.Path() + "Aufnahmen/" + photo->fileName.utf8_string()).empty());
+    const std::string index = fixture::ReadFile(out_.Path() + "index.html");
+    EXPECT_NE(index.find("<html lang=\"de"), std::string::npos);
+    EXPECT_NE(index.find("Wiederhergestellte Einträge"), std::string::npos);
 }
 
 // Names from the backup become names inside the kind's folder, whatever they hold.
