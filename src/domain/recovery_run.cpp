@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <utility>
 
 #include <gcrypt.h>
@@ -29,6 +30,8 @@ namespace {
 constexpr size_t kBlockSize = 64 * 1024;
 // Info.plist of a real backup is a few kilobytes; anything far larger is not one.
 constexpr off_t kInfoLimit = 16 * 1024 * 1024;
+// The secure memory pool set up for the reader's keys, growing when they need more.
+constexpr int kSecureMemory = 32 * 1024;
 
 // The texts of index.html (the pages' own are in recovery_page.cpp), by their English form.
 const char* const kIndexTexts[] = {
@@ -39,6 +42,23 @@ const char* const kIndexTexts[] = {
     wxTRANSLATE("Program version"), wxTRANSLATE("Kind"),
     wxTRANSLATE("Written"),         wxTRANSLATE("Not written"),
 };
+
+// libgcrypt is set up once by its host before the first use: the reader then keeps this
+// setup (with the secure memory its keys need) instead of making its own.
+void EnsureCrypto() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
+            return;
+        }
+        gcry_check_version(nullptr);
+        gcry_control(GCRYCTL_SUSPEND_SECMEM_WARN);
+        gcry_control(GCRYCTL_INIT_SECMEM, kSecureMemory, 0);
+        gcry_control(GCRYCTL_AUTO_EXPAND_SECMEM, kSecureMemory, 0);
+        gcry_control(GCRYCTL_RESUME_SECMEM_WARN);
+        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    });
+}
 
 bool IsCancelled(const TaskControl* control) {
     return control != nullptr && control->IsCancelled();
@@ -554,6 +574,7 @@ BackupFacts RecoveryRun::ReadBackupFacts(const Device& device) {
 RecoveryTask RecoveryRun::NewTask(const Device& device,
                                   const std::array<std::vector<int32_t>, kKindCount>& ticked,
                                   const wxString& outputFolder) {
+    EnsureCrypto();
     RecoveryTask task;
     task.outputFolder = Utf8(outputFolder);
     while (task.outputFolder.size() > 1 && task.outputFolder.back() == '/') {
@@ -618,6 +639,7 @@ RecoveryResult RecoveryRun::Execute(const RecoveryTask& work, const TaskControl*
 }
 
 std::string RecoveryRun::FileSha256(const std::string& path) {
+    EnsureCrypto();
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         return std::string();
