@@ -793,6 +793,7 @@ struct HostileCase {
 
 class HostileBackups : public KindScreenTest, public ::testing::WithParamInterface<HostileCase> {
   public:
+    using KindScreenTest::dialogs_;
     using KindScreenTest::Label;
     using KindScreenTest::screen_;
     using KindScreenTest::Select;
@@ -896,6 +897,15 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](HostileBackups& h) {
                         ASSERT_TRUE(h.RecoverAll(kKindCameraRoll, h.out_.Path()));
+                        // The photo stays listed, its tile says that the backup lacks it,
+                        // and the end of the run counts it as missing.
+                        auto* tile = dynamic_cast<SkPhotoCheckCellRender*>(
+                            h.screen_->GetThumbnailGrid(kKindCameraRoll)->PeekCellRenderer(0, 0));
+                        ASSERT_NE(tile, nullptr);
+                        EXPECT_EQ(tile->GetText(), "IMG_0001.PNG (missing)");
+                        ASSERT_FALSE(h.dialogs_.messages.empty());
+                        EXPECT_NE(h.dialogs_.messages.back().Find("1: missing in the backup"),
+                                  wxNOT_FOUND);
                         const std::string passwd = fixture::ReadFile("/etc/passwd");
                         const std::string roll = h.out_.Path() + "Camera Roll/";
                         const std::vector<std::string> names = NamesIn(roll);
