@@ -30,7 +30,7 @@ endforeach()
 
 # Plain files of the installation folder, copied when they exist.
 file(GLOB HARVEST_PLAIN_DATA CONFIGURE_DEPENDS ${HARVEST_DATA_DIR}/option.cfg
-     ${HARVEST_DATA_DIR}/template.html)
+     ${HARVEST_DATA_DIR}/template.html ${HARVEST_DATA_DIR}/conversation.html)
 foreach(data_source ${HARVEST_PLAIN_DATA})
   get_filename_component(data_name ${data_source} NAME)
   add_custom_command(

@@ -116,6 +116,15 @@ class Contact : public TavBase {
     std::vector<LabeledValue> properties;
 };
 
+// One file attached to a message.
+struct MessageAttachment {
+    wxString fileName;
+    wxString path;  // the backed-up file; empty when the backup lacks it
+    wxString mimeType;
+    wxString sourcePath;  // its place in the media domain
+    int64_t modified = 0;
+};
+
 // One message of a conversation.
 class Message : public TavBase {
   public:
@@ -124,6 +133,10 @@ class Message : public TavBase {
     wxString text;
     wxString date;
     uint64_t type = 0;  // not 0 for a message sent from the device, 0 for a received one
+    // The address of the sender of a received message in a group thread; else empty.
+    wxString sender;
+    // The files attached to the message, in order.
+    std::vector<MessageAttachment> attachments;
 };
 
 // One conversation (list 2).
@@ -131,6 +144,8 @@ class Sms : public TavBase {
   public:
     wxString phone;
     wxString another;  // the contact name of the other party; empty when none
+    // The addresses of the thread's members (more than one in a group thread).
+    std::vector<wxString> members;
     std::vector<std::unique_ptr<Message>> messages;
 };
 
@@ -148,6 +163,8 @@ class SafariHistory : public TavBase {
     wxString title;
     wxString type;  // "bookmark" or "history"
     wxString url;
+    wxString lastVisited;  // empty for a bookmark: it has no visit date
+    uint64_t visitCount = 0;
 };
 
 // One calendar item (list 6) or reminder (list 7).
@@ -172,14 +189,24 @@ class VoiceMemos : public TavBase {
     wxString date;
     wxString path;  // the backed-up file; empty when the backup holds none
     wxString sizeText;
+    // Where the recording was on the device, and the modification time of its record in
+    // the backup (Unix seconds, 0 when unknown).
+    wxString domain;
+    wxString sourcePath;
+    int64_t modified = 0;
 };
 
 // One media file: message attachment (list 3), camera roll (9) or photo library (10).
 class Photo : public TavBase {
   public:
     wxString fileName;
-    wxString path;
+    wxString path;  // the backed-up file; empty when the backup lacks it (shown as missing)
     wxString sizeText;
+    // Where the file was on the device, and the modification time of its record in the
+    // backup (Unix seconds, 0 when unknown).
+    wxString domain;
+    wxString sourcePath;
+    int64_t modified = 0;
 };
 
 }  // namespace harvest

@@ -20,11 +20,13 @@ wxDECLARE_EVENT(EVT_LANGUAGE_CHANGED, wxCommandEvent);
 // Ids of the program's wxEVT_THREAD events. Ids 0 to 10 are the KindCodes whose record lists
 // the scan worker hands over.
 enum ThreadEventId {
-    kEventThumbnailBatch = 12,  // payload ThumbnailBatch, text "first:last"
-    kEventThumbnailsDone = 13,  // no payload
-    kEventExportDone = 14,      // payload ExportResult
-    kEventBackupsListed = 15,   // payload DeviceList (the backup scan of the list screen)
-    kEventBackupUnlocked = 16,  // payload int: what UnlockBackup answered
+    kEventThumbnailBatch = 12,    // payload ThumbnailBatch, text "first:last"
+    kEventThumbnailsDone = 13,    // no payload
+    kEventExportDone = 14,        // payload ExportResult
+    kEventBackupsListed = 15,     // payload DeviceList (the backup scan of the list screen)
+    kEventBackupUnlocked = 16,    // payload int: what UnlockBackup answered
+    kEventRecoveryProgress = 17,  // payload RecoveryProgress
+    kEventRecoveryDone = 18,      // payload RecoveryResult
 };
 
 namespace task_detail {

@@ -367,11 +367,16 @@ std::string DomainExport::WritePage(const std::string& templatePath, const std::
     if (titlePosition != std::string::npos) {
         page.replace(titlePosition, kTitleMarker.size(), "<title>" + title + "</title>");
     }
-    // The page is written whole into a temporary file beside its place and only then moved
-    // there: a full disk or a failed write leaves every earlier file as it was.
     const size_t slash = pagePath.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : pagePath.substr(0, slash);
     const std::string name = slash == std::string::npos ? pagePath : pagePath.substr(slash + 1);
+    return WriteNewFile(folder, name, page);
+}
+
+std::string DomainExport::WriteNewFile(const std::string& folder, const std::string& name,
+                                       const std::string& bytes) {
+    // The file is written whole into a temporary file beside its place and only then moved
+    // there: a full disk or a failed write leaves every earlier file as it was.
     std::string temporary;
     const int fd = CreateTemporary(folder, &temporary);
     if (fd < 0) {
@@ -379,8 +384,8 @@ std::string DomainExport::WritePage(const std::string& templatePath, const std::
     }
     bool written = true;
     size_t done = 0;
-    while (written && done < page.size()) {
-        const ssize_t put = write(fd, page.data() + done, page.size() - done);
+    while (written && done < bytes.size()) {
+        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
         if (put < 0 && errno == EINTR) {
             continue;
         }
@@ -389,11 +394,12 @@ std::string DomainExport::WritePage(const std::string& templatePath, const std::
     }
     written = written && fsync(fd) == 0;
     written = (close(fd) == 0) && written;
+    int error = errno;
     if (written) {
         const size_t limit = NameLimit(folder);
         for (int number = 1; number <= kMaxNameTries; ++number) {
             const std::string target = folder + "/" + NumberedName(name, number, limit);
-            const int error = MoveWithoutReplacing(temporary, target);
+            error = MoveWithoutReplacing(temporary, target);
             if (error == 0) {
                 return target;
             }
@@ -403,6 +409,23 @@ std::string DomainExport::WritePage(const std::string& templatePath, const std::
         }
     }
     unlink(temporary.c_str());
+    // The caller tells the user why: the error of the write, not of the clean-up.
+    errno = error;
+    return "";
+}
+
+std::string DomainExport::CreateFolder(const std::string& parent, const wxString& name) {
+    const std::string safeName = SafeFileName(name);
+    const size_t limit = NameLimit(parent);
+    for (int number = 1; number <= kMaxNameTries; ++number) {
+        const std::string path = parent + "/" + NumberedName(safeName, number, limit);
+        if (mkdir(path.c_str(), 0777) == 0) {
+            return path;
+        }
+        if (errno != EEXIST) {
+            return "";
+        }
+    }
     return "";
 }
 

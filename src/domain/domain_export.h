@@ -74,6 +74,16 @@ class DomainExport {
     // written (a full disk).
     static std::string WritePage(const std::string& templatePath, const std::string& pagePath,
                                  const std::string& json, const std::string& title);
+    // Writes `bytes` into a new file `name` of `folder` the way WritePage writes a page:
+    // whole and synced into a temporary file, then moved in without replacing anything
+    // (" (2)" and so on when the name is taken). The path written; empty on failure, with
+    // errno telling why and nothing left behind.
+    static std::string WriteNewFile(const std::string& folder, const std::string& name,
+                                    const std::string& bytes);
+    // Makes a new, empty sub-folder of `parent` under the safe form of `name`, or "name (2)"
+    // and so on when the name is taken by anything; an existing folder is never reused. Its
+    // path; empty on failure, with errno telling why.
+    static std::string CreateFolder(const std::string& parent, const wxString& name);
     // Copies the backed-up file `storedPath` of `backup` (as a result tree names it under
     // `path`), decrypted when the backup is encrypted, through the reader: only a regular
     // file of the backup is copied; a link, FIFO or device copies nothing. The copy goes into

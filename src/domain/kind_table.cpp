@@ -13,26 +13,27 @@ namespace harvest {
 namespace {
 
 // The English texts are also the catalog keys of their translations.
-const PageRecovery kCallPage{"/Call History.html",
-                             "Call History",
-                             {wxTRANSLATE("Name"), wxTRANSLATE("Phone Number"),
-                              wxTRANSLATE("Date Time"), wxTRANSLATE("Duration")},
-                             CallRows};
+const PageRecovery kCallPage{
+    "/Call History.html",
+    "Call History",
+    {wxTRANSLATE("Name"), wxTRANSLATE("Phone Number"), wxTRANSLATE("Date Time"),
+     wxTRANSLATE("Type"), wxTRANSLATE("Duration")},
+    CallRows};
 
 const PageRecovery kContactPage{
     "/Contacts.html",
     "Contacts",
-    {wxTRANSLATE("ID"), wxTRANSLATE("Name"), wxTRANSLATE("Organization"), wxTRANSLATE("Department"),
-     wxTRANSLATE("Note"), wxTRANSLATE("Birthday"), wxTRANSLATE("Job Title"),
-     wxTRANSLATE("Nick Name"), wxTRANSLATE("Create Date"), wxTRANSLATE("Type"),
-     wxTRANSLATE("Value")},
+    {wxTRANSLATE("Name"), wxTRANSLATE("Phone Numbers"), wxTRANSLATE("E-mail and Addresses"),
+     wxTRANSLATE("Organization"), wxTRANSLATE("Department"), wxTRANSLATE("Job Title"),
+     wxTRANSLATE("Nick Name"), wxTRANSLATE("Birthday"), wxTRANSLATE("Note"),
+     wxTRANSLATE("Create Date")},
     ContactRows};
 
 const PageRecovery kMessagePage{
     "/Messages.html",
     "Messages",
-    {wxTRANSLATE("ID"), wxTRANSLATE("Name"), wxTRANSLATE("Phone Number"), wxTRANSLATE("Message"),
-     wxTRANSLATE("Date Time"), wxTRANSLATE("Type"), wxTRANSLATE("Text")},
+    {wxTRANSLATE("Name"), wxTRANSLATE("Phone Number"), wxTRANSLATE("Date Time"),
+     wxTRANSLATE("Type"), wxTRANSLATE("Sender"), wxTRANSLATE("Text")},
     ThreadRows};
 
 const PageRecovery kNotePage{
@@ -43,8 +44,10 @@ const PageRecovery kNotePage{
 
 const PageRecovery kSafariPage{"/Safari.html",
                                "Safari",
-                               {wxTRANSLATE("Title"), wxTRANSLATE("Type"), wxTRANSLATE("Url")},
-                               SafariRows};
+                               {wxTRANSLATE("Title"), wxTRANSLATE("Type"), wxTRANSLATE("Url"),
+                                wxTRANSLATE("Visit Date"), wxTRANSLATE("Visit Count")},
+                               SafariRows,
+                               2};
 
 const PageRecovery kCalendarPage{
     "/Calendar.html",
@@ -52,7 +55,8 @@ const PageRecovery kCalendarPage{
     {wxTRANSLATE("Title"), wxTRANSLATE("Location"), wxTRANSLATE("Description"), wxTRANSLATE("Url"),
      wxTRANSLATE("Start Date Time"), wxTRANSLATE("End Date Time"), wxTRANSLATE("Area"),
      wxTRANSLATE("All Day")},
-    CalendarRows};
+    CalendarRows,
+    3};
 
 const PageRecovery kReminderPage{
     "/Reminders.html",

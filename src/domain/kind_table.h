@@ -46,12 +46,19 @@ struct PageRecovery {
     // Appends the rows of one record, the `id`th checked item (from 1); false when the
     // record is not of the kind's type.
     bool (*rows)(ExportTable& table, const TavBase* record, int id);
+    // The column whose cells are addresses shown as links (http and https only); -1 none.
+    int linkColumn = -1;
 };
 
 // The backed-up file of one media record and the name its copy gets.
 struct MediaFile {
-    wxString path;
+    wxString path;  // empty when the backup lacks the file
     wxString name;
+    // Where the file was on the device, and the modification time of its record in the
+    // backup (Unix seconds, 0 when unknown): the recovery's record and the copy keep them.
+    wxString domain;
+    wxString sourcePath;
+    int64_t modified = 0;
 };
 
 struct KindRow {

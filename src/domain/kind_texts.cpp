@@ -4,6 +4,7 @@
 
 #include "common/string_util.h"
 #include "domain/domain_export.h"
+#include "domain/recovery_page.h"
 
 namespace harvest {
 
@@ -84,38 +85,43 @@ bool CallRows(ExportTable& table, const TavBase* record, int /*id*/) {
     if (call == nullptr) {
         return false;
     }
-    AddRow(table, {Utf8(call->name), Utf8(call->address), Utf8(call->date), Utf8(call->duration)});
+    AddRow(table, {Utf8(call->name), Utf8(call->address), Utf8(call->date), Utf8(call->type),
+                   Utf8(call->duration)});
     return true;
 }
 
-bool ContactRows(ExportTable& table, const TavBase* record, int id) {
+bool ContactRows(ExportTable& table, const TavBase* record, int /*id*/) {
     const auto* contact = dynamic_cast<const Contact*>(record);
     if (contact == nullptr) {
         return false;
     }
-    AddRow(table, {std::to_string(id), Utf8(contact->name), Utf8(contact->organization),
-                   Utf8(contact->department), Utf8(contact->note), Utf8(contact->birthday),
-                   Utf8(contact->jobTitle), Utf8(contact->nickName), Utf8(contact->creationDate),
-                   "-", "-"});
+    // Every labelled value in the cell of its sort, one "label: value" a line.
+    std::string numbers;
+    std::string others;
     for (const LabeledValue& property : contact->properties) {
-        std::vector<std::string> row(9);
-        row.push_back(Utf8(property.label));
-        row.push_back(Utf8(property.value));
-        AddRow(table, std::move(row));
+        const std::string value = Utf8(property.value);
+        std::string& cell = RecoveryPage::IsPhoneNumber(value) ? numbers : others;
+        if (!cell.empty()) {
+            cell += "\n";
+        }
+        cell += Utf8(property.label) + ": " + value;
     }
+    AddRow(table, {Utf8(contact->name), numbers, others, Utf8(contact->organization),
+                   Utf8(contact->department), Utf8(contact->jobTitle), Utf8(contact->nickName),
+                   Utf8(contact->birthday), Utf8(contact->note), Utf8(contact->creationDate)});
     return true;
 }
 
-bool ThreadRows(ExportTable& table, const TavBase* record, int id) {
+bool ThreadRows(ExportTable& table, const TavBase* record, int /*id*/) {
     const auto* thread = dynamic_cast<const Sms*>(record);
     if (thread == nullptr) {
         return false;
     }
-    AddRow(table,
-           {std::to_string(id), Utf8(thread->another), Utf8(thread->phone), "->", "-", "-", "-"});
+    // One row per message, each with its thread.
     for (const auto& message : thread->messages) {
-        AddRow(table, {"", "", "", "->", Utf8(message->date),
-                       message->type != 0 ? "Sent" : "Received", Utf8(message->text)});
+        AddRow(table, {Utf8(thread->another), Utf8(thread->phone), Utf8(message->date),
+                       message->type != 0 ? "Sent" : "Received", Utf8(message->sender),
+                       Utf8(message->text)});
     }
     return true;
 }
@@ -125,7 +131,8 @@ bool NoteRows(ExportTable& table, const TavBase* record, int /*id*/) {
     if (note == nullptr) {
         return false;
     }
-    AddRow(table, {Utf8(note->createDate), Utf8(note->title), Utf8(note->body)});
+    AddRow(table,
+           {Utf8(note->createDate), Utf8(note->title), RecoveryPage::PlainText(Utf8(note->body))});
     return true;
 }
 
@@ -134,7 +141,10 @@ bool SafariRows(ExportTable& table, const TavBase* record, int /*id*/) {
     if (item == nullptr) {
         return false;
     }
-    AddRow(table, {Utf8(item->title), Utf8(item->type), Utf8(item->url)});
+    // A bookmark has no visits to count.
+    const bool history = item->type == "history";
+    AddRow(table, {Utf8(item->title), Utf8(item->type), Utf8(item->url), Utf8(item->lastVisited),
+                   history ? std::to_string(item->visitCount) : std::string()});
     return true;
 }
 
@@ -164,7 +174,7 @@ bool VoiceMemoFile(const TavBase* record, MediaFile* file) {
     if (memo == nullptr) {
         return false;
     }
-    *file = MediaFile{memo->path, memo->name};
+    *file = MediaFile{memo->path, memo->name, memo->domain, memo->sourcePath, memo->modified};
     return true;
 }
 
@@ -173,7 +183,8 @@ bool PhotoFile(const TavBase* record, MediaFile* file) {
     if (photo == nullptr) {
         return false;
     }
-    *file = MediaFile{photo->path, photo->fileName};
+    *file =
+        MediaFile{photo->path, photo->fileName, photo->domain, photo->sourcePath, photo->modified};
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "common/file_util.h"
 #include "common/string_util.h"
@@ -34,6 +35,36 @@ uint64_t Unsigned(plist_t dict, const char* key) {
         plist_get_uint_val(node, &value);
     }
     return value;
+}
+
+int64_t Signed(plist_t dict, const char* key) {
+    plist_t node = plist_dict_get_item(dict, key);
+    if (node == nullptr) {
+        return 0;
+    }
+    if (plist_get_node_type(node) == PLIST_UINT) {
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return static_cast<int64_t>(value);
+    }
+    return 0;
+}
+
+// The texts of an array of strings; other nodes are left out.
+std::vector<wxString> Texts(plist_t dict, const char* key) {
+    std::vector<wxString> texts;
+    plist_t array = plist_dict_get_item(dict, key);
+    if (array == nullptr || plist_get_node_type(array) != PLIST_ARRAY) {
+        return texts;
+    }
+    const uint32_t count = plist_array_get_size(array);
+    for (uint32_t i = 0; i < count; ++i) {
+        plist_t item = plist_array_get_item(array, i);
+        if (plist_get_node_type(item) == PLIST_STRING) {
+            texts.push_back(TextOf(item));
+        }
+    }
+    return texts;
 }
 
 void FillCall(CallHistory* call, plist_t dict) {
@@ -98,6 +129,7 @@ void FillContact(Contact* contact, plist_t dict) {
 void FillSms(Sms* thread, plist_t dict) {
     thread->phone = Text(dict, "phone");
     thread->another = Text(dict, "another");
+    thread->members = Texts(dict, "members");
     plist_t messages = plist_dict_get_item(dict, "message");
     if (messages == nullptr || plist_get_node_type(messages) != PLIST_ARRAY) {
         return;
@@ -114,6 +146,24 @@ void FillSms(Sms* thread, plist_t dict) {
         message->text = Text(item, "text");
         message->date = Text(item, "date");
         message->type = Unsigned(item, "type");
+        message->sender = Text(item, "sender");
+        plist_t files = plist_dict_get_item(item, "attachments");
+        const uint32_t fileCount = files != nullptr && plist_get_node_type(files) == PLIST_ARRAY
+                                       ? plist_array_get_size(files)
+                                       : 0;
+        for (uint32_t f = 0; f < fileCount; ++f) {
+            plist_t file = plist_array_get_item(files, f);
+            if (plist_get_node_type(file) != PLIST_DICT) {
+                continue;
+            }
+            MessageAttachment attachment;
+            attachment.fileName = Text(file, "file_name");
+            attachment.path = Text(file, "path");
+            attachment.mimeType = Text(file, "mime_type");
+            attachment.sourcePath = Text(file, "query_path");
+            attachment.modified = Signed(file, "modified");
+            message->attachments.push_back(std::move(attachment));
+        }
         thread->messages.push_back(std::move(message));
     }
 }
@@ -128,6 +178,8 @@ void FillSafari(SafariHistory* item, plist_t dict) {
     item->title = Text(dict, "title");
     item->type = Text(dict, "type");
     item->url = Text(dict, "url");
+    item->lastVisited = Text(dict, "lastVisitedDate");
+    item->visitCount = Unsigned(dict, "visitCount");
 }
 
 void FillCalendar(Calendar* item, plist_t dict) {
@@ -148,12 +200,18 @@ void FillMemo(VoiceMemos* memo, plist_t dict) {
     memo->name = Text(dict, "name");
     memo->path = Text(dict, "path");
     memo->sizeText = FileUtil::FormatSize(Unsigned(dict, "size"));
+    memo->domain = Text(dict, "domain");
+    memo->sourcePath = Text(dict, "query_path");
+    memo->modified = Signed(dict, "modified");
 }
 
 void FillPhoto(Photo* photo, plist_t dict) {
     photo->fileName = Text(dict, "file_name");
     photo->path = Text(dict, "path");
     photo->sizeText = FileUtil::FormatSize(Unsigned(dict, "size"));
+    photo->domain = Text(dict, "domain");
+    photo->sourcePath = Text(dict, "query_path");
+    photo->modified = Signed(dict, "modified");
 }
 
 template <typename T>

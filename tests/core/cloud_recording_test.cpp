@@ -31,9 +31,16 @@ class CloudRecordingTest : public testing::Test {
     std::string Stored(const std::string& name) const {
         return backup_.StoredPath(fixture::kCloudRecordingsDomain, "Recordings/" + name);
     }
-    std::string MemoText(const std::string& name, const std::string& path, uint64_t size) const {
+    // `file` is the memo's file in the recordings folder, when the backup holds it.
+    std::string MemoText(const std::string& name, const std::string& path, uint64_t size,
+                         const std::string& file = "") const {
         return "{\"date\":\"2020-01-06 10:40:00\",\"duration\":\"00:01:15\",\"name\":\"" + name +
-               "\",\"path\":\"" + path + "\",\"size\":u" + std::to_string(size) + "}";
+               "\",\"path\":\"" + path + "\",\"size\":u" + std::to_string(size) +
+               (path.empty() ? std::string()
+                             : ",\"domain\":\"" + std::string(fixture::kCloudRecordingsDomain) +
+                                   "\",\"query_path\":\"Recordings/" + file +
+                                   "\",\"modified\":u1370000000") +
+               "}";
     }
 
     fixture::ScopedTimeZone zone_{"UTC0"};
@@ -60,7 +67,7 @@ TEST_P(CloudMemoNames, ComeFromLabelTitleOrFile) {
     EXPECT_EQ(fixture::QueryText(kind_, manifest.get()),
               "[" +
                   MemoText(GetParam().expectedName, GetParam().hasFile ? Stored(file) : "",
-                           GetParam().hasFile ? 4 : 0) +
+                           GetParam().hasFile ? 4 : 0, file) +
                   "]");
 }
 
@@ -92,7 +99,7 @@ TEST_F(CloudRecordingTest, TheCloudDatabaseWinsOverTheOldOne) {
     fixture::AddCloudRecordings(backup_, {Memo("New", nullptr, "new.m4a", "newer")});
     auto manifest = fixture::WriteAndRead(backup_);
     EXPECT_EQ(fixture::QueryText(kind_, manifest.get()),
-              "[" + MemoText("New", Stored("new.m4a"), 5) + "]");
+              "[" + MemoText("New", Stored("new.m4a"), 5, "new.m4a") + "]");
 }
 
 TEST_F(CloudRecordingTest, AFileOfAnotherDomainIsNotTheMemos) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "backup_builder.h"
+#include "tree_text.h"
 #include "backupcore.h"
 #include "kind/kind.h"
 #include "mbdb/plist_limits.h"
@@ -273,7 +274,10 @@ const HostileCase kCases[] = {
                  [](const std::string& p) { MakeLink("/etc/passwd", p); });
      },
      [](const Scan& scan) {
-         EXPECT_EQ(plist_array_get_size(scan.Query(kKindCameraRoll).get()), 0u);
+         // Listed as missing: no path into the backup, nothing of the link's target.
+         PlistPtr roll = scan.Query(kKindCameraRoll);
+         ASSERT_EQ(plist_array_get_size(roll.get()), 1u);
+         EXPECT_EQ(fixture::Str(plist_array_get_item(roll.get(), 0), "path"), "");
          EXPECT_EQ(OpenBackedUpFile(scan.First()->folderPath, "../../../../etc/passwd"), -1);
      }},
     {"NotesDatabaseLinkedElsewhere",

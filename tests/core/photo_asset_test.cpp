@@ -33,7 +33,9 @@ TEST(PhotoAsset, TheRenamedTableGivesBothCodes) {
     Photo kind;
     PlistPtr roll(kind.Query(manifest.get(), 1));
     PlistPtr library(kind.Query(manifest.get(), 0));
-    ASSERT_EQ(plist_array_get_size(roll.get()), 2u);
+    // The movie the backup lacks stays, shown as missing.
+    ASSERT_EQ(plist_array_get_size(roll.get()), 3u);
+    EXPECT_EQ(DictString(plist_array_get_item(roll.get(), 2), "path"), "");
     EXPECT_EQ(DictString(plist_array_get_item(roll.get(), 0), "path"),
               backup.StoredPath("CameraRollDomain", "Media/DCIM/100APPLE/IMG_0001.HEIC"));
     // "DCIM" anywhere in the folder marks the camera roll, as in the older table.

@@ -38,7 +38,15 @@ std::string AssetText(const BackupBuilder& backup, const std::string& domain,
     const std::string queryPath = "Media/" + directory + "/" + fileName;
     return "{\"file_name\":\"" + fileName + "\",\"path\":\"" +
            backup.StoredPath(domain, queryPath) + "\",\"size\":u" + std::to_string(size) +
-           ",\"type\":u" + std::to_string(type) + ",\"query_path\":\"" + queryPath + "\"}";
+           ",\"type\":u" + std::to_string(type) + ",\"query_path\":\"" + queryPath +
+           "\",\"domain\":\"CameraRollDomain\",\"modified\":u1370000000}";
+}
+
+// An asset the database lists whose file the backup lacks: kept, with no path and size 0.
+std::string MissingText(const std::string& directory, const std::string& fileName, int type) {
+    return "{\"file_name\":\"" + fileName + "\",\"path\":\"\",\"size\":u0,\"type\":u" +
+           std::to_string(type) + ",\"query_path\":\"Media/" + directory + "/" + fileName +
+           "\"}";
 }
 
 class PhotoTest : public ::testing::Test {
@@ -72,11 +80,11 @@ TEST_F(PhotoTest, SplitsTheAssetsWithACopyByDcim) {
                       1) +
             "," +
             AssetText(backup_, "CameraRollDomain", "DCIM/100APPLE", "IMG_0003.MOV", mov.size(), 1) +
-            "]");
+            "," + MissingText("DCIM/100APPLE", "IMG_0004.JPG", 1) + "]");
     // The copy in the media domain is not the photo library's: copies are found in the
-    // camera roll domain only.
+    // camera roll domain only, and the asset is listed as missing.
     EXPECT_EQ(QueryText(kind_, manifest.get(), 0),
-              "[" +
+              "[" + MissingText("PhotoData/Sync/100SYNCD", "IMG_0002.PNG", 0) + "," +
                   AssetText(backup_, "CameraRollDomain", "PhotoStreamsData/1234/100APPLE",
                             "IMG_0005.PNG", shared.size(), 0) +
                   "]");
@@ -109,8 +117,16 @@ TEST_P(PhotoAssetTest, ReturnsTheAssetForItsCode) {
     if (!isAsset) {
         return;  // a row the statement leaves out: no assets at all
     }
-    EXPECT_EQ(plist_array_get_size(cameraRoll.get()), GetParam().code == 9 ? 1u : 0u);
-    EXPECT_EQ(plist_array_get_size(photos.get()), GetParam().code == 10 ? 1u : 0u);
+    // An asset without its copy is listed as missing; only those with one count here.
+    const auto withCopy = [](plist_t tree) {
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < plist_array_get_size(tree); ++i) {
+            count += DictString(plist_array_get_item(tree, i), "path").empty() ? 0u : 1u;
+        }
+        return count;
+    };
+    EXPECT_EQ(withCopy(cameraRoll.get()), GetParam().code == 9 ? 1u : 0u);
+    EXPECT_EQ(withCopy(photos.get()), GetParam().code == 10 ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,7 +176,8 @@ TEST_F(PhotoTest, AManifestEntryWithoutItsFileIsNoCopy) {
     auto manifest = WriteAndRead(backup_);
     EXPECT_EQ(
         QueryText(kind_, manifest.get(), 1),
-        "[" + AssetText(backup_, "CameraRollDomain", "DCIM/100APPLE", "IMG_0002.JPG", 1, 1) + "]");
+        "[" + MissingText("DCIM/100APPLE", "IMG_0001.JPG", 1) + "," +
+            AssetText(backup_, "CameraRollDomain", "DCIM/100APPLE", "IMG_0002.JPG", 1, 1) + "]");
 }
 
 TEST_F(PhotoTest, HostileFileNamesPassUnchangedAndNeverLeaveTheBackupFolder) {
@@ -223,10 +240,11 @@ TEST_F(PhotoTest, AQueryThatFoundNoAssetReadsAgain) {
         "[" + AssetText(backup_, "CameraRollDomain", "DCIM/100APPLE", "IMG_0001.JPG", 1, 1) + "]");
 }
 
-TEST_F(PhotoTest, AssetsWithoutCopiesGiveAnEmptyArray) {
+TEST_F(PhotoTest, AssetsWithoutCopiesAreKeptAsMissing) {
     fixture::AddPhotoLibrary(backup_, {Asset("DCIM/100APPLE", "IMG_0001.JPG", std::nullopt)});
     auto manifest = WriteAndRead(backup_);
-    EXPECT_EQ(QueryText(kind_, manifest.get(), 1), "[]");
+    EXPECT_EQ(QueryText(kind_, manifest.get(), 1),
+              "[" + MissingText("DCIM/100APPLE", "IMG_0001.JPG", 1) + "]");
     EXPECT_EQ(QueryText(kind_, manifest.get(), 0), "[]");
 }
 

@@ -33,7 +33,12 @@ VoiceMemo Memo(SqlValue path, std::optional<std::string> bytes = std::nullopt) {
 // The tree of one memo dated 390000000 lasting 65.25 seconds.
 std::string MemoText(const std::string& name, const std::string& path, uint64_t size) {
     return "{\"date\":\"2013-05-11 21:20:00\",\"duration\":\"00:01:05\",\"name\":\"" + name +
-           "\",\"path\":\"" + path + "\",\"size\":u" + std::to_string(size) + "}";
+           "\",\"path\":\"" + path + "\",\"size\":u" + std::to_string(size) +
+           // A memo with its file tells where it was and when its record last changed.
+           (path.empty() ? std::string()
+                         : ",\"domain\":\"MediaDomain\",\"query_path\":\"Media/Recordings/" +
+                               name + "\",\"modified\":u1370000000") +
+           "}";
 }
 
 const char kDomain[] = "MediaDomain";

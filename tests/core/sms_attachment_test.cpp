@@ -44,7 +44,8 @@ class Backup {
 std::string Entry(const std::string& name, const std::string& path, uint64_t size, int type,
                   const std::string& queryPath) {
     return "{file_name:\"" + name + "\",path:\"" + path + "\",size:" + std::to_string(size) +
-           ",type:" + std::to_string(type) + ",query_path:\"" + queryPath + "\"}";
+           ",type:" + std::to_string(type) + ",query_path:\"" + queryPath +
+           "\",domain:\"MediaDomain\",modified:1370000000}";
 }
 
 // "file_name:type:size" of every entry, joined by blanks; "null" or "[]" as they stand.
@@ -87,13 +88,14 @@ TEST(SmsAttachment, SampleAttachmentsWithTheirCopies) {
     backup.Finish();
     const std::string jpg = std::string(fixture::kSampleJpegFilename).substr(2);
     const std::string mov = std::string(fixture::kSampleMovFilename).substr(2);
-    const std::string expected = "[" +
-                                 Entry("IMG_1.JPG", backup.Builder().StoredPath("MediaDomain", jpg),
-                                       fixture::SampleJpegBytes().size(), 0, jpg) +
-                                 "," +
-                                 Entry("IMG_2.MOV", backup.Builder().StoredPath("MediaDomain", mov),
-                                       fixture::SampleMovBytes().size(), 1, mov) +
-                                 "]";
+    const std::string expected =
+        "[" +
+        Entry("IMG_0412.JPG", backup.Builder().StoredPath("MediaDomain", jpg),
+              fixture::SampleJpegBytes().size(), 0, jpg) +
+        "," +
+        Entry("IMG_0413.MOV", backup.Builder().StoredPath("MediaDomain", mov),
+              fixture::SampleMovBytes().size(), 1, mov) +
+        "]";
     EXPECT_EQ(backup.QueryText(), expected);
     EXPECT_EQ(backup.QueryText(), expected);
 }
@@ -165,11 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"BothBackedUp",
              {{kJpg, "image/jpeg", Copy::kStored}, {kMov, "video/quicktime", Copy::kStored}},
-             "IMG_1.JPG:0:" + CopySize(kJpg) + " IMG_2.mov:1:" + CopySize(kMov),
+             "IMG_0001.JPG:0:" + CopySize(kJpg) + " IMG_0002.mov:1:" + CopySize(kMov),
              nullptr},
         Case{"MissingFirstKeepsTheNumbering",
              {{kJpg, "image/jpeg", Copy::kNone}, {kMov, "video/quicktime", Copy::kStored}},
-             "IMG_2.mov:1:" + CopySize(kMov),
+             "IMG_0002.mov:1:" + CopySize(kMov),
              nullptr},
         Case{"AllMissingGiveAnEmptyArray",
              {{kJpg, "image/jpeg", Copy::kNone}, {kMov, "video/quicktime", Copy::kNone}},
@@ -178,32 +180,37 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NoAttachmentsGiveNull", {}, "null", nullptr},
         Case{"NameWithoutDot",
              {{kNoExt, "application/pdf", Copy::kStored}},
-             "IMG_1:1:" + CopySize(kNoExt),
+             "noext:1:" + CopySize(kNoExt),
              nullptr},
         Case{"DotOnlyInAFolderName",
              {{kDottedFolder, "image/png", Copy::kStored}},
-             "IMG_1:0:" + CopySize(kDottedFolder),
+             "noext:0:" + CopySize(kDottedFolder),
+             nullptr},
+        // A stored path that names a folder has no name of its own: the numbered one stands in.
+        Case{"FolderPathTakesTheNumber",
+             {{"~/Library/SMS/Attachments/0c/12/v1.2/", "image/png", Copy::kStored}},
+             "IMG_1:0:" + CopySize("~/Library/SMS/Attachments/0c/12/v1.2/"),
              nullptr},
         Case{"ExtensionFromTheLastDot",
              {{kTarGz, "application/gzip", Copy::kStored}},
-             "IMG_1.gz:1:" + CopySize(kTarGz),
+             "logs.tar.gz:1:" + CopySize(kTarGz),
              nullptr},
         Case{"NullFilenameIsNotCounted",
              {{nullptr, "image/png", Copy::kNone}, {kPng, "image/png", Copy::kStored}},
-             "IMG_1.png:0:" + CopySize(kPng),
+             "a.png:0:" + CopySize(kPng),
              nullptr},
         Case{"ShortFilenameIsCountedWithoutACopy",
              {{"~", "image/png", Copy::kNone},
               {"~/", "image/png", Copy::kNone},
               {kPng, "image/png", Copy::kStored}},
-             "IMG_3.png:0:" + CopySize(kPng),
+             "a.png:0:" + CopySize(kPng),
              nullptr},
         Case{"NullOrOtherMimeTypeIsNotAnImage",
              {{kGif, nullptr, Copy::kStored},
               {kJpgUpper, "IMAGE/JPEG", Copy::kStored},
               {kHeic, "x-image/heic", Copy::kStored}},
-             "IMG_1.gif:1:" + CopySize(kGif) + " IMG_2.jpg:1:" + CopySize(kJpgUpper) +
-                 " IMG_3.heic:0:" + CopySize(kHeic),
+             "a.gif:1:" + CopySize(kGif) + " b.jpg:1:" + CopySize(kJpgUpper) +
+                 " c.heic:0:" + CopySize(kHeic),
              nullptr},
         // A listed copy that the backup does not hold is missing: no path, no size.
         Case{"ManifestEntryWithoutStoredFile",
@@ -248,14 +255,15 @@ TEST(SmsAttachment, HostileFileNamesStayInsideTheBackup) {
     ASSERT_EQ(plist_array_get_size(tree.get()), 2u);
     plist_t first = plist_array_get_item(tree.get(), 0);
     EXPECT_EQ(MessageTreeText(first),
-              Entry("IMG_2", backup.Builder().StoredPath("MediaDomain", "../../etc/passwd"), 28, 1,
+              Entry("passwd", backup.Builder().StoredPath("MediaDomain", "../../etc/passwd"), 28, 1,
                     "../../etc/passwd"));
     plist_t second = plist_array_get_item(tree.get(), 1);
     char* queryPath = nullptr;
     plist_get_string_val(plist_dict_get_item(second, "query_path"), &queryPath);
     EXPECT_EQ(std::string(queryPath), odd.substr(2));
     std::free(queryPath);
-    EXPECT_EQ(MessageTreeText(plist_dict_get_item(second, "file_name")), "\"IMG_3.png\"");
+    // The name is the last part of the stored path, passed on as it is; a copy makes it safe.
+    EXPECT_EQ(MessageTreeText(plist_dict_get_item(second, "file_name")), "\"a\\\"b.png\"");
     // Each copy is the stored file of its manifest entry, inside the backup folder.
     const std::string stored[] = {backup.Builder().StoredPath("MediaDomain", "../../etc/passwd"),
                                   backup.Builder().StoredPath("MediaDomain", odd.substr(2))};
@@ -281,7 +289,7 @@ TEST(SmsAttachment, KeepsWhatTheFirstQueryFound) {
     PlistPtr none(backup.Attachments().Query(nullptr, 0));
     EXPECT_EQ(none.get(), nullptr);
     const std::string first = backup.QueryText();
-    ASSERT_NE(first.find("IMG_2.MOV"), std::string::npos);
+    ASSERT_NE(first.find("IMG_0413.MOV"), std::string::npos);
     fixture::WriteFile(database, "no longer a database");
     std::filesystem::remove(backup.Builder().StoredPath(
         "MediaDomain", std::string(fixture::kSampleJpegFilename).substr(2)));
@@ -310,8 +318,8 @@ TEST(SmsAttachment, RealMessagesDatabase) {
     const std::string queryPath = std::string(filename).substr(2);
     EXPECT_EQ(backup.QueryText(),
               "[" +
-                  Entry("IMG_1.der", backup.Builder().StoredPath("MediaDomain", queryPath), 857, 1,
-                        queryPath) +
+                  Entry("sslsplit.der", backup.Builder().StoredPath("MediaDomain", queryPath), 857,
+                        1, queryPath) +
                   "]");
     EXPECT_EQ(fixture::TreeDigest(backup.Builder().Folder()), before);
     EXPECT_EQ(fixture::ReadFile(source), original);

@@ -27,7 +27,7 @@ class NewerMessages : public testing::Test {
         auto manifest = fixture::WriteAndRead(backup_);
         messages_.SetContactKind(&contacts_);
         PlistPtr tree(messages_.Query(manifest.get(), 0));
-        return MessageTreeText(tree.get());
+        return fixture::FirstKeysText(tree.get());
     }
 
     fixture::ScopedTimeZone zone_{"UTC0"};

@@ -14,6 +14,7 @@
 #include "kind/sms/sms.h"
 #include "manifest_read.h"
 #include "sms_fixture.h"
+#include "tree_text.h"
 #include "util/text_convert.h"
 
 using fixture::MessagesScript;
@@ -37,7 +38,7 @@ class Backup {
 
     std::string QueryText() {
         PlistPtr tree(messages_.Query(&manifest_, 0));
-        return MessageTreeText(tree.get());
+        return fixture::FirstKeysText(tree.get());
     }
     Sms& Messages() { return messages_; }
     fixture::AnyLayoutManifest& Manifest() { return manifest_; }
@@ -135,6 +136,55 @@ TEST(Sms, OlderLayoutFilesMessagesByHandle) {
     EXPECT_EQ(backup.QueryText(), "[{id:1,phone:\"4155550101\",another:\"\",message:[" + hello +
                                       "]},{id:2,phone:\"4155550101\",another:\"\",message:[" +
                                       hello + "]}]");
+}
+
+// The keys the tree gained for the pages: a thread's members, the sender of each received
+// message, and the files attached to a message with the names they had on the device.
+TEST(Sms, ThreadsNameTheirMembersSendersAndAttachments) {
+    fixture::ScopedTimeZone utc("UTC");
+    Backup backup;
+    fixture::AddMessagesDatabase(backup.Builder());
+    fixture::AddSampleAttachmentFiles(backup.Builder());
+    backup.Finish();
+    PlistPtr tree(backup.Messages().Query(&backup.Manifest(), 0));
+    ASSERT_EQ(plist_array_get_size(tree.get()), 4u);
+    plist_t group = plist_array_get_item(tree.get(), 1);
+    EXPECT_EQ(MessageTreeText(plist_dict_get_item(group, "members")),
+              "[\"bob@example.com\",\"+14155550199\"]");
+    plist_t messages = plist_dict_get_item(group, "message");
+    ASSERT_EQ(plist_array_get_size(messages), 3u);
+    EXPECT_EQ(fixture::Str(plist_array_get_item(messages, 0), "sender"), "bob@example.com");
+    EXPECT_EQ(fixture::Str(plist_array_get_item(messages, 1), "sender"), "<missing>")
+        << "the owner's own message has no sender";
+    EXPECT_EQ(fixture::Str(plist_array_get_item(messages, 2), "sender"), "+14155550199");
+
+    plist_t photo = plist_array_get_item(
+        plist_dict_get_item(plist_array_get_item(tree.get(), 2), "message"), 0);
+    plist_t files = plist_dict_get_item(photo, "attachments");
+    ASSERT_EQ(plist_array_get_size(files), 1u);
+    plist_t file = plist_array_get_item(files, 0);
+    const std::string jpg = std::string(fixture::kSampleJpegFilename).substr(2);
+    EXPECT_EQ(fixture::Str(file, "file_name"), "IMG_0412.JPG");
+    EXPECT_EQ(fixture::Str(file, "path"), backup.Builder().StoredPath("MediaDomain", jpg));
+    EXPECT_EQ(fixture::Str(file, "mime_type"), "image/jpeg");
+    EXPECT_EQ(fixture::Str(file, "query_path"), jpg);
+    EXPECT_EQ(fixture::Uint(file, "modified"), 1370000000u);
+}
+
+// Without chat_message_join a thread whose handle has no uncanonicalized form takes its
+// address from handle.id.
+TEST(Sms, OlderLayoutTakesHandleIdsWithoutTheirOtherForm) {
+    fixture::ScopedTimeZone utc("UTC");
+    Backup backup;
+    MessagesScript script(false);
+    const int64_t dora = script.AddHandle("+14155550177", nullptr, "us", "iMessage");
+    const int64_t chat = script.AddChat("+14155550177", {dora});
+    script.AddMessage(chat, dora, "Hi", 390000000, false);
+    fixture::AddMessagesDatabase(backup.Builder(), script);
+    backup.Finish();
+    PlistPtr tree(backup.Messages().Query(&backup.Manifest(), 0));
+    ASSERT_EQ(plist_array_get_size(tree.get()), 1u);
+    EXPECT_EQ(fixture::Str(plist_array_get_item(tree.get(), 0), "phone"), "+14155550177");
 }
 
 struct EdgeCase {
@@ -391,11 +441,11 @@ TEST(Sms, RealMessagesDatabase) {
     EXPECT_EQ(MessageTreeText(plist_dict_get_item(first, "phone")), "\"447775455555\"");
     plist_t messages = plist_dict_get_item(first, "message");
     ASSERT_EQ(plist_array_get_size(messages), 8u);
-    const std::string head = MessageTreeText(plist_array_get_item(messages, 0));
+    const std::string head = fixture::FirstKeysText(plist_array_get_item(messages, 0));
     EXPECT_EQ(head.rfind("{country:\"GB\",service:\"iMessage\",text:\"Hey Kenneth, it's", 0), 0u)
         << head;
     EXPECT_NE(head.find("date:\"2015-11-22 18:09:46\",type:0}"), std::string::npos) << head;
-    EXPECT_NE(MessageTreeText(plist_array_get_item(messages, 1)).find("type:1}"),
+    EXPECT_NE(fixture::FirstKeysText(plist_array_get_item(messages, 1)).find("type:1}"),
               std::string::npos);
     plist_t second = plist_array_get_item(tree.get(), 1);
     EXPECT_EQ(MessageTreeText(plist_dict_get_item(second, "phone")), "\"xxxxxx2015@icloud.com\"");

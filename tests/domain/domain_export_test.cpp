@@ -29,6 +29,7 @@ using fixture::ReadFile;
 using fixture::TempDir;
 using fixture::WriteFile;
 using testing_support::EventCollector;
+using testing_support::MediaBackup;
 using testing_support::PumpUntil;
 using testing_support::RunHere;
 using testing_support::Shared;
@@ -96,39 +97,6 @@ class ExportTest : public testing::Test {
     std::string output_;
 };
 
-// A backup of the test's own under a data folder of its own, read through the reader: media
-// copies read their files only through its record. Files are added in the clear; with a
-// password the backup is written encrypted and unlocked.
-class MediaBackup {
-  public:
-    explicit MediaBackup(const std::string& folder, const std::string& password = std::string())
-        : home_(folder + "home"), builder_(home_.BackupRoot(), "phone"), password_(password) {
-        if (!password_.empty()) {
-            builder_.EncryptWith(password_);
-        }
-    }
-    // Stores `bytes` as a camera-roll file; the path a result tree gives it.
-    std::string Add(const std::string& name, const std::string& bytes) {
-        return builder_.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/" + name, bytes);
-    }
-    // Writes the backup and lists it: the reader's record, unlocked when encrypted (unless
-    // `unlock` is false).
-    BackupRecord* Record(bool unlock = true) {
-        builder_.Write();
-        BackupRecord* record = testing_support::ListedBackup(builder_.Folder());
-        EXPECT_NE(record, nullptr) << "the backup is listed";
-        if (record != nullptr && !password_.empty() && unlock) {
-            EXPECT_EQ(UnlockBackup(record, password_.c_str()), 0);
-        }
-        return record;
-    }
-
-  private:
-    fixture::ScopedDataHome home_;
-    fixture::BackupBuilder builder_;
-    std::string password_;
-};
-
 TEST_F(ExportTest, CallHistoryPage) {
     RecordList calls;
     for (const char* name : {"Ben", "Анна"}) {
@@ -142,14 +110,14 @@ TEST_F(ExportTest, CallHistoryPage) {
     EXPECT_EQ(DomainExport::Export(Task(kKindCallHistory, calls, {0, 1})).failed, 0);
     const std::string page = Page("Call History.html");
     EXPECT_EQ(DataOf(page),
-              "[[\"Name\",\"Phone Number\",\"Date Time\",\"Duration\"],"
-              "[\"Ben\",\"5550100\",\"2013-05-31 11:33:20\",\"00:01:15\"],"
-              "[\"Анна\",\"5550100\",\"2013-05-31 11:33:20\",\"00:01:15\"]]");
+              "[[\"Name\",\"Phone Number\",\"Date Time\",\"Type\",\"Duration\"],"
+              "[\"Ben\",\"5550100\",\"2013-05-31 11:33:20\",\"Incoming\",\"00:01:15\"],"
+              "[\"Анна\",\"5550100\",\"2013-05-31 11:33:20\",\"Incoming\",\"00:01:15\"]]");
     EXPECT_NE(page.find("<title>Call History</title>"), std::string::npos);
     EXPECT_EQ(page.find("<title></title>"), std::string::npos);
 }
 
-TEST_F(ExportTest, ContactsAreNumberedByCheckedPosition) {
+TEST_F(ExportTest, ContactsTakeOneRowWithEveryValueInItsCell) {
     RecordList contacts;
     for (int i = 1; i <= 7; ++i) {
         Contact* contact = contacts.AppendNew<Contact>();
@@ -164,17 +132,19 @@ TEST_F(ExportTest, ContactsAreNumberedByCheckedPosition) {
     third->jobTitle = "Chef";
     third->nickName = "Ann";
     third->creationDate = "2013-01-01 00:00:00";
-    third->properties = {{"Mobile", "5551234"}, {"Mobile", "5559876"}};
+    third->properties = {{"Mobile", "5551234"},
+                         {"Mobile", "+1 (555) 987-6"},
+                         {"Home", "anna@example.org"},
+                         {"Work", "1 Main St, Springfield"}};
 
     EXPECT_EQ(DomainExport::Export(Task(kKindContacts, contacts, {2, 6})).failed, 0);
     EXPECT_EQ(DataOf(Page("Contacts.html")),
-              "[[\"ID\",\"Name\",\"Organization\",\"Department\",\"Note\",\"Birthday\","
-              "\"Job Title\",\"Nick Name\",\"Create Date\",\"Type\",\"Value\"],"
-              "[\"1\",\"Анна Петрова\",\"Velmora\",\"Dept\",\"n\",\"1990-01-01\",\"Chef\","
-              "\"Ann\",\"2013-01-01 00:00:00\",\"-\",\"-\"],"
-              "[\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"Mobile\",\"5551234\"],"
-              "[\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"Mobile\",\"5559876\"],"
-              "[\"2\",\"Person 7\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"-\",\"-\"]]");
+              "[[\"Name\",\"Phone Numbers\",\"E-mail and Addresses\",\"Organization\","
+              "\"Department\",\"Job Title\",\"Nick Name\",\"Birthday\",\"Note\",\"Create Date\"],"
+              "[\"Анна Петрова\",\"Mobile: 5551234\\nMobile: +1 (555) 987-6\","
+              "\"Home: anna@example.org\\nWork: 1 Main St, Springfield\",\"Velmora\",\"Dept\","
+              "\"Chef\",\"Ann\",\"1990-01-01\",\"n\",\"2013-01-01 00:00:00\"],"
+              "[\"Person 7\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"]]");
 }
 
 TEST_F(ExportTest, MessagesPage) {
@@ -194,11 +164,9 @@ TEST_F(ExportTest, MessagesPage) {
 
     EXPECT_EQ(DomainExport::Export(Task(kKindMessages, threads, {0, 1})).failed, 0);
     EXPECT_EQ(DataOf(Page("Messages.html")),
-              "[[\"ID\",\"Name\",\"Phone Number\",\"Message\",\"Date Time\",\"Type\",\"Text\"],"
-              "[\"1\",\"Ben\",\"5550100\",\"->\",\"-\",\"-\",\"-\"],"
-              "[\"\",\"\",\"\",\"->\",\"2013-05-31 11:33:20\",\"Sent\",\"Привет\"],"
-              "[\"\",\"\",\"\",\"->\",\"2013-05-31 11:34:00\",\"Received\",\"hi\"],"
-              "[\"2\",\"\",\"5550111\",\"->\",\"-\",\"-\",\"-\"]]");
+              "[[\"Name\",\"Phone Number\",\"Date Time\",\"Type\",\"Sender\",\"Text\"],"
+              "[\"Ben\",\"5550100\",\"2013-05-31 11:33:20\",\"Sent\",\"\",\"Привет\"],"
+              "[\"Ben\",\"5550100\",\"2013-05-31 11:34:00\",\"Received\",\"\",\"hi\"]]");
 }
 
 TEST_F(ExportTest, NotesEscapeTheirTexts) {
@@ -243,8 +211,8 @@ TEST_F(ExportTest, SafariCalendarAndRemindersPages) {
     EXPECT_EQ(DomainExport::Export(Task(kKindCalendar, calendar, {0})).failed, 0);
     EXPECT_EQ(DomainExport::Export(Task(kKindReminders, calendar, {0})).failed, 0);
     EXPECT_EQ(DataOf(Page("Safari.html")),
-              "[[\"Title\",\"Type\",\"Url\"],"
-              "[\"Example\",\"bookmark\",\"https://example.org/a?b=1&c=2\"]]");
+              "[[\"Title\",\"Type\",\"Url\",\"Visit Date\",\"Visit Count\"],"
+              "[\"Example\",\"bookmark\",\"https://example.org/a?b=1&c=2\",\"\",\"\"]]");
     EXPECT_EQ(DataOf(Page("Calendar.html")),
               "[[\"Title\",\"Location\",\"Description\",\"Url\",\"Start Date Time\","
               "\"End Date Time\",\"Area\",\"All Day\"],"

@@ -1,6 +1,7 @@
 // From backup to page: a fixture backup read by the real backupcore through the scan
 // worker, its contacts and calls written by the export worker with the shipped template,
 // and the pages opened in headless Chromium.
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "domain/domain_export.h"
 #include "domain/domain_ib.h"
 #include "domain/kind_table.h"
+#include "domain/recovery_run.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +33,7 @@ using harvest::DomainExport;
 using harvest::DomainIB;
 using harvest::ExportResult;
 using harvest::RecordList;
+using harvest::RecoveryRun;
 
 const char kHostile[] = "</script><img src=x onerror=alert(1)>";
 const char kMarking[] =
@@ -110,48 +113,38 @@ TEST_F(ExportPageTest, PagesOfABackupShowTheirRowsAsText) {
 
     fixture::TempDir output;
     const wxString folder = wxString::FromUTF8(output.Path().substr(0, output.Path().size() - 1));
-    for (uint32_t kind : {uint32_t{kKindContacts}, uint32_t{kKindCallHistory}}) {
-        const harvest::ExportTask work =
-            DomainExport::NewTask(device.lists[kind], folder, kind, {0, 1});
-        StartTask(target.Weak(), [work](TaskControl& task) { DomainExport::Run(task, work); });
-    }
-    ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 2; }));
-    std::vector<int> failed(kKindCount, -1);
-    for (const auto& event : screen.events) {
-        EXPECT_EQ(event->GetId(), kEventExportDone);
-        std::shared_ptr<ExportResult> result = TakePayload<ExportResult>(*event);
-        ASSERT_NE(result, nullptr);
-        failed[result->kind] = result->failed;
-    }
-    EXPECT_EQ(failed[kKindContacts], 0);
+    std::array<std::vector<int32_t>, kKindCount> ticked;
+    ticked[kKindContacts] = {0, 1};
+    ticked[kKindCallHistory] = {0, 1};
+    const harvest::RecoveryResult result =
+        RecoveryRun::Execute(RecoveryRun::NewTask(device, ticked, folder));
+    EXPECT_EQ(result.written, 3);
     // The call list holds one call, so its second position is not written.
-    EXPECT_EQ(failed[kKindCallHistory], 1);
+    EXPECT_EQ(result.FailedTotal(), 1);
 
-    const std::string contacts = output.Path() + "Contacts.html";
+    const std::string contacts = output.Path() + "Contacts/Contacts.html";
     std::optional<std::string> dom = chromium_page::DumpDom(chromium_page::FileUrl(contacts));
     ASSERT_TRUE(dom.has_value());
     const auto rows = BodyRows(*dom);
-    ASSERT_EQ(rows.size(), 4u) << *dom;
-    ASSERT_EQ(rows[0].size(), 11u);
-    EXPECT_EQ(rows[0][0], "1");
-    EXPECT_EQ(rows[0][1], "Анна Петрова");
-    EXPECT_EQ(rows[0][2], "&lt;/script&gt;&lt;img src=x onerror=alert(1)&gt;");
-    EXPECT_EQ(rows[0][4].rfind("&lt;/script&gt;&lt;img src=x onerror=", 0), 0u) << rows[0][4];
-    EXPECT_EQ(rows[1][9], "Mobile");
-    EXPECT_EQ(rows[1][10], "5551234");
-    EXPECT_EQ(rows[2][10], "5559876");
-    EXPECT_EQ(rows[3][0], "2");
-    EXPECT_EQ(rows[3][1], "Ben Stone");
+    // One row per contact, every number in its cell.
+    ASSERT_EQ(rows.size(), 2u) << *dom;
+    ASSERT_EQ(rows[0].size(), 10u);
+    EXPECT_EQ(rows[0][0], "Анна Петрова");
+    EXPECT_EQ(rows[0][1], "Mobile: 5551234\nMobile: 5559876");
+    EXPECT_EQ(rows[0][3], "&lt;/script&gt;&lt;img src=x onerror=alert(1)&gt;");
+    EXPECT_EQ(rows[0][8].rfind("&lt;/script&gt;&lt;img src=x onerror=", 0), 0u) << rows[0][8];
+    EXPECT_EQ(rows[1][0], "Ben Stone");
     EXPECT_EQ(dom->find("<img"), std::string::npos) << "no element came from a cell";
     EXPECT_EQ(dom->find("data-ran=\""), std::string::npos) << "no handler of a cell ran";
     EXPECT_NE(dom->find("<title>Contacts</title>"), std::string::npos);
 
-    dom = chromium_page::DumpDom(chromium_page::FileUrl(output.Path() + "Call History.html"));
+    dom = chromium_page::DumpDom(
+        chromium_page::FileUrl(output.Path() + "Call History/Call History.html"));
     ASSERT_TRUE(dom.has_value());
     const auto calls = BodyRows(*dom);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], (std::vector<std::string>{"Анна Петрова", "5551234", "2013-05-31 11:33:20",
-                                                  "00:01:15"}));
+                                                  "Incoming", "00:01:15"}));
 }
 
 }  // namespace

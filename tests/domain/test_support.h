@@ -11,9 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/event.h>
 
+#include "backup_builder.h"
 #include "backupcore.h"
 #include "common/task_thread.h"
 #include "domain/domain_ib.h"
@@ -92,6 +94,39 @@ inline BackupRecord* ListedBackup(const std::string& folder) {
     }
     return nullptr;
 }
+
+// A backup of the test's own under a data folder of its own, read through the reader: media
+// copies read their files only through its record. Files are added in the clear; with a
+// password the backup is written encrypted and unlocked.
+class MediaBackup {
+  public:
+    explicit MediaBackup(const std::string& folder, const std::string& password = std::string())
+        : home_(folder + "home"), builder_(home_.BackupRoot(), "phone"), password_(password) {
+        if (!password_.empty()) {
+            builder_.EncryptWith(password_);
+        }
+    }
+    // Stores `bytes` as a camera-roll file; the path a result tree gives it.
+    std::string Add(const std::string& name, const std::string& bytes) {
+        return builder_.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/" + name, bytes);
+    }
+    // Writes the backup and lists it: the reader's record, unlocked when encrypted (unless
+    // `unlock` is false).
+    BackupRecord* Record(bool unlock = true) {
+        builder_.Write();
+        BackupRecord* record = ListedBackup(builder_.Folder());
+        EXPECT_NE(record, nullptr) << "the backup is listed";
+        if (record != nullptr && !password_.empty() && unlock) {
+            EXPECT_EQ(UnlockBackup(record, password_.c_str()), 0);
+        }
+        return record;
+    }
+
+  private:
+    fixture::ScopedDataHome home_;
+    fixture::BackupBuilder builder_;
+    std::string password_;
+};
 
 }  // namespace testing_support
 

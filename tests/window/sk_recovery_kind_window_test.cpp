@@ -71,8 +71,11 @@ class TestKindWindow : public SkRecoveryKindWindow {
     // The folder the next recovery gets; empty stands for a cancelled dialog.
     wxString nextFolder;
     int folderQuestions = 0;
+    // The folders the end-of-run message was asked to open.
+    std::vector<wxString> openedFolders;
 
   protected:
+    void OpenFolder(const wxString& folder) override { openedFolders.push_back(folder); }
     bool AskOutputFolder(wxString* folder) override {
         ++folderQuestions;
         *folder = nextFolder;
@@ -377,13 +380,22 @@ TEST_P(ThumbnailRows, BatchesFillRowsOfFive) {
     ClickCheckAll();
     EXPECT_TRUE(Checked().empty());
 
-    // Selecting the kind again unchecks it and loads nothing anew.
+    // Ticks live for the visit: another kind and back keeps them (and those of the other
+    // kind), and loads nothing anew.
     ClickCell(grid, 0, 1);
     Select(kKindNotes);
+    ClickCell(screen_->GetListGrid(), 1, 0);
+    EXPECT_EQ(Checked(), (std::vector<int32_t>{1}));
     Select(kKindCameraRoll);
     EXPECT_EQ(screen_->GetBusyCount(), 0);
-    EXPECT_TRUE(Checked().empty());
+    EXPECT_EQ(Checked(), (std::vector<int32_t>{1}));
     EXPECT_EQ(grid->GetNumberRows(), static_cast<int>(c.rowLengths.size()));
+    Select(kKindNotes);
+    EXPECT_EQ(Checked(), (std::vector<int32_t>{1}));
+    const auto ticked = screen_->TickedItems();
+    EXPECT_EQ(ticked[kKindCameraRoll], (std::vector<int32_t>{1}));
+    EXPECT_EQ(ticked[kKindNotes], (std::vector<int32_t>{1}));
+    EXPECT_TRUE(ticked[kKindCallHistory].empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -484,7 +496,7 @@ TEST_F(KindScreenTest, ClosingTheFrameDuringARecoveryLeavesNoPartialFile) {
     screen->ProcessWindowEvent(click);
     ASSERT_EQ(screen->GetBusyCount(), 1);
 
-    const std::string copy = folder + "/Memo.m4a";
+    const std::string copy = folder + "/Voice Memos/Memo.m4a";
     const bool started = PumpUntil([&] {
         struct stat info {};
         return stat(copy.c_str(), &info) == 0 && info.st_size >= 64 * 1024;
@@ -495,6 +507,7 @@ TEST_F(KindScreenTest, ClosingTheFrameDuringARecoveryLeavesNoPartialFile) {
     EXPECT_EQ(TaskRegistry::Program().RunningCount(), 0u) << "the close waited for the copy";
     struct stat info {};
     EXPECT_NE(stat(copy.c_str(), &info), 0) << "the partial copy is removed";
+    EXPECT_NE(stat((folder + "/index.html").c_str(), &info), 0) << "nothing was written";
     Pump(50);
 }
 
@@ -645,76 +658,88 @@ TEST_F(KindScreenTest, LanguageChangeRelabelsAndKeepsCounts) {
     EXPECT_EQ(Label(kKindNotes), "Notes (3)");
 }
 
-TEST_F(KindScreenTest, RecoveryWritesTheCheckedItemsAndReportsOnlyFailures) {
+TEST_F(KindScreenTest, OneRecoveryWritesTheTicksOfEveryKindAndTellsTheOutcome) {
     Content content;
     content.cameraRoll = 3;
     Device* device = Open(content);
     DialogRecorder& dialogs = dialogs_;
     fixture::TempDir out;
 
-    // Nothing checked: the message, no folder question.
+    // Nothing ticked: the message, no folder question.
     Select(kKindNotes);
     Press(screen_->GetRecoverButton());
     EXPECT_EQ(dialogs.messages, (std::vector<wxString>{"No item selected!"}));
     EXPECT_EQ(dialogs.captions.at(0), GetApplicationTitle());
     EXPECT_EQ(screen_->folderQuestions, 0);
 
-    // A cancelled folder dialog changes nothing.
+    // Ticks in two kinds, with a switch between them; a cancelled folder dialog changes
+    // nothing.
     ClickCell(screen_->GetListGrid(), 0, 0);
     ClickCell(screen_->GetListGrid(), 2, 0);
+    Select(kKindCameraRoll);
+    ASSERT_TRUE(WaitIdle());
+    ClickCheckAll();
+    Select(kKindCallHistory);
     Press(screen_->GetRecoverButton());
     EXPECT_EQ(screen_->folderQuestions, 1);
     EXPECT_EQ(screen_->GetBusyCount(), 0);
     EXPECT_TRUE(screen_->GetBackButton()->IsEnabled());
 
-    // Two notes into the folder: a busy job until the export's event, and no message.
-    screen_->nextFolder = wxString::FromUTF8(out.Path() + "notes");
-    ASSERT_EQ(mkdir((out.Path() + "notes").c_str(), 0777), 0);
+    // One run writes both kinds into their sub-folders: a busy job until it ends.
+    screen_->nextFolder = wxString::FromUTF8(out.Path() + "chosen");
+    ASSERT_EQ(mkdir((out.Path() + "chosen").c_str(), 0777), 0);
     wxCommandEvent click(wxEVT_BUTTON, SkRecoveryKindWindow::kRecoverButtonId);
     screen_->ProcessWindowEvent(click);
     EXPECT_EQ(screen_->GetBusyCount(), 1);
     EXPECT_FALSE(screen_->GetBackButton()->IsEnabled());
-    EXPECT_TRUE(screen_->GetRecoverButton()->IsEnabled());
     ASSERT_TRUE(WaitIdle());
+    Pump(50);
     EXPECT_EQ(screen_->GetGauge()->GetValue(), 100);
     EXPECT_TRUE(screen_->GetBackButton()->IsEnabled());
-    const std::string page = fixture::ReadFile(out.Path() + "notes/Notes.html");
+    const std::string chosen = out.Path() + "chosen/";
+    const std::string page = fixture::ReadFile(chosen + "Notes/Notes.html");
     EXPECT_NE(page.find("Note 1"), std::string::npos);
     EXPECT_EQ(page.find("Note 2"), std::string::npos);
     EXPECT_NE(page.find("Note 3"), std::string::npos);
-    EXPECT_EQ(dialogs.messages.size(), 1u) << "a whole recovery is silent";
+    for (int i = 0; i < 3; ++i) {
+        const Photo* photo = device->lists[kKindCameraRoll]->Get<Photo>(i);
+        EXPECT_EQ(fixture::ReadFile(chosen + "Camera Roll/" + photo->fileName.ToStdString()),
+                  fixture::ReadFile(photo->path.ToStdString()))
+            << photo->fileName;
+    }
+    EXPECT_NE(fixture::ReadFile(chosen + "index.html").find("href=\"Camera%20Roll/\""),
+              std::string::npos);
+    EXPECT_NE(fixture::ReadFile(chosen + "recovery.json").find("\"sha256\""), std::string::npos);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].BeforeFirst('\n'), "Items written to the folder: 5");
+    EXPECT_EQ(screen_->openedFolders.size(), 0u) << "the box was closed, not asked to open";
 
-    // Pictures into a folder that does not exist: none can be written, and the user is
-    // told how many, once, when the run ends.
-    Select(kKindCameraRoll);
-    ASSERT_TRUE(WaitIdle());
-    ClickCheckAll();
-    screen_->nextFolder = wxString::FromUTF8(out.Path() + "missing/folder");
-    Press(screen_->GetRecoverButton());
+    // The same folder again: nothing is replaced, the second run takes numbered names.
+    screen_->ProcessWindowEvent(click);
     ASSERT_TRUE(WaitIdle());
     Pump(50);
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[1],
-              "3 of the checked items could not be written to the output folder.");
+    EXPECT_EQ(fixture::ReadFile(chosen + "Notes/Notes.html"), page);
+    EXPECT_NE(fixture::ReadFile(chosen + "Notes (2)/Notes.html").find("Note 3"), std::string::npos);
+    EXPECT_FALSE(fixture::ReadFile(chosen + "index (2).html").empty());
+    EXPECT_FALSE(fixture::ReadFile(chosen + "recovery (2).json").empty());
 
-    // Two runs before either has ended: both count, and Back waits for both.
-    screen_->nextFolder = wxString::FromUTF8(out.Path());
+    // A folder that does not exist: nothing can be written, and the message says why.
+    screen_->nextFolder = wxString::FromUTF8(out.Path() + "missing/folder");
     screen_->ProcessWindowEvent(click);
-    screen_->nextFolder = wxString::FromUTF8(out.Path() + "notes");
-    screen_->ProcessWindowEvent(click);
-    EXPECT_EQ(screen_->GetBusyCount(), 2);
-    EXPECT_FALSE(screen_->GetBackButton()->IsEnabled());
     ASSERT_TRUE(WaitIdle());
-    EXPECT_TRUE(screen_->GetBackButton()->IsEnabled());
-    for (const std::string& folder : {out.Path(), out.Path() + "notes/"}) {
-        for (int i = 0; i < 3; ++i) {
-            const Photo* photo = device->lists[kKindCameraRoll]->Get<Photo>(i);
-            EXPECT_EQ(fixture::ReadFile(folder + photo->fileName.ToStdString()),
-                      fixture::ReadFile(photo->path.ToStdString()))
-                << folder << photo->fileName;
-        }
+    Pump(50);
+    ASSERT_EQ(dialogs.messages.size(), 4u);
+    EXPECT_EQ(dialogs.messages[3],
+              "Items written to the folder: 0\n\nItems not written: 5\n"
+              "5: the folder is not writable");
+
+    // Back ends the visit: the next one starts without ticks.
+    Press(screen_->GetBackButton());
+    screen_->Update(nullptr, reinterpret_cast<intptr_t>(device));
+    ASSERT_TRUE(WaitIdle());
+    for (const auto& ticks : screen_->TickedItems()) {
+        EXPECT_TRUE(ticks.empty());
     }
-    EXPECT_EQ(dialogs.messages.size(), 2u);
 }
 
 // Check All while the thumbnails still arrive ticks every picture of the kind, also those
@@ -750,11 +775,12 @@ TEST_F(KindScreenTest, CheckAllWhileThumbnailsArriveRecoversEveryItem) {
     for (size_t i = 0; i < 64; ++i) {
         const Photo* photo = device->lists[kKindCameraRoll]->Get<Photo>(i);
         ASSERT_NE(photo, nullptr);
-        EXPECT_EQ(fixture::ReadFile(out.Path() + photo->fileName.ToStdString()),
+        EXPECT_EQ(fixture::ReadFile(out.Path() + "Camera Roll/" + photo->fileName.ToStdString()),
                   fixture::ReadFile(photo->path.ToStdString()))
             << photo->fileName;
     }
-    EXPECT_TRUE(dialogs_.messages.empty()) << "a whole recovery is silent";
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].BeforeFirst('\n'), "Items written to the folder: 64");
 }
 
 // Hostile backups through the kind screen: each row writes a backup, opens it, acts as a
@@ -768,6 +794,7 @@ struct HostileCase {
 
 class HostileBackups : public KindScreenTest, public ::testing::WithParamInterface<HostileCase> {
   public:
+    using KindScreenTest::dialogs_;
     using KindScreenTest::Label;
     using KindScreenTest::screen_;
     using KindScreenTest::Select;
@@ -818,6 +845,10 @@ void ReplaceWith(const std::string& path, const std::function<void(const std::st
 // Every file name in `folder`, sorted.
 std::vector<std::string> NamesIn(const std::string& folder) {
     std::vector<std::string> names;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        return names;  // a kind of which nothing was written leaves no folder
+    }
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         names.push_back(entry.path().filename().string());
     }
@@ -850,7 +881,7 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_TRUE(h.WaitIdle()) << "the thumbnails end";
                         EXPECT_TRUE(h.screen_->GetBackButton()->IsEnabled());
                         ASSERT_TRUE(h.RecoverAll(kKindAttachments, h.out_.Path()));
-                        for (const std::string& name : NamesIn(h.out_.Path())) {
+                        for (const std::string& name : NamesIn(h.out_.Path() + "Sms Attachments")) {
                             EXPECT_EQ(name.find(".JPG"), std::string::npos) << name;
                         }
                     }},
@@ -867,14 +898,24 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](HostileBackups& h) {
                         ASSERT_TRUE(h.RecoverAll(kKindCameraRoll, h.out_.Path()));
+                        // The photo stays listed, its tile says that the backup lacks it,
+                        // and the end of the run counts it as missing.
+                        auto* tile = dynamic_cast<SkPhotoCheckCellRender*>(
+                            h.screen_->GetThumbnailGrid(kKindCameraRoll)->PeekCellRenderer(0, 0));
+                        ASSERT_NE(tile, nullptr);
+                        EXPECT_EQ(tile->GetText(), "IMG_0001.PNG (missing)");
+                        ASSERT_FALSE(h.dialogs_.messages.empty());
+                        EXPECT_NE(h.dialogs_.messages.back().Find("1: missing in the backup"),
+                                  wxNOT_FOUND);
                         const std::string passwd = fixture::ReadFile("/etc/passwd");
-                        const std::vector<std::string> names = NamesIn(h.out_.Path());
+                        const std::string roll = h.out_.Path() + "Camera Roll/";
+                        const std::vector<std::string> names = NamesIn(roll);
                         EXPECT_EQ(names, (std::vector<std::string>{"IMG_0002.PNG"}));
                         for (const std::string& name : names) {
-                            EXPECT_NE(fixture::ReadFile(h.out_.Path() + name), passwd) << name;
+                            EXPECT_NE(fixture::ReadFile(roll + name), passwd) << name;
                         }
                     }},
-        // 6: a Notes.html in the chosen folder that links elsewhere is left untouched.
+        // 6: a Notes folder in the chosen folder that links elsewhere is left untouched.
         HostileCase{"NotesPageLinkInTheOutputFolder",
                     [](fixture::BackupBuilder& b) {
                         fixture::NotesScript notes;
@@ -887,37 +928,41 @@ INSTANTIATE_TEST_SUITE_P(
                         const std::string elsewhere = h.out_.Path() + "elsewhere.txt";
                         fixture::WriteFile(elsewhere, "the user's file");
                         std::filesystem::create_directory(folder);
-                        std::filesystem::create_symlink(elsewhere, folder + "/Notes.html");
+                        std::filesystem::create_directory(h.out_.Path() + "other");
+                        std::filesystem::create_symlink(h.out_.Path() + "other", folder + "/Notes");
                         ASSERT_TRUE(h.RecoverAll(kKindNotes, folder));
                         EXPECT_EQ(fixture::ReadFile(elsewhere), "the user's file");
-                        EXPECT_TRUE(std::filesystem::is_symlink(folder + "/Notes.html"));
-                        EXPECT_NE(fixture::ReadFile(folder + "/Notes (2).html").find("Note 1"),
-                                  std::string::npos);
+                        EXPECT_TRUE(std::filesystem::is_symlink(folder + "/Notes"));
+                        EXPECT_TRUE(NamesIn(h.out_.Path() + "other").empty());
+                        EXPECT_NE(
+                            fixture::ReadFile(folder + "/Notes (2)/Notes.html").find("Note 1"),
+                            std::string::npos);
                     }},
         // 7: eight notes of 1 MB show bounded cells.
-        HostileCase{"MegabyteNotes",
-                    [](fixture::BackupBuilder& b) {
-                        fixture::NotesScript notes;
-                        const std::string body(1 << 20, 'n');
-                        for (int i = 0; i < 8; ++i) {
-                            notes.AddNote(390000000 + i, 390000000 + i, "Long", body.c_str());
-                        }
-                        fixture::AddNotesDatabase(b, notes);
-                        b.Write();
-                    },
-                    [](HostileBackups& h) {
-                        h.Select(kKindNotes);
-                        PelGrid* grid = h.screen_->GetListGrid();
-                        ASSERT_EQ(grid->GetNumberRows(), 8);
-                        for (int row = 0; row < 8; ++row) {
-                            EXPECT_LE(grid->GetCellValue(row, 2).length(), 4001u) << row;
-                        }
-                        grid->Refresh();
-                        grid->Update();
-                        ASSERT_TRUE(h.RecoverAll(kKindNotes, h.out_.Path()));
-                        EXPECT_GT(fixture::ReadFile(h.out_.Path() + "Notes.html").size(), 8u << 20)
-                            << "the page holds every note whole";
-                    }},
+        HostileCase{
+            "MegabyteNotes",
+            [](fixture::BackupBuilder& b) {
+                fixture::NotesScript notes;
+                const std::string body(1 << 20, 'n');
+                for (int i = 0; i < 8; ++i) {
+                    notes.AddNote(390000000 + i, 390000000 + i, "Long", body.c_str());
+                }
+                fixture::AddNotesDatabase(b, notes);
+                b.Write();
+            },
+            [](HostileBackups& h) {
+                h.Select(kKindNotes);
+                PelGrid* grid = h.screen_->GetListGrid();
+                ASSERT_EQ(grid->GetNumberRows(), 8);
+                for (int row = 0; row < 8; ++row) {
+                    EXPECT_LE(grid->GetCellValue(row, 2).length(), 4001u) << row;
+                }
+                grid->Refresh();
+                grid->Update();
+                ASSERT_TRUE(h.RecoverAll(kKindNotes, h.out_.Path()));
+                EXPECT_GT(fixture::ReadFile(h.out_.Path() + "Notes/Notes.html").size(), 8u << 20)
+                    << "the page holds every note whole";
+            }},
         // 12: 80 bytes of PCX stored as a photo give the placeholder, and the screen ends.
         HostileCase{"PcxBytesAsAPhoto",
                     [](fixture::BackupBuilder& b) {
@@ -960,29 +1005,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const ::testing::TestParamInfo<HostileCase>& row) { return row.param.name; });
 
-// The page a text kind's recovery writes; empty for the kinds recovered as file copies.
-std::string PageOf(uint32_t kind) {
-    switch (kind) {
-        case kKindCallHistory:
-            return "Call History.html";
-        case kKindContacts:
-            return "Contacts.html";
-        case kKindMessages:
-            return "Messages.html";
-        case kKindNotes:
-            return "Notes.html";
-        case kKindSafari:
-            return "Safari.html";
-        case kKindCalendar:
-            return "Calendar.html";
-        case kKindReminders:
-            return "Reminders.html";
-        default:
-            return "";
-    }
-}
-
-TEST_F(KindScreenTest, EveryKindOfTheSampleRecoversACheckedItem) {
+TEST_F(KindScreenTest, EveryKindOfTheSampleRecoversATickedItem) {
     fixture::WriteSampleBackups(root_.Path());
     Device* device = root_.List().at(0).get();
     screen_->Update(nullptr, reinterpret_cast<intptr_t>(device));
@@ -993,29 +1016,33 @@ TEST_F(KindScreenTest, EveryKindOfTheSampleRecoversACheckedItem) {
         ASSERT_GT(device->lists[kind]->Size(), 0u) << "the sample has every kind";
         Select(kind);
         ASSERT_TRUE(WaitIdle());
-        PelGrid* grid = screen_->GetCurrentGrid();
-        ClickCell(grid, 0, 0);
+        ClickCell(screen_->GetCurrentGrid(), 0, 0);
         ASSERT_EQ(Checked(), (std::vector<int32_t>{0}));
-        const std::string folder = out.Path() + std::to_string(kind);
-        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
-        screen_->nextFolder = wxString::FromUTF8(folder);
-        wxCommandEvent click(wxEVT_BUTTON, SkRecoveryKindWindow::kRecoverButtonId);
-        screen_->ProcessWindowEvent(click);
-        ASSERT_TRUE(WaitIdle());
-        std::string name = PageOf(kind);
-        if (name.empty()) {
+    }
+    screen_->nextFolder = wxString::FromUTF8(out.Path());
+    wxCommandEvent click(wxEVT_BUTTON, SkRecoveryKindWindow::kRecoverButtonId);
+    screen_->ProcessWindowEvent(click);
+    ASSERT_TRUE(WaitIdle());
+    Pump(50);
+    for (uint32_t kind = 0; kind < kKindCount; ++kind) {
+        const harvest::KindRow* row = harvest::FindKind(kind);
+        const std::string folder = out.Path() + row->label + "/";
+        std::string name = std::string(row->label) + ".html";
+        if (row->page == nullptr) {
             const TavBase* record = device->lists[kind]->At(0);
             const auto* memo = dynamic_cast<const VoiceMemos*>(record);
             const auto* photo = dynamic_cast<const Photo*>(record);
             name = memo != nullptr ? memo->name.utf8_string() : photo->fileName.utf8_string();
         }
-        const std::string written = fixture::ReadFile(folder + "/" + name);
-        EXPECT_FALSE(written.empty()) << name;
-        if (!PageOf(kind).empty()) {
-            EXPECT_NE(written.find("var data = [["), std::string::npos);
+        const std::string written = fixture::ReadFile(folder + name);
+        EXPECT_FALSE(written.empty()) << folder << name;
+        if (row->page != nullptr) {
+            EXPECT_NE(written.find("var data = {"), std::string::npos);
         }
     }
-    EXPECT_TRUE(dialogs_.messages.empty()) << "every item was written";
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].BeforeFirst('\n'), "Items written to the folder: 11")
+        << "every item was written";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Reading of the photo library database and lookup of each asset's backed-up copy.
 #include "kind/photo/photo.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "util/text_convert.h"
@@ -62,6 +63,10 @@ void Photo::FindCopies(Manifest* source) {
         }
         current->path = checked->BackedUpFilePath(*record);
         current->size = size;
+        ManifestDetails details;
+        if (checked->Details(*record, &details)) {
+            current->modified = details.lastModified;
+        }
     }
 }
 
@@ -76,7 +81,7 @@ plist_t Photo::Query(Manifest* source, int32_t flag) {
     plist_t array = plist_new_array();
     for (const auto& asset : assets) {
         const GenericAsset* checked = GuardedAccess(asset.get());
-        if (checked->type != flag || checked->path.empty()) {
+        if (checked->type != flag) {
             continue;
         }
         plist_t dict = plist_new_dict();
@@ -85,6 +90,12 @@ plist_t Photo::Query(Manifest* source, int32_t flag) {
         plist_dict_set_item(dict, "size", plist_new_uint(checked->size));
         plist_dict_set_item(dict, "type", plist_new_uint(static_cast<uint64_t>(checked->type)));
         InsertText(dict, "query_path", checked->queryPath);
+        if (!checked->path.empty()) {
+            InsertText(dict, "domain", kSourceDomain);
+            plist_dict_set_item(
+                dict, "modified",
+                plist_new_uint(static_cast<uint64_t>(std::max<int64_t>(checked->modified, 0))));
+        }
         plist_array_append_item(array, dict);
     }
     return array;

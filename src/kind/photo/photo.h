@@ -15,13 +15,15 @@ class GenericAsset : public TavBase {
     std::string queryPath;  // the manifest path of the asset's file
     std::string path;       // the backed-up copy, empty when the backup has none
     uint64_t size = 0;
-    int32_t type = 0;  // 1 under DCIM, 0 otherwise
+    int64_t modified = 0;  // of the copy's manifest record, Unix seconds; 0 when unknown
+    int32_t type = 0;      // 1 under DCIM, 0 otherwise
 };
 
 class Photo : public Kind {
   public:
-    // The assets whose type equals the flag (1 camera roll, 0 others) and that have a
-    // backed-up copy, in row order; null when the library lists no asset at all.
+    // The assets whose type equals the flag (1 camera roll, 0 others), in row order; an
+    // asset whose copy the backup lacks is kept with an empty path and size 0. Null when
+    // the library lists no asset at all.
     plist_t Query(Manifest* manifest, int32_t flag) override;
 
   private:

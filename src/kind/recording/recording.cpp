@@ -52,6 +52,16 @@ const char* FirstNonEmpty(const char* a, const char* b) {
     return b != nullptr && *b != '\0' ? b : nullptr;
 }
 
+// Keeps where the memo's file was on the device and when its record was last changed.
+void NoteSource(const Manifest& manifest, const ManifestRecord& record, VoiceMemos* memo) {
+    memo->domain = record.domain;
+    memo->queryPath = record.path;
+    ManifestDetails details;
+    if (manifest.Details(record, &details)) {
+        memo->modified = details.lastModified;
+    }
+}
+
 }  // namespace
 
 bool Recording::ReadCloudRecordings(Manifest* source) {
@@ -85,6 +95,7 @@ bool Recording::ReadCloudRecordings(Manifest* source) {
             if (record != nullptr && checked->HasContent(*record, &size)) {
                 memo->path = checked->BackedUpFilePath(*record);
                 memo->size = size;
+                NoteSource(*checked, *record, memo.get());
             }
         }
         memos.push_back(std::move(memo));
@@ -127,6 +138,7 @@ void Recording::MatchFiles(Manifest* source) {
         if (record != nullptr && checked->HasContent(*record, &size)) {
             current->path = checked->BackedUpFilePath(*record);
             current->size = size;
+            NoteSource(*checked, *record, current);
         }
     }
 }
@@ -148,6 +160,12 @@ plist_t Recording::Query(Manifest* source, int32_t) {
         InsertText(dict, "name", checked->name);
         InsertText(dict, "path", checked->path);
         plist_dict_set_item(dict, "size", plist_new_uint(checked->size));
+        if (!checked->path.empty()) {
+            InsertText(dict, "domain", checked->domain);
+            InsertText(dict, "query_path", checked->queryPath);
+            plist_dict_set_item(dict, "modified", plist_new_uint(static_cast<uint64_t>(
+                                                      checked->modified > 0 ? checked->modified : 0)));
+        }
         plist_array_append_item(array, dict);
     }
     return array;

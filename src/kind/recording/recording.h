@@ -17,6 +17,11 @@ class VoiceMemos : public TavBase {
     std::string name;  // as the database stores it; never used to build a path
     std::string path;  // the backed-up audio file, empty when none was found
     uint64_t size = 0;
+    // The manifest domain and path of that file, and its record's modification time
+    // (Unix seconds, 0 when unknown).
+    std::string domain;
+    std::string queryPath;
+    int64_t modified = 0;
 };
 
 class Recording : public Kind {

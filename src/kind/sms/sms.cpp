@@ -117,12 +117,18 @@ bool Sms::ReadMessages(BackupDatabase& db) {
             lastRow[chat->id] = rowId;
         }
         ChatMessage message;
+        if (messageRow != nullptr) {
+            message.rowId = TextToInt64(messageRow);
+        }
         message.country = TextOrEmpty(row.Column(1));
         // A message without a handle (the owner's in a group) names its own service.
         message.service = TextOrEmpty(row.Column(11) == nullptr ? row.Column(10) : row.Column(2));
         message.text = MessageText(row.Column(4), row.Column(9));
         message.date = DateText(row.Column(5));
         message.type = TextToInt32(row.Column(6));
+        if (message.type == 0) {
+            message.sender = TextOrEmpty(row.Column(7));
+        }
         if (chat->phone.empty()) {
             const char* address = row.Column(3);
             if (IsEmpty(address)) {
@@ -179,6 +185,74 @@ bool Sms::ReadMessageGroups(BackupDatabase& db) {
     });
 }
 
+void Sms::ReadMembers(BackupDatabase& db) {
+    if (!db.HasTable("chat_handle_join")) {
+        return;
+    }
+    const TableColumns handle(db, "handle");
+    const std::string sql = "select j.chat_id," + handle.Or("h", "id") +
+                            " from chat_handle_join j join handle h on h.ROWID = j.handle_id "
+                            "order by j.rowid";
+    db.Run(sql.c_str(), [this](const BackupRow& row) {
+        auto found = chats.find(TextToInt32(row.Column(0)));
+        if (row.Column(0) == nullptr || found == chats.end() || IsEmpty(row.Column(1))) {
+            return;
+        }
+        found->second->members.push_back(row.Column(1));
+    });
+}
+
+void Sms::ReadAttachments(BackupDatabase& db, Manifest* source) {
+    if (!db.HasTable("message_attachment_join") || !db.HasTable("attachment")) {
+        return;
+    }
+    std::unordered_map<int64_t, std::vector<ChatAttachment>> byMessage;
+    const TableColumns attachment(db, "attachment");
+    const std::string sql = "select j.message_id," + attachment.Or("a", "filename") + "," +
+                            attachment.Or("a", "mime_type") + "," +
+                            attachment.Or("a", "transfer_name") +
+                            " from message_attachment_join j join attachment a on a.ROWID = "
+                            "j.attachment_id order by j.message_id, a.ROWID";
+    const Manifest* checked = source != nullptr ? GuardedAccess(source) : nullptr;
+    db.Run(sql.c_str(), [&](const BackupRow& row) {
+        if (row.Column(0) == nullptr) {
+            return;
+        }
+        ChatAttachment file;
+        const std::string stored = TextOrEmpty(row.Column(1));
+        file.queryPath = stored.compare(0, 2, "~/") == 0 ? stored.substr(2) : stored;
+        const size_t slash = stored.rfind('/');
+        file.fileName = slash == std::string::npos ? stored : stored.substr(slash + 1);
+        if (file.fileName.empty()) {
+            file.fileName = TextOrEmpty(row.Column(3));
+        }
+        file.mimeType = TextOrEmpty(row.Column(2));
+        // The stored path only selects a manifest record of the media domain; the copy's
+        // location comes from the record.
+        if (checked != nullptr && !file.queryPath.empty()) {
+            const ManifestRecord* record = checked->FindFirst("MediaDomain", file.queryPath);
+            uint64_t size = 0;
+            if (record != nullptr && checked->HasContent(*record, &size)) {
+                file.path = checked->BackedUpFilePath(*record);
+                file.size = size;
+                ManifestDetails details;
+                if (checked->Details(*record, &details)) {
+                    file.modified = details.lastModified;
+                }
+            }
+        }
+        byMessage[TextToInt64(row.Column(0))].push_back(std::move(file));
+    });
+    for (auto& entry : chats) {
+        for (ChatMessage& message : entry.second->messages) {
+            const auto found = byMessage.find(message.rowId);
+            if (message.rowId >= 0 && found != byMessage.end()) {
+                message.attachments = found->second;
+            }
+        }
+    }
+}
+
 void Sms::NameParties(Manifest* source) {
     for (auto& entry : chats) {
         Chat* chat = GuardedAccess(entry.second.get());
@@ -218,6 +292,8 @@ plist_t Sms::Query(Manifest* source, int32_t) {
     if ((!read && !db.Damaged()) || chats.empty()) {
         return array;
     }
+    ReadMembers(db);
+    ReadAttachments(db, source);
     NameParties(source);
     for (const auto& entry : chats) {
         const Chat* chat = GuardedAccess(entry.second.get());
@@ -225,6 +301,13 @@ plist_t Sms::Query(Manifest* source, int32_t) {
         plist_dict_set_item(dict, "id", plist_new_uint(UnsignedNode(chat->id)));
         InsertText(dict, "phone", chat->phone);
         InsertText(dict, "another", chat->another);
+        if (!chat->members.empty()) {
+            plist_t members = plist_new_array();
+            for (const std::string& member : chat->members) {
+                plist_array_append_item(members, plist_new_string(member.c_str()));
+            }
+            plist_dict_set_item(dict, "members", members);
+        }
         if (!chat->messages.empty()) {
             plist_t messages = plist_new_array();
             for (const ChatMessage& message : chat->messages) {
@@ -234,6 +317,25 @@ plist_t Sms::Query(Manifest* source, int32_t) {
                 InsertText(item, "text", message.text);
                 InsertText(item, "date", message.date);
                 plist_dict_set_item(item, "type", plist_new_uint(UnsignedNode(message.type)));
+                if (!message.sender.empty()) {
+                    InsertText(item, "sender", message.sender);
+                }
+                if (!message.attachments.empty()) {
+                    plist_t files = plist_new_array();
+                    for (const ChatAttachment& file : message.attachments) {
+                        plist_t attached = plist_new_dict();
+                        InsertText(attached, "file_name", file.fileName);
+                        InsertText(attached, "path", file.path);
+                        InsertText(attached, "mime_type", file.mimeType);
+                        InsertText(attached, "query_path", file.queryPath);
+                        plist_dict_set_item(attached, "size", plist_new_uint(file.size));
+                        plist_dict_set_item(attached, "modified",
+                                            plist_new_uint(static_cast<uint64_t>(
+                                                file.modified > 0 ? file.modified : 0)));
+                        plist_array_append_item(files, attached);
+                    }
+                    plist_dict_set_item(item, "attachments", files);
+                }
                 plist_array_append_item(messages, item);
             }
             plist_dict_set_item(dict, "message", messages);

@@ -13,7 +13,20 @@
 
 class Contact;
 
+// A file attached to a message, with its backed-up copy when the backup holds one.
+struct ChatAttachment {
+    std::string fileName;   // the last part of the stored path
+    std::string queryPath;  // the path on the device, relative to the home folder
+    std::string mimeType;
+    std::string path;  // the backed-up copy; empty when the backup has none
+    uint64_t size = 0;
+    int64_t modified = 0;  // of the copy's manifest record, Unix seconds
+};
+
 struct ChatMessage {
+    int64_t rowId = -1;
+    std::string sender;  // the handle's address of a received message; else empty
+    std::vector<ChatAttachment> attachments;
     std::string country;
     std::string service;
     std::string text;
@@ -24,9 +37,10 @@ struct ChatMessage {
 class Chat : public TavBase {
   public:
     int32_t id = 0;
-    std::string phone;        // the other party's address, from the first message row
-    std::string another;      // the other party's name from the address book, or empty
-    std::string displayName;  // the name the conversation was given, or empty
+    std::string phone;                 // the other party's address, from the first message row
+    std::string another;               // the other party's name from the address book, or empty
+    std::string displayName;           // the name the conversation was given, or empty
+    std::vector<std::string> members;  // the addresses of chat_handle_join, in row order
     std::vector<ChatMessage> messages;
 };
 
@@ -42,6 +56,8 @@ class Sms : public Kind {
     bool ReadConversations(BackupDatabase& db);
     bool ReadMessages(BackupDatabase& db);
     bool ReadMessageGroups(BackupDatabase& db);
+    void ReadMembers(BackupDatabase& db);
+    void ReadAttachments(BackupDatabase& db, Manifest* source);
     void NameParties(Manifest* source);
 
     std::map<int32_t, std::unique_ptr<Chat>> chats;

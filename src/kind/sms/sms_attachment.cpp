@@ -1,6 +1,7 @@
 // Reading of the attachment table of the messages database and lookup of each copy.
 #include "kind/sms/sms_attachment.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "util/text_convert.h"
@@ -63,6 +64,10 @@ void SmsAttachment::ReadAssets(Manifest* source) {
         if (record != nullptr && checked->HasContent(*record, &size)) {
             item->path = checked->BackedUpFilePath(*record);
             item->size = size;
+            ManifestDetails details;
+            if (checked->Details(*record, &details)) {
+                item->modified = details.lastModified;
+            }
         }
     }
 }
@@ -80,7 +85,13 @@ plist_t SmsAttachment::Query(Manifest* source, int32_t) {
         if (asset->path.empty()) {
             continue;  // no copy in the backup; the number stays taken
         }
-        const std::string name = "IMG_" + std::to_string(i + 1) + Extension(asset->queryPath);
+        // The name the file had on the device; the numbered form stands in for none.
+        const size_t slash = asset->queryPath.rfind('/');
+        std::string name =
+            slash == std::string::npos ? asset->queryPath : asset->queryPath.substr(slash + 1);
+        if (name.empty() || name == "." || name == "..") {
+            name = "IMG_" + std::to_string(i + 1) + Extension(asset->queryPath);
+        }
         plist_t dict = plist_new_dict();
         InsertText(dict, "file_name", name);
         InsertText(dict, "path", asset->path);
@@ -88,6 +99,10 @@ plist_t SmsAttachment::Query(Manifest* source, int32_t) {
         plist_dict_set_item(
             dict, "type", plist_new_uint(static_cast<uint64_t>(static_cast<int64_t>(asset->type))));
         InsertText(dict, "query_path", asset->queryPath);
+        InsertText(dict, "domain", kAttachmentDomain);
+        plist_dict_set_item(
+            dict, "modified",
+            plist_new_uint(static_cast<uint64_t>(std::max<int64_t>(asset->modified, 0))));
         plist_array_append_item(array, dict);
     }
     return array;

@@ -13,6 +13,7 @@ class AttachmentAsset : public TavBase {
     std::string queryPath;  // the path on the device, relative to the home folder
     std::string path;       // the backed-up copy, empty when the backup has none
     uint64_t size = 0;      // bytes of that copy
+    int64_t modified = 0;   // of the copy's manifest record, Unix seconds; 0 when unknown
     int32_t type = 1;       // 0 for an image, 1 for anything else
 };
 

@@ -13,6 +13,7 @@ class SkPhotoCheckCellRender : public wxGridCellRenderer {
     SkPhotoCheckCellRender();
 
     void SetText(const wxString& text) { text_ = StringUtil::ShownText(text); }
+    const wxString& GetText() const { return text_; }
     // The thumbnail, not owned: it belongs to the record and must outlive the renderer,
     // or be cleared first.
     void SetPhoto(const wxBitmap* photo) { photo_ = photo; }

@@ -27,6 +27,7 @@ class ConversationView : public ItemView {
     void Show(bool show) override;
     void Fill(const KindRow& kind, const std::shared_ptr<RecordList>& records) override;
     void CheckAll(bool checked) override { threads_.CheckAll(checked); }
+    void SetChecked(const std::vector<int32_t>& indices) override { threads_.SetChecked(indices); }
     void CollectChecked(std::vector<int32_t>* indices) const override {
         threads_.CollectChecked(indices);
     }

@@ -33,6 +33,9 @@ class ItemView {
     virtual void Fill(const KindRow& kind, const std::shared_ptr<RecordList>& records) = 0;
     // Checks or unchecks every item of the kind, also those whose rows are still coming.
     virtual void CheckAll(bool checked) = 0;
+    // Checks the items at `indices` (positions in the records shown), also those whose rows
+    // are still coming; others keep their marks.
+    virtual void SetChecked(const std::vector<int32_t>& indices) = 0;
     // Appends the positions of the checked items, in ascending order.
     virtual void CollectChecked(std::vector<int32_t>* indices) const = 0;
     // Column titles in the current language.

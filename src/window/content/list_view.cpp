@@ -129,6 +129,18 @@ void ListView::CheckAll(bool checked) {
     grid_->Refresh();
 }
 
+void ListView::SetChecked(const std::vector<int32_t>& indices) {
+    for (int32_t row : indices) {
+        if (row < 0 || row >= grid_->GetNumberRows()) {
+            continue;
+        }
+        if (SkPhotoCheckCellRender* check = CheckCell(grid_, row)) {
+            check->SetChecked(true);
+        }
+    }
+    grid_->Refresh();
+}
+
 void ListView::CollectChecked(std::vector<int32_t>* indices) const {
     if (indices == nullptr) {
         return;

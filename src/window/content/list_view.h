@@ -20,6 +20,7 @@ class ListView : public ItemView {
     void Show(bool show) override;
     void Fill(const KindRow& kind, const std::shared_ptr<RecordList>& records) override;
     void CheckAll(bool checked) override;
+    void SetChecked(const std::vector<int32_t>& indices) override;
     void CollectChecked(std::vector<int32_t>* indices) const override;
     void Relabel() override;
     void Clear() override;

@@ -1,41 +1,90 @@
-// The recovery run of the kind screen: the checked items of the kind shown go to a folder
-// the user chooses, written by an export worker while the screen stays usable. A screen
-// that goes cancels its runs; a cancelled run leaves no partial file.
+// The recovery run of the kind screen: the ticked items of every kind go to a folder the
+// user chooses, a sub-folder per kind, written by one worker while the screen stays usable
+// and the gauge follows it. When it ends a message says what was written and what was not,
+// and offers to open the folder. A screen that goes cancels the run; a cancelled run leaves
+// no partial file.
 #include <wx/dirdlg.h>
 #include <wx/intl.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
 
-#include "common/paths.h"
 #include "common/events.h"
+#include "common/paths.h"
 #include "common/task_thread.h"
-#include "domain/domain_export.h"
 #include "domain/kind_obj.h"
+#include "domain/recovery_run.h"
 #include "window/base/sk_word_button.h"
 #include "window/content/screen_common.h"
 #include "window/content/sk_recovery_kind_window.h"
 #include "window/content/task_relay.h"
 
+#include <wx/gauge.h>
+
+using harvest::FailReason;
+using harvest::RecoveryResult;
+
+namespace {
+
+// The end-of-run text: what was written, and what was not with its reasons.
+wxString SummaryOf(const RecoveryResult& result) {
+    wxString text = wxString::Format(_("Items written to the folder: %d"), result.written);
+    const int failed = result.FailedTotal();
+    if (failed > 0) {
+        text += "\n\n";
+        text += wxString::Format(_("Items not written: %d"), failed);
+        const auto reason = [&](FailReason why, const wxString& label) {
+            const int count = result.failed[static_cast<size_t>(why)];
+            if (count > 0) {
+                text += "\n" + wxString::Format(label, count);
+            }
+        };
+        reason(FailReason::kNoSpace, _("%d: no space left in the folder"));
+        reason(FailReason::kNotWritable, _("%d: the folder is not writable"));
+        reason(FailReason::kMissing, _("%d: missing in the backup"));
+        reason(FailReason::kOther, _("%d: the run was stopped or the item is unreadable"));
+    }
+    int attachments = 0;
+    for (const harvest::KindOutcome& kind : result.kinds) {
+        attachments += kind.attachmentsMissing;
+    }
+    if (attachments > 0) {
+        text += "\n\n" + wxString::Format(_("%d attached files of messages are missing in the "
+                                            "backup; their messages are marked on the page."),
+                                          attachments);
+    }
+    if (!result.indexPath.empty()) {
+        text += "\n\n" + wxString(_("The folder holds index.html with links to every kind, "
+                                      "and recovery.json, the record of the run."));
+    }
+    return text;
+}
+
+}  // namespace
+
 void SkRecoveryKindWindow::OnRecover(wxCommandEvent& /*event*/) {
-    std::vector<int32_t> indices;
-    CollectChecked(&indices);
-    if (indices.empty()) {
+    const std::array<std::vector<int32_t>, kKindCount> ticked = TickedItems();
+    bool any = false;
+    for (const auto& ticks : ticked) {
+        any = any || !ticks.empty();
+    }
+    if (!any) {
         ShowScreenMessage(_("No item selected!"));
+        return;
+    }
+    if (recovery_) {
+        ShowScreenMessage(_("A recovery is running; wait until it ends."));
         return;
     }
     wxString folder;
     if (!AskOutputFolder(&folder) || device_ == nullptr) {
         return;
     }
-    if (exports_running_ == 0) {
-        exports_.clear();
-    }
-    exports_.push_back(std::make_unique<TaskRelay>(this));
-    ++exports_running_;
-    const harvest::ExportTask work = harvest::DomainExport::NewTask(
-        device_->lists[current_kind_], folder, current_kind_, std::move(indices));
+    const harvest::RecoveryTask work = harvest::RecoveryRun::NewTask(*device_, ticked, folder);
+    recovery_ = std::make_unique<TaskRelay>(this);
     BeginBusy();
+    gauge_->SetValue(0);
     back_button_->Disable();
-    exports_.back()->Start(
-        [work](TaskControl& task) { harvest::DomainExport::Run(task, work); });
+    recovery_->Start([work](TaskControl& task) { harvest::RecoveryRun::Run(task, work); });
 }
 
 bool SkRecoveryKindWindow::AskOutputFolder(wxString* folder) {
@@ -50,18 +99,35 @@ bool SkRecoveryKindWindow::AskOutputFolder(wxString* folder) {
     return true;
 }
 
-void SkRecoveryKindWindow::OnExportDone(wxThreadEvent& event) {
-    const std::shared_ptr<harvest::ExportResult> result = TakePayload<harvest::ExportResult>(event);
-    if (exports_running_ > 0) {
-        // The relays go with the next recovery or the screen: one is delivering this event.
-        --exports_running_;
+void SkRecoveryKindWindow::OpenFolder(const wxString& folder) {
+    // The folder is one argument of the program itself: no shell reads it.
+    const wxString program = "xdg-open";
+    const wchar_t* argv[] = {program.wc_str(), folder.wc_str(), nullptr};
+    wxExecute(const_cast<wchar_t**>(argv), wxEXEC_ASYNC);
+}
+
+void SkRecoveryKindWindow::OnRecoveryProgress(wxThreadEvent& event) {
+    const std::shared_ptr<harvest::RecoveryProgress> progress =
+        TakePayload<harvest::RecoveryProgress>(event);
+    if (progress && recovery_ && progress->total > 0) {
+        gauge_->SetValue(progress->done * 100 / progress->total);
     }
+}
+
+void SkRecoveryKindWindow::OnRecoveryDone(wxThreadEvent& event) {
+    const std::shared_ptr<RecoveryResult> result = TakePayload<RecoveryResult>(event);
+    // The relay is delivering this event: it goes once the handler has returned.
+    CallAfter([this] { recovery_.reset(); });
     EndBusy();
-    // The run has ended (the gauge and Back show it); items it could not write are told
-    // once, so that a partly failed recovery does not pass for a whole one.
-    if (result && result->failed > 0) {
-        ShowScreenMessage(wxString::Format(
-            _("%d of the checked items could not be written to the output folder."),
-            result->failed));
+    if (!result) {
+        return;
+    }
+    wxMessageDialog box(nullptr, SummaryOf(*result), GetApplicationTitle(),
+                        wxYES_NO | wxNO_DEFAULT | wxCENTRE | (result->FailedTotal() > 0 ? wxICON_WARNING
+                                                                          : wxICON_INFORMATION));
+    // Return closes the box; opening the folder is the other button.
+    box.SetYesNoLabels(_("Open the folder"), _("Close"));
+    if (box.ShowModal() == wxID_YES) {
+        OpenFolder(wxString::FromUTF8(result->outputFolder));
     }
 }

@@ -35,7 +35,7 @@ SkRecoveryKindWindow::~SkRecoveryKindWindow() {
     // Every worker of the screen is cancelled: no result reaches a screen that is gone, and
     // a recovery removes the file it was writing.
     scan_.reset();
-    exports_.clear();
+    recovery_.reset();
     thumbnail_views_.clear();
 }
 
@@ -109,7 +109,8 @@ bool SkRecoveryKindWindow::Create(wxBitmap* background, wxWindow* parent, wxWind
     Bind(wxEVT_BUTTON, &SkRecoveryKindWindow::OnRecover, this, kRecoverButtonId);
     Bind(wxEVT_THREAD, &SkRecoveryKindWindow::OnKindLoaded, this, 0,
          static_cast<int>(kKindCount) - 1);
-    Bind(wxEVT_THREAD, &SkRecoveryKindWindow::OnExportDone, this, kEventExportDone);
+    Bind(wxEVT_THREAD, &SkRecoveryKindWindow::OnRecoveryProgress, this, kEventRecoveryProgress);
+    Bind(wxEVT_THREAD, &SkRecoveryKindWindow::OnRecoveryDone, this, kEventRecoveryDone);
     Bind(wxEVT_TREE_SEL_CHANGED, &SkRecoveryKindWindow::OnKindSelected, this, kTreeId);
     Bind(wxEVT_CHECKBOX, &SkRecoveryKindWindow::OnCheckAll, this, kCheckAllId);
 
@@ -214,6 +215,11 @@ void SkRecoveryKindWindow::EndViewJob() {
 void SkRecoveryKindWindow::Update(OrbSubject* /*subject*/, intptr_t value) {
     CancelScan();
     device_ = reinterpret_cast<harvest::Device*>(value);
+    // A new visit starts with no ticks.
+    for (auto& ticks : ticks_) {
+        ticks.clear();
+    }
+    shown_kind_ = -1;
     Show();
     if (device_ == nullptr) {
         return;
@@ -298,6 +304,7 @@ void SkRecoveryKindWindow::ShowKind(uint32_t kind) {
         view_of_kind_[kind] == nullptr) {
         return;
     }
+    SaveTicks();
     current_kind_ = kind;
     harvest::ItemView* view = view_of_kind_[kind];
     if (view != current_view_) {
@@ -306,6 +313,21 @@ void SkRecoveryKindWindow::ShowKind(uint32_t kind) {
     }
     current_view_->Show(true);
     current_view_->Fill(*row, device_->lists[kind]);
+    current_view_->SetChecked(ticks_[kind]);
+    shown_kind_ = static_cast<int>(kind);
+}
+
+void SkRecoveryKindWindow::SaveTicks() {
+    if (shown_kind_ >= 0 && current_view_ != nullptr) {
+        std::vector<int32_t>& ticks = ticks_[static_cast<size_t>(shown_kind_)];
+        ticks.clear();
+        current_view_->CollectChecked(&ticks);
+    }
+}
+
+std::array<std::vector<int32_t>, kKindCount> SkRecoveryKindWindow::TickedItems() {
+    SaveTicks();
+    return ticks_;
 }
 
 void SkRecoveryKindWindow::OnBack(wxCommandEvent& /*event*/) {
@@ -323,6 +345,10 @@ void SkRecoveryKindWindow::OnBack(wxCommandEvent& /*event*/) {
     current_view_ = list_view_.get();
     current_view_->Show(true);
     check_all_->SetValue(false);
+    for (auto& ticks : ticks_) {
+        ticks.clear();
+    }
+    shown_kind_ = -1;
 
     counts_.fill(0);
     damaged_.fill(false);

@@ -76,6 +76,8 @@ class SkRecoveryKindWindow : public SkPictureScreen,
 
     // Appends the positions of the checked items of the kind shown, in ascending order.
     void CollectChecked(std::vector<int32_t>* indices);
+    // The ticked items of every kind of this visit, the kind shown included.
+    std::array<std::vector<int32_t>, kKindCount> TickedItems();
 
     // What the screen shows, for its tests and the main frame.
     int GetBusyCount() const { return busy_count_; }
@@ -97,6 +99,8 @@ class SkRecoveryKindWindow : public SkPictureScreen,
   protected:
     // Asks the user for the output folder with the folder dialog; false when cancelled.
     virtual bool AskOutputFolder(wxString* folder);
+    // Opens the folder in the desktop's file manager.
+    virtual void OpenFolder(const wxString& folder);
 
   private:
     void BeginViewJob() override;
@@ -109,7 +113,10 @@ class SkRecoveryKindWindow : public SkPictureScreen,
     void OnKindSelected(wxTreeEvent& event);
     void OnCheckAll(wxCommandEvent& event);
     void OnRecover(wxCommandEvent& event);
-    void OnExportDone(wxThreadEvent& event);
+    void OnRecoveryProgress(wxThreadEvent& event);
+    void OnRecoveryDone(wxThreadEvent& event);
+    // Keeps the marks of the kind shown for the rest of the visit.
+    void SaveTicks();
 
     // The kind of a tree item; -1 for none.
     int KindOfItem(const wxTreeItemId& item) const;
@@ -141,11 +148,14 @@ class SkRecoveryKindWindow : public SkPictureScreen,
     std::array<harvest::ItemView*, kKindCount> view_of_kind_{};
     harvest::ItemView* current_view_ = nullptr;
 
-    // The running scan and the kinds it has still to send; the running recoveries.
+    // The running scan and the kinds it has still to send.
     std::unique_ptr<TaskRelay> scan_;
     int scan_pending_ = 0;
-    std::vector<std::unique_ptr<TaskRelay>> exports_;
-    int exports_running_ = 0;
+    // The ticks of each kind for this visit (until Back), and the kind the view shows.
+    std::array<std::vector<int32_t>, kKindCount> ticks_;
+    int shown_kind_ = -1;
+    // The recovery run of every ticked item, while it runs.
+    std::unique_ptr<TaskRelay> recovery_;
 
     wxDECLARE_DYNAMIC_CLASS(SkRecoveryKindWindow);
 };

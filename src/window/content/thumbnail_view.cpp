@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <wx/intl.h>
+
 #include "common/events.h"
 #include "common/task_thread.h"
 #include "window/base/pel_grid.h"
@@ -152,7 +154,9 @@ void ThumbnailView::AppendRows(const Pictures& pictures, int first, int last) {
         auto* cell = new SkPhotoCheckCellRender;
         if (photo != nullptr) {
             cell->SetPhoto(at < pictures.bitmaps.size() ? pictures.bitmaps[at].get() : nullptr);
-            cell->SetText(photo->fileName);
+            // A photo the backup lacks keeps its tile, which says so.
+            cell->SetText(photo->path.empty() ? wxString::Format(_("%s (missing)"), photo->fileName)
+                                              : photo->fileName);
             // A check given before the row arrived (Check All while the thumbnails come).
             cell->SetChecked(at < checked_.size() && checked_[at]);
         }
@@ -199,6 +203,24 @@ void ThumbnailView::CheckAll(bool checked) {
             if (SkPhotoCheckCellRender* check = CheckCell(grid_, row, col)) {
                 check->SetChecked(checked);
             }
+        }
+    }
+    grid_->Refresh();
+}
+
+void ThumbnailView::SetChecked(const std::vector<int32_t>& indices) {
+    for (int32_t position : indices) {
+        if (position < 0 || static_cast<size_t>(position) >= checked_.size()) {
+            continue;
+        }
+        checked_[static_cast<size_t>(position)] = true;
+        // A row still to come takes its mark from checked_ when it arrives.
+        if (position / kPerRow >= grid_->GetNumberRows()) {
+            continue;
+        }
+        if (SkPhotoCheckCellRender* check =
+                CheckCell(grid_, position / kPerRow, position % kPerRow)) {
+            check->SetChecked(true);
         }
     }
     grid_->Refresh();

@@ -34,6 +34,7 @@ class ThumbnailView : public ItemView {
     void Show(bool show) override;
     void Fill(const KindRow& kind, const std::shared_ptr<RecordList>& records) override;
     void CheckAll(bool checked) override;
+    void SetChecked(const std::vector<int32_t>& indices) override;
     void CollectChecked(std::vector<int32_t>* indices) const override;
     void Relabel() override {}
     void Clear() override;
