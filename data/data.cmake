@@ -1,8 +1,11 @@
-# The files that ship beside the program, laid out in the build tree as after installation
+# The files that ship beside the program, laid out in the build tree at its top
 # (build/option.cfg, build/template.html, build/Language/<code>/language.mo, build/Themes),
-# so that build/bin/harvest runs from the build tree; install() lays out the same tree
-# under the prefix.
+# so that build/bin/harvest runs from the build tree. install() puts the same tree under
+# <prefix>/share/velmora-backup-harvest, where an installed program looks first
+# (GetDataFolder in src/common/paths.h), and adds the desktop entry, the icons and the
+# software-centre description (data/desktop/desktop.cmake).
 set(HARVEST_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
+set(HARVEST_INSTALL_DATA_DIR share/velmora-backup-harvest)
 
 find_program(MSGFMT_EXECUTABLE msgfmt)
 if(NOT MSGFMT_EXECUTABLE)
@@ -25,7 +28,7 @@ foreach(catalog_source ${HARVEST_CATALOG_SOURCES})
     COMMENT "Compiling the ${code} catalog"
     VERBATIM)
   list(APPEND HARVEST_DATA_OUTPUTS ${catalog})
-  install(FILES ${catalog} DESTINATION Language/${code})
+  install(FILES ${catalog} DESTINATION ${HARVEST_INSTALL_DATA_DIR}/Language/${code})
 endforeach()
 
 # Plain files of the installation folder, copied when they exist.
@@ -39,7 +42,7 @@ foreach(data_source ${HARVEST_PLAIN_DATA})
     DEPENDS ${data_source}
     VERBATIM)
   list(APPEND HARVEST_DATA_OUTPUTS ${CMAKE_BINARY_DIR}/${data_name})
-  install(FILES ${data_source} DESTINATION .)
+  install(FILES ${data_source} DESTINATION ${HARVEST_INSTALL_DATA_DIR})
 endforeach()
 
 add_custom_target(harvest_data ALL DEPENDS ${HARVEST_DATA_OUTPUTS})
@@ -50,4 +53,8 @@ endif()
 # The skin description and the theme archive (Themes/face.xml, Themes/default.zip).
 if(EXISTS ${HARVEST_DATA_DIR}/theme/theme.cmake)
   include(${HARVEST_DATA_DIR}/theme/theme.cmake)
+endif()
+
+if(EXISTS ${HARVEST_DATA_DIR}/desktop/desktop.cmake)
+  include(${HARVEST_DATA_DIR}/desktop/desktop.cmake)
 endif()

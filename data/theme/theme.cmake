@@ -1,7 +1,7 @@
 # The theme: every picture of the user interface, drawn as SVG under data/theme/svg and
 # rendered with rsvg-convert into build/Themes/default.zip (entries named as the program
 # opens them, e.g. image/base/bg.png), and the skin description build/Themes/face.xml.
-# Both are installed under <prefix>/Themes.
+# Both are installed under <prefix>/share/velmora-backup-harvest/Themes.
 include_guard(GLOBAL)
 
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
@@ -113,4 +113,5 @@ add_custom_command(
 
 add_custom_target(theme ALL DEPENDS ${THEME_OUTPUT_DIR}/default.zip ${THEME_OUTPUT_DIR}/face.xml)
 
-install(FILES ${THEME_OUTPUT_DIR}/default.zip ${THEME_OUTPUT_DIR}/face.xml DESTINATION Themes)
+install(FILES ${THEME_OUTPUT_DIR}/default.zip ${THEME_OUTPUT_DIR}/face.xml
+        DESTINATION ${HARVEST_INSTALL_DATA_DIR}/Themes)

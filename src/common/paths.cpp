@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include <wx/filefn.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
@@ -52,6 +53,17 @@ wxString AppUtil::GetExecutableFolder() {
 
 wxString AppUtil::GetInstallFolder() {
     return CutAtLastSlash(GetExecutableFolder());
+}
+
+wxString DataFolderOf(const wxString& installFolder) {
+    const wxString shared = installFolder + "/share/velmora-backup-harvest";
+    return wxDirExists(shared) ? shared : installFolder;
+}
+
+wxString GetDataFolder() {
+    // The program does not move while it runs.
+    static const wxString folder = DataFolderOf(AppUtil::GetInstallFolder());
+    return folder;
 }
 
 wxString GetDocumentsFolder() {
@@ -124,21 +136,21 @@ wxString GetOldLanguageFilePath() {
 }
 
 wxString GetOptionFilePath() {
-    return AppUtil::GetInstallFolder() + "/option.cfg";
+    return GetDataFolder() + "/option.cfg";
 }
 
 wxString GetSkinFilePath() {
-    return AppUtil::GetInstallFolder() + "/Themes/face.xml";
+    return GetDataFolder() + "/Themes/face.xml";
 }
 
 wxString GetThemeFilePath() {
-    return AppUtil::GetInstallFolder() + "/Themes/default.zip";
+    return GetDataFolder() + "/Themes/default.zip";
 }
 
 wxString GetLanguageFolder() {
-    return AppUtil::GetInstallFolder() + "/Language";
+    return GetDataFolder() + "/Language";
 }
 
 wxString GetTemplateFilePath() {
-    return AppUtil::GetInstallFolder() + "/template.html";
+    return GetDataFolder() + "/template.html";
 }

@@ -27,9 +27,17 @@ class AppUtil {
     // The folder that holds the running program (from the system, so that a program
     // started through PATH or a link still finds its folder).
     static wxString GetExecutableFolder();
-    // The parent of the executable folder: the folder with option.cfg, Themes and Language.
+    // The parent of the executable folder (the installation prefix, or the build folder).
     static wxString GetInstallFolder();
 };
+
+// The folder of the files that ship with the program (option.cfg, template.html, Themes,
+// Language) for an installation folder: its "share/velmora-backup-harvest" when that folder
+// exists (an installed program), else the installation folder itself (the build tree, which
+// lays them out at its top).
+wxString DataFolderOf(const wxString& installFolder);
+// DataFolderOf(AppUtil::GetInstallFolder()), the data folder of the running program.
+wxString GetDataFolder();
 
 // The user's documents folder (the XDG documents folder, else the home folder); empty
 // when neither can be had.
@@ -47,15 +55,15 @@ wxString GetLanguageFilePath();
 // Backup Harvest/language.txt". Read once when the settings hold no language yet, never
 // written.
 wxString GetOldLanguageFilePath();
-// installation folder + "/option.cfg".
+// data folder + "/option.cfg".
 wxString GetOptionFilePath();
-// installation folder + "/Themes/face.xml".
+// data folder + "/Themes/face.xml".
 wxString GetSkinFilePath();
-// installation folder + "/Themes/default.zip".
+// data folder + "/Themes/default.zip".
 wxString GetThemeFilePath();
-// installation folder + "/Language", the folder of the message catalogs.
+// data folder + "/Language", the folder of the message catalogs.
 wxString GetLanguageFolder();
-// installation folder + "/template.html", the page template of the export.
+// data folder + "/template.html", the page template of the export.
 wxString GetTemplateFilePath();
 
 #endif

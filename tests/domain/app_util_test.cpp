@@ -90,12 +90,31 @@ TEST(InstallFolder, IsTheParentOfTheProgramsFolder) {
     const std::string install = AppUtil::GetInstallFolder().utf8_string();
     EXPECT_EQ(RealPath(install), RealPath(HARVEST_BUILD_DIR));
     EXPECT_EQ(AppUtil::GetExecutableFolder(), AppUtil::GetInstallFolder() + "/bin");
-    EXPECT_EQ(GetOptionFilePath(), AppUtil::GetInstallFolder() + "/option.cfg");
-    EXPECT_EQ(GetSkinFilePath(), AppUtil::GetInstallFolder() + "/Themes/face.xml");
-    EXPECT_EQ(GetThemeFilePath(), AppUtil::GetInstallFolder() + "/Themes/default.zip");
-    EXPECT_EQ(GetLanguageFolder(), AppUtil::GetInstallFolder() + "/Language");
-    EXPECT_EQ(GetTemplateFilePath(), AppUtil::GetInstallFolder() + "/template.html");
+    // The build tree lays the data out at its top, as older installations did.
+    EXPECT_EQ(GetDataFolder(), AppUtil::GetInstallFolder());
+    EXPECT_EQ(GetOptionFilePath(), GetDataFolder() + "/option.cfg");
+    EXPECT_EQ(GetSkinFilePath(), GetDataFolder() + "/Themes/face.xml");
+    EXPECT_EQ(GetThemeFilePath(), GetDataFolder() + "/Themes/default.zip");
+    EXPECT_EQ(GetLanguageFolder(), GetDataFolder() + "/Language");
+    EXPECT_EQ(GetTemplateFilePath(), GetDataFolder() + "/template.html");
     EXPECT_TRUE(IsFolder((GetLanguageFolder() + "/en").utf8_string()));
+}
+
+TEST(DataFolder, IsTheSharedFolderOfAnInstallationWhenItIsThere) {
+    fixture::TempDir dir;
+    const std::string prefix = dir.Path().substr(0, dir.Path().size() - 1);
+    EXPECT_EQ(DataFolderOf(wxString::FromUTF8(prefix)).utf8_string(), prefix) << "flat layout";
+
+    // A file of that name is not the folder.
+    fixture::WriteFile(prefix + "/share/velmora-backup-harvest", "");
+    EXPECT_EQ(DataFolderOf(wxString::FromUTF8(prefix)).utf8_string(), prefix);
+
+    const std::string other = prefix + "/usr";
+    ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((other + "/share").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((other + "/share/velmora-backup-harvest").c_str(), 0700), 0);
+    EXPECT_EQ(DataFolderOf(wxString::FromUTF8(other)).utf8_string(),
+              other + "/share/velmora-backup-harvest");
 }
 
 TEST_F(UserFolders, SettingsFolderIsUnderTheXdgConfigurationMadeForTheUserAlone) {

@@ -273,17 +273,17 @@ class Display {
 
 const char kTitle[] = "Velmora Backup Harvest";
 
-// The size of the frame: that of the skin background of the installation, else the size
-// the frame takes without one.
-wxSize ExpectedFrameSize(const std::string& installFolder) {
+// The size of the frame: that of the skin background in the program's data folder, else
+// the size the frame takes without one.
+wxSize ExpectedFrameSize(const std::string& dataFolder) {
     const wxImage background = ImageUtil::LoadArchiveImage(
-        wxString::FromUTF8(installFolder + "/Themes/default.zip"), "image/base/bg.png");
+        wxString::FromUTF8(dataFolder + "/Themes/default.zip"), "image/base/bg.png");
     return background.IsOk() ? background.GetSize() : wxSize(800, 600);
 }
 
 // Starts the program, checks its window and its files, closes it and checks that it ended
 // with status 0 through exit().
-void StartAndClose(const std::string& program, const std::string& installFolder,
+void StartAndClose(const std::string& program, const std::string& dataFolder,
                    const std::string& home, const std::string& expectedLanguage,
                    std::vector<std::pair<std::string, std::string>> environment = {}) {
     Display display;
@@ -299,7 +299,7 @@ void StartAndClose(const std::string& program, const std::string& installFolder,
     const std::string settings = home + "/.config/velmora-backup-harvest";
     EXPECT_EQ(fixture::ReadFile(settings + "/language.txt"), expectedLanguage);
     const XWindowAttributes attributes = display.Attributes(window);
-    const wxSize size = ExpectedFrameSize(installFolder);
+    const wxSize size = ExpectedFrameSize(dataFolder);
     EXPECT_EQ(attributes.width, size.GetWidth());
     EXPECT_EQ(attributes.height, size.GetHeight());
 
@@ -343,9 +343,13 @@ TEST(Startup, InstalledProgramFindsItsFolderThroughALink) {
     const std::string command = std::string("\"") + HARVEST_CMAKE_COMMAND + "\" --install \"" +
                                 HARVEST_BUILD_DIR + "\" --prefix \"" + prefix + "\" >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    // The program's files go to a folder of its own under share/.
+    const std::string data = prefix + "/share/velmora-backup-harvest";
     for (const char* code : {"zh_CN", "zh_TW", "de", "en", "fr", "it", "ja"}) {
-        EXPECT_TRUE(Exists(prefix + "/Language/" + code + "/language.mo")) << code;
+        EXPECT_TRUE(Exists(data + "/Language/" + code + "/language.mo")) << code;
     }
+    EXPECT_TRUE(Exists(data + "/Themes/default.zip"));
+    EXPECT_FALSE(Exists(prefix + "/Themes")) << "nothing at the top of the prefix";
     ASSERT_TRUE(Exists(prefix + "/bin/harvest"));
     // The reader for other programs: versioned library, its header, a pkg-config file.
     EXPECT_TRUE(Exists(prefix + "/lib/libbackupcore.so.1"));
@@ -362,7 +366,7 @@ TEST(Startup, InstalledProgramFindsItsFolderThroughALink) {
     {
         // The installed catalogs are found by the lookup the program uses.
         std::unique_ptr<wxLocale> locale(
-            CreateLocale(89, wxString::FromUTF8(prefix + "/Language")));
+            CreateLocale(89, wxString::FromUTF8(data + "/Language")));
         EXPECT_EQ(wxGetTranslation("Start Scan"), "Scan starten");
     }
 
@@ -373,7 +377,7 @@ TEST(Startup, InstalledProgramFindsItsFolderThroughALink) {
     fixture::WriteFile(settings + "/language.txt", "89");
     const std::string link = dir.Path() + "harvest-link";
     ASSERT_EQ(symlink((prefix + "/bin/harvest").c_str(), link.c_str()), 0);
-    StartAndClose(link, prefix, home, "89");
+    StartAndClose(link, data, home, "89");
 }
 
 // A virtual display of its own with a window manager (openbox) on it, so that what the
