@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -247,6 +248,7 @@ struct Layout {
     wxRect listRowArea[3];    // list grid rows 0-2
     wxPoint photoCell[2][5];  // thumbnail cells, centres of their pictures
     wxRect photoArea[2][5];
+    wxRect items;  // where the views of the kinds show their items
 };
 
 // Lays out the two screens as the main frame does and reads their places.
@@ -313,6 +315,7 @@ inline Layout MeasureLayout() {
         wxRect(OffsetIn(kindScreen->GetGauge(), panel), kindScreen->GetGauge()->GetSize());
 
     PelGrid* items = kindScreen->GetListGrid();
+    layout.items = wxRect(OffsetIn(items, panel), items->GetSize());
     items->AppendRows(3);
     const wxPoint itemCells = OffsetIn(items->GetGridWindow(), panel);
     for (int row = 0; row < 3; ++row) {
@@ -376,6 +379,8 @@ class Program {
         }
     }
     ~Program() { Stop(); }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
 
     bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
     void Stop() {
@@ -473,13 +478,17 @@ inline bool IsFile(const std::string& path) {
 // Keeps what was on the screen when the test failed, beside the build's other output.
 class SnapshotOnFailure {
   public:
+    explicit SnapshotOnFailure(std::string name = "e2e-failure.png") : name_(std::move(name)) {}
     ~SnapshotOnFailure() {
         if (::testing::Test::HasFailure()) {
-            const std::string path = std::string(HARVEST_BUILD_DIR) + "/e2e-failure.png";
+            const std::string path = std::string(HARVEST_BUILD_DIR) + "/" + name_;
             Shell("import -window root " + Quoted(path));
             std::fprintf(stderr, "the screen at the failure: %s\n", path.c_str());
         }
     }
+
+  private:
+    std::string name_;
 };
 
 // Types `folder` into the open folder dialog of a recovery and waits for it to close.
