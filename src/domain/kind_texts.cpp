@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include <wx/intl.h>
+
+#include "common/language.h"
 #include "common/string_util.h"
 #include "domain/domain_export.h"
 #include "domain/recovery_page.h"
@@ -14,15 +17,72 @@ void AddRow(ExportTable& table, std::vector<std::string> cells) {
     DomainExport::AddRow(table, std::move(cells));
 }
 
+// A word of the reader and the English text it is shown as (the catalog key).
+struct ValueWord {
+    const char* value;
+    const char* text;
+};
+
+const std::vector<ValueWord>& ValueWords() {
+    static const std::vector<ValueWord> words = {
+        // Call types.
+        {"Incoming", wxTRANSLATE("Incoming")},
+        {"Outgoing", wxTRANSLATE("Outgoing")},
+        {"Missed", wxTRANSLATE("Missed")},
+        {"Unknown", wxTRANSLATE("Unknown")},
+        // A reminder's state.
+        {"Completed", wxTRANSLATE("Completed")},
+        {"Uncompleted", wxTRANSLATE("Not completed")},
+        // Whether a calendar item lasts all day.
+        {"YES", wxTRANSLATE("Yes")},
+        {"NO", wxTRANSLATE("No")},
+        // A Safari entry's type.
+        {"bookmark", wxTRANSLATE("Bookmark")},
+        {"history", wxTRANSLATE("History")},
+    };
+    return words;
+}
+
+const char* const kSent = wxTRANSLATE("Sent");
+const char* const kReceived = wxTRANSLATE("Received");
+
+// Workers write pages with these words: they read them through the shared translations.
+const bool kWordsRegistered = [] {
+    std::vector<const char*> texts = {kSent, kReceived};
+    for (const ValueWord& word : ValueWords()) {
+        texts.push_back(word.text);
+    }
+    RegisterSharedTexts(texts);
+    return true;
+}();
+
+std::string Shown(const wxString& value) {
+    return Utf8(ValueText(value));
+}
+
 }  // namespace
 
 std::string Utf8(const wxString& text) {
     return StringUtil::ToUtf8(text);
 }
 
+wxString ValueText(const wxString& value) {
+    static_cast<void>(kWordsRegistered);
+    for (const ValueWord& word : ValueWords()) {
+        if (value == word.value) {
+            return StringUtil::FromUtf8(SharedTranslation(word.text));
+        }
+    }
+    return value;
+}
+
+wxString DirectionText(uint64_t messageType) {
+    return StringUtil::FromUtf8(SharedTranslation(messageType != 0 ? kSent : kReceived));
+}
+
 std::vector<wxString> CallCells(const TavBase* record) {
     if (const auto* call = dynamic_cast<const CallHistory*>(record)) {
-        return {call->name, call->address, call->date, call->type, call->duration};
+        return {call->name, call->address, call->date, ValueText(call->type), call->duration};
     }
     return {};
 }
@@ -52,7 +112,7 @@ std::vector<wxString> NoteCells(const TavBase* record) {
 
 std::vector<wxString> SafariCells(const TavBase* record) {
     if (const auto* item = dynamic_cast<const SafariHistory*>(record)) {
-        return {item->title, item->type, item->url};
+        return {item->title, ValueText(item->type), item->url};
     }
     return {};
 }
@@ -60,15 +120,15 @@ std::vector<wxString> SafariCells(const TavBase* record) {
 std::vector<wxString> CalendarCells(const TavBase* record) {
     if (const auto* item = dynamic_cast<const Calendar*>(record)) {
         return {item->title,     item->location, item->description, item->url,
-                item->startDate, item->endDate,  item->area,        item->allDay};
+                item->startDate, item->endDate,  item->area,        ValueText(item->allDay)};
     }
     return {};
 }
 
 std::vector<wxString> ReminderCells(const TavBase* record) {
     if (const auto* item = dynamic_cast<const Calendar*>(record)) {
-        return {item->title,  item->location,  item->description,
-                item->status, item->startDate, item->area};
+        return {item->title,           item->location,  item->description,
+                ValueText(item->status), item->startDate, item->area};
     }
     return {};
 }
@@ -85,7 +145,7 @@ bool CallRows(ExportTable& table, const TavBase* record, int /*id*/) {
     if (call == nullptr) {
         return false;
     }
-    AddRow(table, {Utf8(call->name), Utf8(call->address), Utf8(call->date), Utf8(call->type),
+    AddRow(table, {Utf8(call->name), Utf8(call->address), Utf8(call->date), Shown(call->type),
                    Utf8(call->duration)});
     return true;
 }
@@ -120,7 +180,7 @@ bool ThreadRows(ExportTable& table, const TavBase* record, int /*id*/) {
     // One row per message, each with its thread.
     for (const auto& message : thread->messages) {
         AddRow(table, {Utf8(thread->another), Utf8(thread->phone), Utf8(message->date),
-                       message->type != 0 ? "Sent" : "Received", Utf8(message->sender),
+                       Utf8(DirectionText(message->type)), Utf8(message->sender),
                        Utf8(message->text)});
     }
     return true;
@@ -143,7 +203,7 @@ bool SafariRows(ExportTable& table, const TavBase* record, int /*id*/) {
     }
     // A bookmark has no visits to count.
     const bool history = item->type == "history";
-    AddRow(table, {Utf8(item->title), Utf8(item->type), Utf8(item->url), Utf8(item->lastVisited),
+    AddRow(table, {Utf8(item->title), Shown(item->type), Utf8(item->url), Utf8(item->lastVisited),
                    history ? std::to_string(item->visitCount) : std::string()});
     return true;
 }
@@ -155,7 +215,7 @@ bool CalendarRows(ExportTable& table, const TavBase* record, int /*id*/) {
     }
     AddRow(table,
            {Utf8(item->title), Utf8(item->location), Utf8(item->description), Utf8(item->url),
-            Utf8(item->startDate), Utf8(item->endDate), Utf8(item->area), Utf8(item->allDay)});
+            Utf8(item->startDate), Utf8(item->endDate), Utf8(item->area), Shown(item->allDay)});
     return true;
 }
 
@@ -165,7 +225,7 @@ bool ReminderRows(ExportTable& table, const TavBase* record, int /*id*/) {
         return false;
     }
     AddRow(table, {Utf8(item->title), Utf8(item->location), Utf8(item->description),
-                   Utf8(item->status), Utf8(item->startDate), Utf8(item->area)});
+                   Shown(item->status), Utf8(item->startDate), Utf8(item->area)});
     return true;
 }
 

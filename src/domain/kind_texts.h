@@ -16,6 +16,13 @@ namespace harvest {
 // inside the string, and the window thread may be converting the same text to draw it.
 std::string Utf8(const wxString& text);
 
+// The text shown for a value that the reader gives as an English word ("Outgoing",
+// "Uncompleted", "bookmark", "YES"): its translation in the interface language, on any
+// thread. Any other value (a name, a date) is shown as it is.
+wxString ValueText(const wxString& value);
+// The word of a message's direction, translated the same way: "Sent" or "Received".
+wxString DirectionText(uint64_t messageType);
+
 // List cells; empty for a record of another type.
 std::vector<wxString> CallCells(const TavBase* record);
 std::vector<wxString> ContactCells(const TavBase* record);
