@@ -1,5 +1,6 @@
 #include "domain/kind_texts.h"
 
+#include <cstring>
 #include <utility>
 
 #include <wx/intl.h>
@@ -74,6 +75,28 @@ wxString ValueText(const wxString& value) {
         }
     }
     return value;
+}
+
+bool IsLocalTimeColumn(const char* title) {
+    // The reader writes these dates in the zone of this computer; birthdays are days, not
+    // times, and carry no zone.
+    static const char* const kLocalTimes[] = {"Date Time", "Create Date", "Start Date Time",
+                                              "End Date Time", "Visit Date"};
+    for (const char* localTime : kLocalTimes) {
+        if (title != nullptr && std::strcmp(title, localTime) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+wxString ColumnTitle(const char* title) {
+    const wxString shown = wxGetTranslation(wxString::FromUTF8(title));
+    if (!IsLocalTimeColumn(title)) {
+        return shown;
+    }
+    const wxString zone = StringUtil::TimeZoneLabel();
+    return zone.empty() ? shown : shown + " (" + zone + ")";
 }
 
 wxString DirectionText(uint64_t messageType) {

@@ -23,6 +23,12 @@ wxString ValueText(const wxString& value);
 // The word of a message's direction, translated the same way: "Sent" or "Received".
 wxString DirectionText(uint64_t messageType);
 
+// The title a column shows, translated (call it on the window thread). A column of local
+// times carries the time zone's abbreviation: "Date Time (CET/CEST)".
+wxString ColumnTitle(const char* title);
+// Whether a column (by its English title) holds dates in local time.
+bool IsLocalTimeColumn(const char* title);
+
 // List cells; empty for a record of another type.
 std::vector<wxString> CallCells(const TavBase* record);
 std::vector<wxString> ContactCells(const TavBase* record);
