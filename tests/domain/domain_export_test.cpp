@@ -211,10 +211,10 @@ TEST_F(ExportTest, SafariCalendarAndRemindersPages) {
     EXPECT_EQ(DomainExport::Export(Task(kKindCalendar, calendar, {0})).failed, 0);
     EXPECT_EQ(DomainExport::Export(Task(kKindReminders, calendar, {0})).failed, 0);
     EXPECT_EQ(DataOf(Page("Safari.html")),
-              "[[\"Title\",\"Type\",\"Url\",\"Visit Date\",\"Visit Count\"],"
+              "[[\"Title\",\"Type\",\"URL\",\"Visit Date\",\"Visit Count\"],"
               "[\"Example\",\"Bookmark\",\"https://example.org/a?b=1&c=2\",\"\",\"\"]]");
     EXPECT_EQ(DataOf(Page("Calendar.html")),
-              "[[\"Title\",\"Location\",\"Description\",\"Url\",\"Start Date Time\","
+              "[[\"Title\",\"Location\",\"Description\",\"URL\",\"Start Date Time\","
               "\"End Date Time\",\"Area\",\"All Day\"],"
               "[\"Dentist\",\"Main St\",\"check-up\",\"u\",\"s\",\"e\",\"Europe/Berlin\","
               "\"No\"]]");

@@ -882,7 +882,7 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_TRUE(h.WaitIdle()) << "the thumbnails end";
                         EXPECT_TRUE(h.screen_->GetBackButton()->IsEnabled());
                         ASSERT_TRUE(h.RecoverAll(kKindAttachments, h.out_.Path()));
-                        for (const std::string& name : NamesIn(h.out_.Path() + "Sms Attachments")) {
+                        for (const std::string& name : NamesIn(h.out_.Path() + "SMS Attachments")) {
                             EXPECT_EQ(name.find(".JPG"), std::string::npos) << name;
                         }
                     }},

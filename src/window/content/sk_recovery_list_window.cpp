@@ -176,11 +176,11 @@ void SkRecoveryListWindow::OnPaint(wxPaintEvent& /*event*/) {
         first.SetPointSize(PointSize(description1_font_));
     }
     dc.SetFont(first);
-    dc.DrawText(_("Select an iTunes backup file of your iOS device below to scan."),
+    dc.DrawText(_("Select an iTunes backup folder of your iOS device below to scan."),
                 Position(description1_));
     dc.SetFont(ArialFont(PointSize(description2_font_)));
     dc.DrawText(_("If your iOS device is not listed here, it may be because iTunes has not made "
-                  "backup for the device."),
+                  "a backup of the device."),
                 Position(description2_));
 }
 
