@@ -40,6 +40,29 @@ const std::vector<ValueWord>& ValueWords() {
         // A Safari entry's type.
         {"bookmark", wxTRANSLATE("Bookmark")},
         {"history", wxTRANSLATE("History")},
+        // Why the reader cannot read a backup, shown in the backup list.
+        {"the manifest is missing", wxTRANSLATE("the manifest is missing")},
+        {"the manifest is not a regular file", wxTRANSLATE("the manifest is not a regular file")},
+        {"the manifest is empty", wxTRANSLATE("the manifest is empty")},
+        {"the manifest cannot be read", wxTRANSLATE("the manifest cannot be read")},
+        {"the manifest cannot be opened", wxTRANSLATE("the manifest cannot be opened")},
+        {"the manifest cannot be decrypted", wxTRANSLATE("the manifest cannot be decrypted")},
+        {"the manifest is too large or cannot be read",
+         wxTRANSLATE("the manifest is too large or cannot be read")},
+        {"the manifest is not a manifest file", wxTRANSLATE("the manifest is not a manifest file")},
+        {"the manifest is not a manifest database",
+         wxTRANSLATE("the manifest is not a manifest database")},
+        {"the manifest is of an unknown version",
+         wxTRANSLATE("the manifest is of an unknown version")},
+        {"the manifest holds only its header", wxTRANSLATE("the manifest holds only its header")},
+        {"the manifest is damaged; the entries before the damage are read",
+         wxTRANSLATE("the manifest is damaged; the entries before the damage are read")},
+        {"Info.plist is missing", wxTRANSLATE("Info.plist is missing")},
+        {"Info.plist is not a regular file", wxTRANSLATE("Info.plist is not a regular file")},
+        {"Info.plist cannot be read", wxTRANSLATE("Info.plist cannot be read")},
+        {"Manifest.plist is missing", wxTRANSLATE("Manifest.plist is missing")},
+        {"Manifest.plist is not a regular file", wxTRANSLATE("Manifest.plist is not a regular file")},
+        {"Manifest.plist cannot be read", wxTRANSLATE("Manifest.plist cannot be read")},
     };
     return words;
 }

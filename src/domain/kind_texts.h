@@ -17,8 +17,8 @@ namespace harvest {
 std::string Utf8(const wxString& text);
 
 // The text shown for a value that the reader gives as an English word ("Outgoing",
-// "Uncompleted", "bookmark", "YES"): its translation in the interface language, on any
-// thread. Any other value (a name, a date) is shown as it is.
+// "Uncompleted", "bookmark", "YES", why a backup cannot be read): its translation in the
+// interface language, on any thread. Any other value (a name, a date) is shown as it is.
 wxString ValueText(const wxString& value);
 // The word of a message's direction, translated the same way: "Sent" or "Received".
 wxString DirectionText(uint64_t messageType);

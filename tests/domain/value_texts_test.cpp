@@ -1,5 +1,6 @@
 // The values the reader gives as English words, shown in the grids and written into the
-// pages in each of the seven languages; the pages are written on a worker thread.
+// pages in each of the seven languages (the pages are written on a worker thread), and the
+// reasons it gives for a backup it cannot read.
 #include <memory>
 #include <ostream>
 #include <string>
@@ -145,6 +146,26 @@ TEST(ValueTexts, OtherValuesAndTheNextLanguage) {
     locale.reset();
     locale.reset(CreateLocale(110, folder));
     EXPECT_EQ(harvest::ValueText("Outgoing").utf8_string(), "In uscita");
+}
+
+TEST(ValueTexts, WhyABackupCannotBeReadIsTranslated) {
+    const wxString folder = wxString::FromUTF8(HARVEST_BUILD_DIR) + "/Language";
+    std::unique_ptr<wxLocale> locale(CreateLocale(89, folder));
+    const struct {
+        const char* reason;
+        const char* german;
+    } cases[] = {
+        {"the manifest is missing", "das Manifest fehlt"},
+        {"the manifest cannot be decrypted", "das Manifest lässt sich nicht entschlüsseln"},
+        {"the manifest is damaged; the entries before the damage are read",
+         "das Manifest ist beschädigt; die Einträge vor der beschädigten Stelle werden gelesen"},
+        {"Info.plist cannot be read", "Info.plist ist nicht lesbar"},
+        {"Manifest.plist is not a regular file", "Manifest.plist ist keine reguläre Datei"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(harvest::ValueText(wxString::FromUTF8(c.reason)).utf8_string(), c.german)
+            << c.reason;
+    }
 }
 
 }  // namespace
