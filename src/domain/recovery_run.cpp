@@ -609,7 +609,7 @@ RecoveryTask RecoveryRun::NewTask(const Device& device,
         part.indices = ticked[code];
         part.label = Utf8(wxGetTranslation(kind->label));
         for (const std::string& title : DomainExport::ColumnTitles(code)) {
-            part.columnTitles.push_back(Utf8(wxGetTranslation(wxString::FromUTF8(title))));
+            part.columnTitles.push_back(Utf8(ColumnTitle(title.c_str())));
         }
         task.parts.push_back(std::move(part));
     }

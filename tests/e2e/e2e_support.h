@@ -493,15 +493,15 @@ class SnapshotOnFailure {
 
 // Types `folder` into the open folder dialog of a recovery and waits for it to close.
 inline void ChooseOutputFolder(const std::string& folder) {
-    ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Select a output folder").size() == 1; }));
-    const wxRect dialog = WindowRect(WindowsNamed("Select a output folder")[0]);
+    ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Select an output folder").size() == 1; }));
+    const wxRect dialog = WindowRect(WindowsNamed("Select an output folder")[0]);
     Shell("xdotool mousemove " + std::to_string(dialog.x + dialog.width / 2) + " " +
           std::to_string(dialog.y + dialog.height / 2));
     Sleep(300);
     Key("ctrl+l");
     Type(folder);
     Key("Return");
-    ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Select a output folder").empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Select an output folder").empty(); }));
 }
 
 // The notes page at `page` holds the title row and exactly the first two notes of `notes`.

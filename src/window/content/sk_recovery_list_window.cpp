@@ -9,6 +9,7 @@
 #include "common/image_util.h"
 #include "domain/domain_ib.h"
 #include "domain/kind_obj.h"
+#include "domain/kind_texts.h"
 #include "window/base/pel_grid.h"
 #include "window/base/sk_pdf_item_grid_cell_renderer.h"
 #include "window/base/sk_word_button.h"
@@ -154,7 +155,7 @@ void SkRecoveryListWindow::AppendBackupRow(const harvest::Device& device) {
     // A backup the reader cannot read, or read only in part, says so where its date goes.
     wxString date = device.lastBackupDate;
     if (device.state == kBackupUnreadable) {
-        date = _("Unreadable") + ": " + device.stateReason;
+        date = _("Unreadable") + ": " + harvest::ValueText(device.stateReason);
     } else if (device.state == kBackupDamaged) {
         date = (date.empty() ? wxString() : date + " ") + "(" + _("damaged") + ")";
     }
@@ -176,11 +177,11 @@ void SkRecoveryListWindow::OnPaint(wxPaintEvent& /*event*/) {
         first.SetPointSize(PointSize(description1_font_));
     }
     dc.SetFont(first);
-    dc.DrawText(_("Select an iTunes backup file of your iOS device below to scan."),
+    dc.DrawText(_("Select an iTunes backup folder of your iOS device below to scan."),
                 Position(description1_));
     dc.SetFont(ArialFont(PointSize(description2_font_)));
     dc.DrawText(_("If your iOS device is not listed here, it may be because iTunes has not made "
-                  "backup for the device."),
+                  "a backup of the device."),
                 Position(description2_));
 }
 
@@ -226,7 +227,8 @@ void SkRecoveryListWindow::OnStartScan(wxCommandEvent& /*event*/) {
         return;
     }
     if (device->state == kBackupUnreadable) {
-        ShowScreenMessage(_("This backup cannot be read:") + " " + device->stateReason);
+        ShowScreenMessage(_("This backup cannot be read:") + " " +
+                          harvest::ValueText(device->stateReason));
         return;
     }
     if (device->isEncrypted != 0 && !device->unlocked && !AskPassword(device)) {
