@@ -17,6 +17,7 @@ class SkPhotoCheckCellRender : public wxGridCellRenderer {
     // The thumbnail, not owned: it belongs to the record and must outlive the renderer,
     // or be cleared first.
     void SetPhoto(const wxBitmap* photo) { photo_ = photo; }
+    const wxBitmap* GetPhoto() const { return photo_; }
     // Centres the check box vertically instead of placing it at the check offset.
     void CentreCheckBox() { centre_check_ = true; }
     void SetChecked(bool checked) { ticked_ = checked ? 1 : 0; }

@@ -1,6 +1,10 @@
 #include "window/content/thumbnail_worker.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "common/events.h"
@@ -55,27 +59,72 @@ wxSize ThumbnailWorker::ThumbnailSize(int width, int height) {
     return wxSize(std::max(thumbWidth, 1), std::max(thumbHeight, 1));
 }
 
-void ThumbnailWorker::Run(TaskControl& task, const std::shared_ptr<const RecordList>& photos) {
+unsigned ThumbnailWorker::PoolSize() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void ThumbnailWorker::Run(TaskControl& task, const std::shared_ptr<const RecordList>& photos,
+                          unsigned workers) {
     const int count = photos ? static_cast<int>(photos->Size()) : 0;
-    std::shared_ptr<ThumbnailBatch> batch;
-    for (int j = 0; j < count; ++j) {
-        if (task.IsCancelled()) {
-            return;
+    // Every worker takes the next photo; a batch leaves, in order, once its last photo is
+    // made, sent by whichever worker finished it. Each photo is one unit of work between
+    // two looks at the cancel flag.
+    struct Shared {
+        std::atomic<int> next{0};
+        std::mutex mutex;
+        std::vector<std::shared_ptr<ThumbnailBatch>> batches;  // guarded by mutex
+        std::vector<int> made;                                  // photos made per batch
+        size_t sent = 0;                                        // batches sent so far
+    } shared;
+    const size_t batchCount = static_cast<size_t>((count + kBatchSize - 1) / kBatchSize);
+    shared.batches.resize(batchCount);
+    shared.made.assign(batchCount, 0);
+    for (size_t b = 0; b < batchCount; ++b) {
+        auto batch = std::make_shared<ThumbnailBatch>();
+        batch->first = static_cast<int>(b) * kBatchSize;
+        batch->last = std::min(count, batch->first + kBatchSize) - 1;
+        batch->images.resize(static_cast<size_t>(batch->last - batch->first + 1));
+        shared.batches[b] = std::move(batch);
+    }
+    const auto work = [&] {
+        for (int j = shared.next++; j < count; j = shared.next++) {
+            if (task.IsCancelled()) {
+                return;
+            }
+            wxImage image = ImageOf(photos->backup, photos->Get<Photo>(static_cast<size_t>(j)));
+            const size_t b = static_cast<size_t>(j / kBatchSize);
+            const std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.batches[b]->images[static_cast<size_t>(j % kBatchSize)] = std::move(image);
+            ++shared.made[b];
+            while (shared.sent < batchCount &&
+                   shared.made[shared.sent] ==
+                       static_cast<int>(shared.batches[shared.sent]->images.size())) {
+                std::shared_ptr<ThumbnailBatch> batch = std::move(shared.batches[shared.sent]);
+                ++shared.sent;
+                const wxString text = wxString::Format("%d:%d", batch->first, batch->last);
+                QueueThreadEvent(task.Target(), kEventThumbnailBatch, std::move(batch), text);
+            }
         }
-        if (!batch) {
-            batch = std::make_shared<ThumbnailBatch>();
-            batch->first = j;
-        }
-        batch->images.push_back(
-            ImageOf(photos->backup, photos->Get<Photo>(static_cast<size_t>(j))));
-        if (static_cast<int>(batch->images.size()) == kBatchSize || j == count - 1) {
-            batch->last = j;
-            const wxString text = wxString::Format("%d:%d", batch->first, batch->last);
-            QueueThreadEvent(task.Target(), kEventThumbnailBatch, std::move(batch), text);
-            batch.reset();
+    };
+    // The helpers end before this task does, so that the registry that waits for the task
+    // waits for them too. Fewer helpers than photos would leave some idle.
+    const unsigned helpers =
+        std::min(std::max(workers, 1u), static_cast<unsigned>(std::max(count, 1))) - 1;
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < helpers; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the others share the work
         }
     }
-    QueueThreadEvent(task.Target(), kEventThumbnailsDone);
+    work();
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+    if (!task.IsCancelled()) {
+        QueueThreadEvent(task.Target(), kEventThumbnailsDone);
+    }
 }
 
 std::shared_ptr<ThumbnailBatch> ThumbnailWorker::TakeBatch(

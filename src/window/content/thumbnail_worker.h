@@ -30,10 +30,15 @@ class ThumbnailWorker {
   public:
     // Task: makes a thumbnail image of each of the photos (Photo records, shared with the
     // Device; their files are read only through the list's backup record, into memory, and
-    // decoded only as JPEG, PNG or GIF of a bounded size) and sends thread event 12 per batch
-    // of 20 (text "first:last") with a ThumbnailBatch, then event 13; stops when the task is
-    // cancelled. Makes no bitmap.
-    static void Run(TaskControl& task, const std::shared_ptr<const RecordList>& photos);
+    // decoded only as JPEG, PNG, GIF or HEIC of a bounded size) on `workers` threads (this
+    // one among them) and sends thread event 12 per batch of 20 (text "first:last") with a
+    // ThumbnailBatch, batches in the order of the photos, then event 13; stops when the task
+    // is cancelled, sending no event 13 then. Every helper thread has ended when this
+    // returns. Makes no bitmap.
+    static void Run(TaskControl& task, const std::shared_ptr<const RecordList>& photos,
+                    unsigned workers = PoolSize());
+    // One worker per core, at least one.
+    static unsigned PoolSize();
     // Window thread, on event 12: puts the batch's images as bitmaps into `bitmaps` at the
     // photos' positions (each bitmap on its own, so that cells may point at it) (the theme's
     // placeholder for an unreadable file), growing it as needed, and hands the batch back without
