@@ -2,6 +2,7 @@
 // the thumbnail pool works, the tiles' layout read back from the screen, the preview window
 // driven by real input, the play tile of movies and a HEIC thumbnail.
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/mstream.h>
 #include <wx/panel.h>
@@ -24,6 +26,7 @@
 #include "window/base/pel_grid.h"
 #include "window/base/sk_photo_check_cell_render.h"
 #include "window/base/sk_tree_ctrl.h"
+#include "window/content/picture_preview.h"
 #include "window/content/sk_recovery_kind_window.h"
 
 using screen_test::Pump;
@@ -84,6 +87,7 @@ class PhotoGridTest : public ::testing::Test {
         ASSERT_TRUE(PumpUntil([&] { return screen_->GetBusyCount() == 0; }));
     }
 
+  public:
     static fixture::PhotoAsset Asset(const std::string& name, const std::string& bytes) {
         fixture::PhotoAsset asset;
         asset.directory = "DCIM/100APPLE";
@@ -92,6 +96,7 @@ class PhotoGridTest : public ::testing::Test {
         return asset;
     }
 
+  protected:
     PelGrid* Grid() const { return screen_->GetThumbnailGrid(kKindCameraRoll); }
 
     void ShowCameraRoll() {
@@ -130,6 +135,158 @@ TEST_F(PhotoGridTest, WindowKeepsAnsweringWhileThePoolMakesThumbnails) {
         ASSERT_NE(tile->GetPhoto(), nullptr) << row;
         EXPECT_EQ(tile->GetPhoto()->GetSize(), wxSize(100, 75)) << row;
     }
+}
+
+// The bounding box of the pixels of `image` within `tolerance` of `colour`; empty when none.
+wxRect BoxOf(const wxImage& image, const wxColour& colour, int tolerance = 24) {
+    int left = image.GetWidth();
+    int top = image.GetHeight();
+    int right = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            if (std::abs(image.GetRed(x, y) - colour.Red()) <= tolerance &&
+                std::abs(image.GetGreen(x, y) - colour.Green()) <= tolerance &&
+                std::abs(image.GetBlue(x, y) - colour.Blue()) <= tolerance) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? wxRect() : wxRect(left, top, right - left + 1, bottom - top + 1);
+}
+
+// The screen rectangle of a grid cell, scrolled into view.
+wxRect CellOnScreen(PelGrid* grid, int row, int col) {
+    grid->MakeCellVisible(row, col);
+    Pump(30);
+    wxRect rect = grid->CellToRect(row, col);
+    grid->CalcScrolledPosition(rect.x, rect.y, &rect.x, &rect.y);
+    rect.SetPosition(grid->GetGridWindow()->ClientToScreen(rect.GetPosition()));
+    return rect;
+}
+
+// The preview window that is open, if any.
+harvest::PicturePreview* OpenPreview() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* preview = dynamic_cast<harvest::PicturePreview*>(window)) {
+            if (!preview->IsBeingDeleted()) {
+                return preview;
+            }
+        }
+    }
+    return nullptr;
+}
+
+const wxColour kWide(220, 30, 30);
+const wxColour kTall(30, 60, 220);
+const wxColour kSquare(30, 170, 60);
+
+std::vector<fixture::PhotoAsset> ThreePictures() {
+    const auto png = [](uint32_t w, uint32_t h, const wxColour& c) {
+        return fixture::PngBytes(w, h, fixture::Rgba{c.Red(), c.Green(), c.Blue(), 255});
+    };
+    return {PhotoGridTest::Asset("IMG_0001.PNG", png(400, 200, kWide)),
+            PhotoGridTest::Asset("IMG_0002.PNG", png(100, 200, kTall)),
+            PhotoGridTest::Asset("IMG_0003.PNG", png(300, 300, kSquare))};
+}
+
+// No row numbers; each thumbnail centred in its tile above the caption, whatever its shape;
+// the file's date and size under the name, drawn.
+TEST_F(PhotoGridTest, TilesCentreTheirThumbnailsAndShowDateAndSize) {
+    Open(ThreePictures());
+    ShowCameraRoll();
+    ASSERT_TRUE(PumpUntil([&] { return screen_->GetBusyCount() == 0; }));
+    Pump(150);
+    PelGrid* grid = Grid();
+    EXPECT_EQ(grid->GetRowLabelSize(), 0) << "no spreadsheet row numbers";
+    const wxColour colours[] = {kWide, kTall, kSquare};
+    const wxSize sizes[] = {wxSize(100, 50), wxSize(50, 100), wxSize(100, 100)};
+    for (int col = 0; col < 3; ++col) {
+        auto* tile = dynamic_cast<SkPhotoCheckCellRender*>(grid->PeekCellRenderer(0, col));
+        ASSERT_NE(tile, nullptr);
+        EXPECT_FALSE(tile->GetDetail(0).empty()) << "the date of the file";
+        EXPECT_FALSE(tile->GetDetail(1).empty()) << "the size of the file";
+        EXPECT_EQ(tile->GetDetail(1).find(".0 B"), wxString::npos) << tile->GetDetail(1);
+        const wxRect cell = CellOnScreen(grid, 0, col);
+        const wxImage shot = gui_test::GrabScreen(cell);
+        const wxRect box = BoxOf(shot, colours[col]);
+        ASSERT_FALSE(box.IsEmpty()) << "the thumbnail is on the screen, col " << col;
+        EXPECT_EQ(box.GetSize(), sizes[col]) << col;
+        EXPECT_NEAR(box.x + box.width / 2.0, cell.width / 2.0, 1.5) << "centred across, col " << col;
+        EXPECT_NEAR(box.y + box.height / 2.0, 6 + 50, 1.5) << "centred in its square, col " << col;
+        // The two lines of details: dark text pixels in the lower part of the tile, on both
+        // sides of its middle.
+        int dark = 0;
+        for (int y = box.GetBottom() + 30; y < cell.height - 2; ++y) {
+            for (int x = 2; x < cell.width - 2; ++x) {
+                dark += shot.GetRed(x, y) < 160 && shot.GetGreen(x, y) < 160 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(dark, 40) << "the date and size are drawn, col " << col;
+    }
+}
+
+// A double click opens the preview in place of ticking; the picture fits the window; arrows
+// (keys and buttons) go to the previous and the next picture; Escape closes it.
+TEST_F(PhotoGridTest, DoubleClickOpensThePreviewWhoseArrowsAndEscapeWork) {
+    Open(ThreePictures());
+    ShowCameraRoll();
+    ASSERT_TRUE(PumpUntil([&] { return screen_->GetBusyCount() == 0; }));
+    PelGrid* grid = Grid();
+    const wxRect cell = CellOnScreen(grid, 0, 0);
+    wxUIActionSimulator input;
+    input.MouseMove(cell.GetPosition() + wxPoint(cell.width / 2, 40));
+    Pump(60);
+    input.MouseDblClick();
+    ASSERT_TRUE(PumpUntil([] { return OpenPreview() != nullptr && OpenPreview()->IsLoaded(); }, 10));
+    harvest::PicturePreview* preview = OpenPreview();
+    std::vector<int32_t> ticked;
+    screen_->CollectChecked(&ticked);
+    EXPECT_TRUE(ticked.empty()) << "the double click leaves the tick as it was";
+    EXPECT_EQ(preview->GetIndex(), 0);
+    EXPECT_EQ(preview->GetNameLine(), "IMG_0001.PNG");
+    EXPECT_NE(preview->GetDetailLine().find("400 x 200 pixels"), wxString::npos)
+        << preview->GetDetailLine();
+    auto* tile = dynamic_cast<SkPhotoCheckCellRender*>(grid->PeekCellRenderer(0, 0));
+    EXPECT_NE(preview->GetDetailLine().find(tile->GetDetail(1)), wxString::npos);
+
+    // Fitted: as wide as the area (the picture is wider than the area's shape), centred.
+    const wxRect area = preview->GetPictureArea();
+    const wxRect shown = preview->GetPictureRect();
+    EXPECT_EQ(shown.width, area.width);
+    EXPECT_TRUE(area.Contains(shown));
+    Pump(150);
+    const wxRect onScreen(preview->ClientToScreen(area.GetPosition()), area.GetSize());
+    const wxRect box = BoxOf(gui_test::GrabScreen(onScreen), kWide);
+    EXPECT_NEAR(box.width, shown.width, 2);
+    EXPECT_NEAR(box.height, shown.height, 2);
+
+    input.Char(WXK_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return preview->GetIndex() == 1 && preview->IsLoaded(); }, 10));
+    EXPECT_EQ(preview->GetNameLine(), "IMG_0002.PNG");
+    EXPECT_EQ(preview->GetPictureRect().height, area.height) << "a tall picture fits in height";
+    EXPECT_TRUE(preview->GetPreviousButton()->IsEnabled());
+
+    const wxButton* next = preview->GetNextButton();
+    input.MouseMove(next->GetScreenPosition() + wxPoint(next->GetSize().x / 2, next->GetSize().y / 2));
+    Pump(60);
+    input.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return preview->GetIndex() == 2 && preview->IsLoaded(); }, 10));
+    EXPECT_FALSE(preview->GetNextButton()->IsEnabled()) << "the last picture";
+    input.Char(WXK_RIGHT);
+    Pump(60);
+    EXPECT_EQ(preview->GetIndex(), 2);
+    Pump(100);
+    const wxRect squareArea(preview->ClientToScreen(area.GetPosition()), area.GetSize());
+    EXPECT_FALSE(BoxOf(gui_test::GrabScreen(squareArea), kSquare).IsEmpty());
+
+    input.Char(WXK_LEFT);
+    ASSERT_TRUE(PumpUntil([&] { return preview->GetIndex() == 1; }, 10));
+    input.Char(WXK_ESCAPE);
+    ASSERT_TRUE(PumpUntil([] { return OpenPreview() == nullptr; }, 5)) << "Escape closes it";
 }
 
 }  // namespace

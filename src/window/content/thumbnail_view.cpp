@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include <wx/datetime.h>
 #include <wx/intl.h>
+#include <wx/settings.h>
 
 #include "common/events.h"
 #include "common/task_thread.h"
 #include "window/base/pel_grid.h"
 #include "window/base/sk_photo_check_cell_render.h"
+#include "window/content/picture_preview.h"
 #include "window/content/screen_common.h"
 #include "window/content/thumbnail_worker.h"
 
@@ -15,11 +18,17 @@ namespace harvest {
 
 namespace {
 
-// Five 112-pixel cells to a row, rows 140 pixels high.
-constexpr int kColumnWidth = 112;
-constexpr int kRowHeight = 140;
-constexpr int kRowLabelWidth = 32;
+// Five cells to a row share the grid's width beside its scroll bar, none narrower than this.
+constexpr int kMinColumnWidth = 112;
 constexpr int kLabelPoints = 9;
+
+// The date of a photo's file as this machine's locale writes it; empty when unknown.
+wxString DateText(int64_t seconds) {
+    if (seconds <= 0) {
+        return wxString();
+    }
+    return wxDateTime(static_cast<time_t>(seconds)).Format("%x %H:%M");
+}
 
 SkPhotoCheckCellRender* CheckCell(PelGrid* grid, int row, int col) {
     return dynamic_cast<SkPhotoCheckCellRender*>(grid->PeekCellRenderer(row, col));
@@ -34,8 +43,9 @@ ThumbnailView::ThumbnailView(wxWindow* screen, const wxRect& rect, ItemViewHost*
                   wxGridNameStr);
     grid_->CreateGrid(0, 0, wxGrid::wxGridSelectCells);
     grid_->EnableGridLines(true);
-    grid_->SetRowLabelSize(kRowLabelWidth);
-    grid_->SetDefaultRowSize(kRowHeight);
+    // Tiles, not a table: no row numbers.
+    grid_->SetRowLabelSize(0);
+    grid_->SetDefaultRowSize(SkPhotoCheckCellRender::TileHeight(grid_));
     grid_->SetLabelFont(ArialFont(kLabelPoints));
     grid_->SetSelectionMode(wxGrid::wxGridSelectCells);
     grid_->HideCellEditControl();
@@ -45,13 +55,15 @@ ThumbnailView::ThumbnailView(wxWindow* screen, const wxRect& rect, ItemViewHost*
     grid_->DisableDragColSize();
     grid_->UseNativeColHeader(true);
     grid_->AppendCols(kPerRow);
+    const int room = rect.GetWidth() - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid_) - 2;
+    const int columnWidth = std::max(kMinColumnWidth, room / kPerRow);
     for (int col = 0; col < kPerRow; ++col) {
-        grid_->SetColumn(col, ".", kColumnWidth);
+        grid_->SetColumn(col, ".", columnWidth);
     }
     grid_->SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
     grid_->SetColLabelSize(0);
     grid_->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &ThumbnailView::OnClick, this);
-    grid_->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &ThumbnailView::OnClick, this);
+    grid_->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &ThumbnailView::OnDoubleClick, this);
     grid_->Hide();
     receiver_.Bind(wxEVT_THREAD, &ThumbnailView::OnThread, this);
 }
@@ -59,6 +71,9 @@ ThumbnailView::ThumbnailView(wxWindow* screen, const wxRect& rect, ItemViewHost*
 ThumbnailView::~ThumbnailView() {
     // The worker stops; the screen that counted its job is going too.
     loading_.reset();
+    if (preview_) {
+        preview_->Destroy();
+    }
 }
 
 void ThumbnailView::Show(bool show) {
@@ -159,6 +174,7 @@ void ThumbnailView::AppendRows(const Pictures& pictures, int first, int last) {
                                               : photo->fileName);
             // A check given before the row arrived (Check All while the thumbnails come).
             cell->SetChecked(at < checked_.size() && checked_[at]);
+            cell->SetDetails(DateText(photo->modified), photo->sizeText);
         }
         grid_->SetCellRenderer(row, col, cell);
         grid_->SetReadOnly(row, col);
@@ -192,6 +208,21 @@ void ThumbnailView::OnClick(wxGridEvent& event) {
         }
     }
     event.Skip();
+}
+
+void ThumbnailView::OnDoubleClick(wxGridEvent& event) {
+    // The first click of the two ticked the tile: a double click opens the preview and
+    // leaves the tick as it was.
+    OnClick(event);
+    const int position = event.GetRow() * kPerRow + event.GetCol();
+    if (shown_ && position >= 0 && position < static_cast<int>(shown_->Size())) {
+        if (preview_) {
+            preview_->ShowPicture(position);
+            preview_->Raise();
+        } else {
+            preview_ = PicturePreview::Open(grid_, shown_, position);
+        }
+    }
 }
 
 void ThumbnailView::CheckAll(bool checked) {
@@ -239,6 +270,10 @@ void ThumbnailView::CollectChecked(std::vector<int32_t>* indices) const {
 
 void ThumbnailView::Clear() {
     StopLoading();
+    // Back to the backup list: the preview of this backup's pictures goes too.
+    if (preview_) {
+        preview_->Destroy();
+    }
     grid_->DeleteAllRows();
     shown_.reset();
     checked_.clear();

@@ -19,8 +19,20 @@ constexpr int kBatchSize = 20;
 constexpr int kSide = 100;
 
 // The thumbnail image of one photo; invalid when its file is no regular file of the backup,
-// or no picture of a trusted format and a bounded size.
+// or no picture of a trusted format and a bounded size, unless it is a movie: that gets
+// the play tile.
+wxImage PictureOf(BackupRecord* backup, const Photo* photo);
+
 wxImage ImageOf(BackupRecord* backup, const Photo* photo) {
+    wxImage image = PictureOf(backup, photo);
+    if (!image.IsOk() && photo != nullptr && !photo->path.empty() &&
+        ThumbnailWorker::IsMovieName(wxString(photo->fileName.wc_str()))) {
+        return ThumbnailWorker::PlayTile(wxSize(kSide, kSide * 3 / 4));
+    }
+    return image;
+}
+
+wxImage PictureOf(BackupRecord* backup, const Photo* photo) {
     if (photo == nullptr || photo->path.empty()) {
         return wxImage();
     }
@@ -41,6 +53,53 @@ wxImage ImageOf(BackupRecord* backup, const Photo* photo) {
 }
 
 }  // namespace
+
+bool ThumbnailWorker::IsMovieName(const wxString& fileName) {
+    const wxString extension = fileName.AfterLast('.').Lower();
+    if (extension == fileName.Lower()) {
+        return false;  // no extension at all
+    }
+    for (const char* movie : {"mov", "mp4", "m4v", "3gp", "avi"}) {
+        if (extension == movie) {
+            return true;
+        }
+    }
+    return false;
+}
+
+wxImage ThumbnailWorker::PlayTile(const wxSize& size) {
+    const int width = std::max(size.GetWidth(), 1);
+    const int height = std::max(size.GetHeight(), 1);
+    wxImage tile(width, height, false);
+    unsigned char* data = tile.GetData();
+    // A triangle pointing right inside a light disc, on a dark ground.
+    const double cx = width / 2.0;
+    const double cy = height / 2.0;
+    const double radius = std::min(width, height) * 0.3;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double dx = x + 0.5 - cx;
+            const double dy = y + 0.5 - cy;
+            unsigned char shade = 48;
+            if (dx * dx + dy * dy <= radius * radius) {
+                shade = 230;
+                // The triangle: from (-r/3, -r/2) and (-r/3, r/2) to (r/2, 0).
+                const double left = -radius / 3;
+                const double tip = radius / 2;
+                if (dx >= left && dx <= tip) {
+                    const double half = (tip - dx) / (tip - left) * (radius / 2);
+                    if (dy >= -half && dy <= half) {
+                        shade = 48;
+                    }
+                }
+            }
+            unsigned char* pixel =
+                data + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+            pixel[0] = pixel[1] = pixel[2] = shade;
+        }
+    }
+    return tile;
+}
 
 wxSize ThumbnailWorker::ThumbnailSize(int width, int height) {
     if (width <= 0 || height <= 0) {

@@ -18,7 +18,8 @@
 namespace harvest {
 
 // Payload of thread event 12: the thumbnails of photos first to last (inclusive) as images.
-// An invalid image stands for a file that could not be read as a picture.
+// An invalid image stands for a file that could not be read as a picture (a movie that gives
+// none has its play tile instead).
 struct ThumbnailBatch {
     int first = 0;
     int last = -1;
@@ -45,6 +46,12 @@ class ThumbnailWorker {
     // its images; null when the event carries no batch.
     static std::shared_ptr<ThumbnailBatch> TakeBatch(
         wxThreadEvent& event, std::vector<std::unique_ptr<wxBitmap>>* bitmaps);
+    // True for the file name of a movie (a video or the movie half of a Live Photo), told by
+    // its extension: .MOV, .MP4, .M4V, .3GP, .AVI in any case.
+    static bool IsMovieName(const wxString& fileName);
+    // The tile of a movie whose picture cannot be had: a dark frame of `size` with a round
+    // play mark in its middle. Any thread (an image, no bitmap).
+    static wxImage PlayTile(const wxSize& size);
     // The size that fits a width x height picture into 100 x 100, keeping its aspect; no
     // side is less than 1.
     static wxSize ThumbnailSize(int width, int height);
