@@ -19,6 +19,7 @@
 #include "common/image_util.h"
 #include "common/paths.h"
 #include "common/skin.h"
+#include "domain/heic_bytes.h"
 #include "gui_test_util.h"
 #include "media_bytes.h"
 #include "photo_fixture.h"
@@ -287,6 +288,52 @@ TEST_F(PhotoGridTest, DoubleClickOpensThePreviewWhoseArrowsAndEscapeWork) {
     ASSERT_TRUE(PumpUntil([&] { return preview->GetIndex() == 1; }, 10));
     input.Char(WXK_ESCAPE);
     ASSERT_TRUE(PumpUntil([] { return OpenPreview() == nullptr; }, 5)) << "Escape closes it";
+}
+
+// A HEIC gets its thumbnail in the grid; movies that give no picture get the play tile,
+// while a file that is no picture and no movie keeps the placeholder.
+TEST_F(PhotoGridTest, HeicThumbnailAndPlayTilesOfMovies) {
+    SKIP_WITHOUT_HEVC_ENCODER();
+    const std::string heic = Heic(400, 300);
+    ASSERT_FALSE(heic.empty());
+    Open({Asset("IMG_0001.HEIC", heic), Asset("IMG_0001.MOV", fixture::MovBytes()),
+          Asset("IMG_0002.mp4", "no movie a decoder would take"),
+          Asset("IMG_0003.JPG", "not a picture")});
+    ShowCameraRoll();
+    ASSERT_TRUE(PumpUntil([&] { return screen_->GetBusyCount() == 0; }));
+    Pump(150);
+    PelGrid* grid = Grid();
+    const auto photo = [&](int col) {
+        auto* tile = dynamic_cast<SkPhotoCheckCellRender*>(grid->PeekCellRenderer(0, col));
+        return tile != nullptr ? tile->GetPhoto() : nullptr;
+    };
+    for (int col = 0; col < 4; ++col) {
+        ASSERT_NE(photo(col), nullptr) << col;
+    }
+
+    // The HEIC's own picture (libheif's red, give or take its coding), centred.
+    const wxRect heicCell = CellOnScreen(grid, 0, 0);
+    const wxRect red = BoxOf(gui_test::GrabScreen(heicCell), wxColour(200, 30, 30), 30);
+    EXPECT_EQ(red.GetSize(), wxSize(100, 75));
+    EXPECT_NEAR(red.x + red.width / 2.0, heicCell.width / 2.0, 1.5);
+
+    // Both movies: a dark frame with a light disc around a dark triangle, on the screen.
+    for (int col : {1, 2}) {
+        EXPECT_EQ(photo(col)->GetSize(), wxSize(100, 75)) << col;
+        const wxRect cell = CellOnScreen(grid, 0, col);
+        const wxImage shot = gui_test::GrabScreen(cell);
+        const wxPoint at = SkPhotoCheckCellRender::PhotoPlace(wxRect(wxPoint(0, 0), cell.GetSize()),
+                                                              wxSize(100, 75));
+        const int radius = 75 * 3 / 10;
+        const auto shade = [&](int x, int y) { return int(shot.GetGreen(at.x + x, at.y + y)); };
+        EXPECT_LT(shade(3, 3), 80) << "the dark frame, col " << col;
+        EXPECT_GT(shade(50 - radius * 6 / 10, 37), 200) << "the disc, col " << col;
+        EXPECT_LT(shade(50, 37), 80) << "the play mark in the disc, col " << col;
+    }
+
+    const wxBitmap placeholder = ImageUtil::GetSkinBitmap("image/content/unload_picture.png");
+    ASSERT_TRUE(placeholder.IsOk());
+    EXPECT_EQ(photo(3)->GetSize(), placeholder.GetSize()) << "a broken JPEG keeps the placeholder";
 }
 
 }  // namespace
