@@ -46,8 +46,9 @@ std::string PhotoJpeg(int width, int height, unsigned seed) {
         for (int x = 0; x < width; ++x) {
             state = state * 1664525u + 1013904223u;
             const int noise = static_cast<int>((state >> 24) & 0x07) - 4;
-            unsigned char* pixel = data + (static_cast<size_t>(y) * static_cast<size_t>(width) +
-                                           static_cast<size_t>(x)) * 3;
+            unsigned char* pixel =
+                data +
+                (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
             pixel[0] = static_cast<unsigned char>(std::clamp(x * 255 / width + noise, 0, 255));
             pixel[1] = static_cast<unsigned char>(std::clamp(y * 255 / height + noise, 0, 255));
             pixel[2] = static_cast<unsigned char>(std::clamp(128 + noise * 3, 0, 255));
@@ -208,9 +209,10 @@ int main(int argc, char** argv) {
     for (const std::string& path : stored) {
         photos->AppendNew<harvest::Photo>()->path = wxString::FromUTF8(path);
     }
-    std::printf("%d JPEGs (%d of 4000 x 3000, the rest about 640 x 480), %.1f MB; thumbnails of "
-                "%d pixels; %d rounds; %u cores\n",
-                count, largeCount, static_cast<double>(bytes) / 1e6, kSide, rounds, cores);
+    std::printf(
+        "%d JPEGs (%d of 4000 x 3000, the rest about 640 x 480), %.1f MB; thumbnails of "
+        "%d pixels; %d rounds; %u cores\n",
+        count, largeCount, static_cast<double>(bytes) / 1e6, kSide, rounds, cores);
 
     std::vector<double> ours;
     std::vector<double> limit;
@@ -226,9 +228,10 @@ int main(int argc, char** argv) {
     }
     const double oursMin = *std::min_element(ours.begin(), ours.end());
     const double limitMin = *std::min_element(limit.begin(), limit.end());
-    std::printf("thumbnail pool: ours min %8.1f ms median %8.1f ms | turbojpeg on %u cores min "
-                "%8.1f ms median %8.1f ms | ratio %.2fx (min) %.2fx (median) [goal 1.50x]\n",
-                oursMin, Median(ours), cores, limitMin, Median(limit), oursMin / limitMin,
-                Median(ours) / Median(limit));
+    std::printf(
+        "thumbnail pool: ours min %8.1f ms median %8.1f ms | turbojpeg on %u cores min "
+        "%8.1f ms median %8.1f ms | ratio %.2fx (min) %.2fx (median) [goal 1.50x]\n",
+        oursMin, Median(ours), cores, limitMin, Median(limit), oursMin / limitMin,
+        Median(ours) / Median(limit));
     return 0;
 }

@@ -72,7 +72,8 @@ class ConversationScrollTest : public ::testing::Test {
 
     // Real wheel clicks over the conversation: X buttons 4 (up) and 5 (down).
     void Wheel(int button, int notches) {
-        const wxPoint centre = view_->GetMessageView()->GetScreenRect().GetPosition() + wxPoint(150, 150);
+        const wxPoint centre =
+            view_->GetMessageView()->GetScreenRect().GetPosition() + wxPoint(150, 150);
         wxUIActionSimulator input;
         input.MouseMove(centre);
         Pump(40);

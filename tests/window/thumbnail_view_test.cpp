@@ -100,9 +100,7 @@ class PhotoGridTest : public ::testing::Test {
   protected:
     PelGrid* Grid() const { return screen_->GetThumbnailGrid(kKindCameraRoll); }
 
-    void ShowCameraRoll() {
-        screen_->GetTree()->SelectItem(screen_->GetKindItem(kKindCameraRoll));
-    }
+    void ShowCameraRoll() { screen_->GetTree()->SelectItem(screen_->GetKindItem(kKindCameraRoll)); }
 
     screen_test::BackupRoot root_;
     screen_test::DialogRecorder dialogs_;
@@ -126,8 +124,7 @@ TEST_F(PhotoGridTest, WindowKeepsAnsweringWhileThePoolMakesThumbnails) {
     ShowCameraRoll();
     ASSERT_TRUE(PumpUntil([&] { return screen_->GetBusyCount() == 0; }));
     EXPECT_GT(heartbeat.ticks, 0);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(heartbeat.longest).count(),
-              100)
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(heartbeat.longest).count(), 100)
         << "the longest time the window thread was away from its events";
     ASSERT_EQ(Grid()->GetNumberRows(), 40);
     for (int row : {0, 1, 39}) {
@@ -216,7 +213,8 @@ TEST_F(PhotoGridTest, TilesCentreTheirThumbnailsAndShowDateAndSize) {
         const wxRect box = BoxOf(shot, colours[col]);
         ASSERT_FALSE(box.IsEmpty()) << "the thumbnail is on the screen, col " << col;
         EXPECT_EQ(box.GetSize(), sizes[col]) << col;
-        EXPECT_NEAR(box.x + box.width / 2.0, cell.width / 2.0, 1.5) << "centred across, col " << col;
+        EXPECT_NEAR(box.x + box.width / 2.0, cell.width / 2.0, 1.5)
+            << "centred across, col " << col;
         EXPECT_NEAR(box.y + box.height / 2.0, 6 + 50, 1.5) << "centred in its square, col " << col;
         // The two lines of details: dark text pixels in the lower part of the tile, on both
         // sides of its middle.
@@ -242,7 +240,8 @@ TEST_F(PhotoGridTest, DoubleClickOpensThePreviewWhoseArrowsAndEscapeWork) {
     input.MouseMove(cell.GetPosition() + wxPoint(cell.width / 2, 40));
     Pump(60);
     input.MouseDblClick();
-    ASSERT_TRUE(PumpUntil([] { return OpenPreview() != nullptr && OpenPreview()->IsLoaded(); }, 10));
+    ASSERT_TRUE(
+        PumpUntil([] { return OpenPreview() != nullptr && OpenPreview()->IsLoaded(); }, 10));
     harvest::PicturePreview* preview = OpenPreview();
     std::vector<int32_t> ticked;
     screen_->CollectChecked(&ticked);
@@ -272,7 +271,8 @@ TEST_F(PhotoGridTest, DoubleClickOpensThePreviewWhoseArrowsAndEscapeWork) {
     EXPECT_TRUE(preview->GetPreviousButton()->IsEnabled());
 
     const wxButton* next = preview->GetNextButton();
-    input.MouseMove(next->GetScreenPosition() + wxPoint(next->GetSize().x / 2, next->GetSize().y / 2));
+    input.MouseMove(next->GetScreenPosition() +
+                    wxPoint(next->GetSize().x / 2, next->GetSize().y / 2));
     Pump(60);
     input.MouseClick();
     ASSERT_TRUE(PumpUntil([&] { return preview->GetIndex() == 2 && preview->IsLoaded(); }, 10));

@@ -39,7 +39,8 @@ void ConversationView::ScrollBy(int pixels) {
     messages_->GetScrollPixelsPerUnit(&unitX, &unitY);
     unitY = std::max(unitY, 1);
     const int most = std::max(
-        0, (messages_->GetVirtualSize().GetHeight() - messages_->GetClientSize().GetHeight()) / unitY);
+        0,
+        (messages_->GetVirtualSize().GetHeight() - messages_->GetClientSize().GetHeight()) / unitY);
     const int target = std::clamp(y + pixels / unitY, 0, most);
     if (target != y) {
         messages_->Scroll(x, target);

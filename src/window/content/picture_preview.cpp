@@ -40,8 +40,7 @@ struct PreviewPicture {
 // The dialog background stretched to `size`: the title strip and the footer stretched only
 // across, the white middle across and down.
 wxBitmap* StretchedBackground(const wxSize& size) {
-    const wxImage source =
-        ImageUtil::GetSkinBitmap("image/dialog/dialog_bg.png").ConvertToImage();
+    const wxImage source = ImageUtil::GetSkinBitmap("image/dialog/dialog_bg.png").ConvertToImage();
     if (!source.IsOk() || source.GetHeight() <= kTitleHeight + kFooterHeight) {
         wxImage plain(size.GetWidth(), size.GetHeight());
         plain.SetRGB(wxRect(wxPoint(0, 0), size), 255, 255, 255);
@@ -76,8 +75,8 @@ wxSize Fitted(int width, int height, const wxSize& room) {
 }
 
 // Worker: reads and decodes the picture at `storedPath` of `backup`, fitted into `room`.
-void Decode(TaskControl& task, BackupRecord* backup, const std::string& storedPath,
-            bool movie, int index, wxSize room) {
+void Decode(TaskControl& task, BackupRecord* backup, const std::string& storedPath, bool movie,
+            int index, wxSize room) {
     auto result = std::make_shared<PreviewPicture>();
     result->index = index;
     std::string bytes;
@@ -89,8 +88,8 @@ void Decode(TaskControl& task, BackupRecord* backup, const std::string& storedPa
         const wxImage image = DecodePicture(bytes, std::max(room.GetWidth(), room.GetHeight()));
         if (image.IsOk()) {
             const wxSize fitted = Fitted(image.GetWidth(), image.GetHeight(), room);
-            result->image = image.Scale(fitted.GetWidth(), fitted.GetHeight(),
-                                        wxIMAGE_QUALITY_HIGH);
+            result->image =
+                image.Scale(fitted.GetWidth(), fitted.GetHeight(), wxIMAGE_QUALITY_HIGH);
         } else if (movie) {
             result->image = ThumbnailWorker::PlayTile(Fitted(4, 3, room));
         }
@@ -131,8 +130,7 @@ PicturePreview* PicturePreview::Open(wxWindow* parent, std::shared_ptr<const Rec
     size.SetHeight(std::min(size.GetHeight(), screen.GetHeight() - 40));
     auto* preview = new PicturePreview(std::move(photos));
     if (!preview->Create(StretchedBackground(size), wxGetTopLevelParent(parent), wxID_ANY,
-                         _("Preview"), wxDefaultPosition, size,
-                         wxBORDER_NONE | wxFRAME_SHAPED)) {
+                         _("Preview"), wxDefaultPosition, size, wxBORDER_NONE | wxFRAME_SHAPED)) {
         delete preview;
         return nullptr;
     }
@@ -193,7 +191,8 @@ void PicturePreview::ShowPicture(int index) {
     Refresh();
     const Photo* photo = photos_->Get<Photo>(static_cast<size_t>(index));
     // The worker gets copies: the records are the window thread's.
-    const std::string stored = photo != nullptr ? std::string(photo->path.utf8_str()) : std::string();
+    const std::string stored =
+        photo != nullptr ? std::string(photo->path.utf8_str()) : std::string();
     const bool movie = photo != nullptr && ThumbnailWorker::IsMovieName(photo->fileName);
     BackupRecord* backup = photos_->backup;
     const wxSize room = GetPictureArea().GetSize();

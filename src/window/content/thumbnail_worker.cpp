@@ -94,7 +94,8 @@ wxImage ThumbnailWorker::PlayTile(const wxSize& size) {
                 }
             }
             unsigned char* pixel =
-                data + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+                data +
+                (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
             pixel[0] = pixel[1] = pixel[2] = shade;
         }
     }
@@ -132,8 +133,8 @@ void ThumbnailWorker::Run(TaskControl& task, const std::shared_ptr<const RecordL
         std::atomic<int> next{0};
         std::mutex mutex;
         std::vector<std::shared_ptr<ThumbnailBatch>> batches;  // guarded by mutex
-        std::vector<int> made;                                  // photos made per batch
-        size_t sent = 0;                                        // batches sent so far
+        std::vector<int> made;                                 // photos made per batch
+        size_t sent = 0;                                       // batches sent so far
     } shared;
     const size_t batchCount = static_cast<size_t>((count + kBatchSize - 1) / kBatchSize);
     shared.batches.resize(batchCount);
