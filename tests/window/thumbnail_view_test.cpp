@@ -108,26 +108,34 @@ class PhotoGridTest : public ::testing::Test {
     SkRecoveryKindWindow* screen_ = nullptr;
 };
 
-// Two hundred photos, three of them large JPEGs: the pool makes every thumbnail while the
-// window thread never stays away from its events for more than 100 ms.
+// Six thousand photos, three of them 12-megapixel JPEGs: the pool makes every thumbnail while
+// the window thread never stays away from its events for more than 100 ms (a pool sends
+// batches faster than the window can make rows of them).
 TEST_F(PhotoGridTest, WindowKeepsAnsweringWhileThePoolMakesThumbnails) {
     std::vector<fixture::PhotoAsset> assets;
     const std::string small = Jpeg(320, 240, 200);
     const std::string large = Jpeg(4000, 3000, 90);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "IMG_%04d.JPG", i + 1);
-        assets.push_back(Asset(name, i % 70 == 5 ? large : small));
+        assets.push_back(Asset(name, i % 2000 == 5 ? large : small));
     }
     Open(assets);
+    // The gaps counted from the click on the kind to the end of the last batch.
     gui_test::Heartbeat heartbeat;
+    heartbeat.ticks = 1;
+    heartbeat.last = std::chrono::steady_clock::now();
+    const auto start = heartbeat.last;
     ShowCameraRoll();
     ASSERT_TRUE(PumpUntil([&] { return screen_->GetBusyCount() == 0; }));
-    EXPECT_GT(heartbeat.ticks, 0);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(heartbeat.longest).count(), 100)
-        << "the longest time the window thread was away from its events";
-    ASSERT_EQ(Grid()->GetNumberRows(), 40);
-    for (int row : {0, 1, 39}) {
+    const auto end = std::chrono::steady_clock::now();
+    const auto longest = std::max(heartbeat.longest, end - heartbeat.last);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 100)
+        << "the longest time the window thread was away from its events, of "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count()
+        << " ms in all (" << heartbeat.ticks << " ticks)";
+    ASSERT_EQ(Grid()->GetNumberRows(), 1200);
+    for (int row : {0, 1, 1199}) {
         auto* tile = dynamic_cast<SkPhotoCheckCellRender*>(Grid()->PeekCellRenderer(row, 0));
         ASSERT_NE(tile, nullptr);
         ASSERT_NE(tile->GetPhoto(), nullptr) << row;

@@ -1,6 +1,7 @@
 #include "window/content/thumbnail_view.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <wx/datetime.h>
 #include <wx/intl.h>
@@ -66,10 +67,13 @@ ThumbnailView::ThumbnailView(wxWindow* screen, const wxRect& rect, ItemViewHost*
     grid_->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &ThumbnailView::OnDoubleClick, this);
     grid_->Hide();
     receiver_.Bind(wxEVT_THREAD, &ThumbnailView::OnThread, this);
+    drain_.SetOwner(&receiver_);
+    receiver_.Bind(wxEVT_TIMER, &ThumbnailView::OnDrain, this);
 }
 
 ThumbnailView::~ThumbnailView() {
     // The worker stops; the screen that counted its job is going too.
+    drain_.Stop();
     loading_.reset();
     if (preview_) {
         preview_->Destroy();
@@ -128,23 +132,54 @@ void ThumbnailView::OnThread(wxThreadEvent& event) {
     // Only the worker for the list shown reaches here: a replaced one was cancelled.
     if (loading_ && shown_) {
         if (event.GetId() == kEventThumbnailBatch) {
-            OnBatch(event);
+            // Kept for the next slice: a pool of workers can send batches faster than the
+            // window thread turns them into rows, and the events of the queue are handled
+            // all in one go, without a look at the timers and input between them.
+            if (std::shared_ptr<ThumbnailBatch> batch = TakePayload<ThumbnailBatch>(event)) {
+                waiting_.push_back(std::move(batch));
+            }
+            if (!drain_.IsRunning()) {
+                drain_.StartOnce(1);
+            }
         } else if (event.GetId() == kEventThumbnailsDone) {
-            OnDone();
+            all_sent_ = true;
+            if (waiting_.empty() && !drain_.IsRunning()) {
+                OnDone();
+            }
         }
     }
     screen_->GetEventHandler()->SafelyProcessEvent(event);
 }
 
-void ThumbnailView::OnBatch(wxThreadEvent& event) {
+void ThumbnailView::OnDrain(wxTimerEvent& /*event*/) {
+    if (!loading_ || !shown_) {
+        return;
+    }
+    // A slice of at most this long, then the window's other events have their turn.
+    constexpr auto kSlice = std::chrono::milliseconds(12);
+    const auto start = std::chrono::steady_clock::now();
     Pictures* pictures = PicturesOf(shown_);
-    std::shared_ptr<ThumbnailBatch> batch = ThumbnailWorker::TakeBatch(event, &pictures->bitmaps);
-    if (batch) {
-        AppendRows(*pictures, batch->first, batch->last);
+    int first = -1;
+    int last = -1;
+    while (!waiting_.empty() && std::chrono::steady_clock::now() - start < kSlice) {
+        std::shared_ptr<ThumbnailBatch> batch = std::move(waiting_.front());
+        waiting_.pop_front();
+        ThumbnailWorker::PutBatch(batch.get(), &pictures->bitmaps);
+        first = first < 0 ? batch->first : std::min(first, batch->first);
+        last = std::max(last, batch->last);
+    }
+    if (first >= 0) {
+        AppendRows(*pictures, first, last);
+    }
+    if (!waiting_.empty()) {
+        drain_.StartOnce(1);
+    } else if (all_sent_) {
+        OnDone();
     }
 }
 
 void ThumbnailView::OnDone() {
+    all_sent_ = false;
     PicturesOf(shown_)->complete = true;
     // The handle goes only after the event: its relay is delivering it.
     loading_.reset();
@@ -152,6 +187,9 @@ void ThumbnailView::OnDone() {
 }
 
 void ThumbnailView::StopLoading() {
+    drain_.Stop();
+    waiting_.clear();
+    all_sent_ = false;
     if (loading_) {
         loading_.reset();
         host_->EndViewJob();
@@ -180,21 +218,14 @@ void ThumbnailView::AppendRows(const Pictures& pictures, int first, int last) {
         grid_->SetReadOnly(row, col);
         grid_->SetCellValue(row, col, " ");
     };
-    const int count = last - first + 1;
-    const int rest = count % kPerRow;
-    for (int position = first; position <= last - rest; position += kPerRow) {
-        grid_->AppendRows(1, false);
-        const int row = grid_->GetNumberRows() - 1;
-        for (int col = 0; col < kPerRow; ++col) {
-            fill(row, col, position + col);
-        }
+    // All rows at once, then their cells, painted once at the end.
+    const int rows = last / kPerRow + 1;
+    wxGridUpdateLocker noRepaints(grid_);
+    if (grid_->GetNumberRows() < rows) {
+        grid_->AppendRows(rows - grid_->GetNumberRows(), false);
     }
-    if (rest > 0) {
-        grid_->AppendRows(1, false);
-        const int row = grid_->GetNumberRows() - 1;
-        for (int col = 0; col < rest; ++col) {
-            fill(row, col, last - rest + 1 + col);
-        }
+    for (int position = first; position <= last; ++position) {
+        fill(position / kPerRow, position % kPerRow, position);
     }
 }
 

@@ -6,12 +6,14 @@
 #ifndef WINDOW_CONTENT_THUMBNAIL_VIEW_H
 #define WINDOW_CONTENT_THUMBNAIL_VIEW_H
 
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/event.h>
 #include <wx/gdicmn.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include "window/content/item_view.h"
@@ -24,6 +26,7 @@ class wxWindow;
 namespace harvest {
 
 class PicturePreview;
+struct ThumbnailBatch;
 
 class ThumbnailView : public ItemView {
   public:
@@ -59,7 +62,8 @@ class ThumbnailView : public ItemView {
     // Puts the photos first to last, with their thumbnails, into the grid, five to a row.
     void AppendRows(const Pictures& pictures, int first, int last);
     void OnThread(wxThreadEvent& event);
-    void OnBatch(wxThreadEvent& event);
+    // Turns waiting batches into rows for a slice of time, and ends the job after the last.
+    void OnDrain(wxTimerEvent& event);
     void OnDone();
     void OnClick(wxGridEvent& event);
     void OnDoubleClick(wxGridEvent& event);
@@ -76,6 +80,10 @@ class ThumbnailView : public ItemView {
     std::vector<bool> checked_;
     std::unique_ptr<TaskRelay> loading_;  // the running worker, for the list shown
     wxWeakRef<PicturePreview> preview_;
+    // Batches of the worker not yet in the grid, oldest first, and whether the last was sent.
+    std::deque<std::shared_ptr<ThumbnailBatch>> waiting_;
+    bool all_sent_ = false;
+    wxTimer drain_;
 };
 
 }  // namespace harvest

@@ -190,8 +190,16 @@ void ThumbnailWorker::Run(TaskControl& task, const std::shared_ptr<const RecordL
 std::shared_ptr<ThumbnailBatch> ThumbnailWorker::TakeBatch(
     wxThreadEvent& event, std::vector<std::unique_ptr<wxBitmap>>* bitmaps) {
     std::shared_ptr<ThumbnailBatch> batch = TakePayload<ThumbnailBatch>(event);
-    if (!batch || bitmaps == nullptr || batch->first < 0) {
-        return batch;
+    if (batch) {
+        PutBatch(batch.get(), bitmaps);
+    }
+    return batch;
+}
+
+void ThumbnailWorker::PutBatch(ThumbnailBatch* batch,
+                               std::vector<std::unique_ptr<wxBitmap>>* bitmaps) {
+    if (batch == nullptr || bitmaps == nullptr || batch->first < 0) {
+        return;
     }
     const size_t first = static_cast<size_t>(batch->first);
     if (bitmaps->size() < first + batch->images.size()) {
@@ -213,7 +221,6 @@ std::shared_ptr<ThumbnailBatch> ThumbnailWorker::TakeBatch(
     }
     // The images have served; they are not kept beside the bitmaps.
     batch->images.clear();
-    return batch;
 }
 
 }  // namespace harvest

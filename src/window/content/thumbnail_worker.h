@@ -46,6 +46,8 @@ class ThumbnailWorker {
     // its images; null when the event carries no batch.
     static std::shared_ptr<ThumbnailBatch> TakeBatch(
         wxThreadEvent& event, std::vector<std::unique_ptr<wxBitmap>>* bitmaps);
+    // The same for a batch already taken out of its event.
+    static void PutBatch(ThumbnailBatch* batch, std::vector<std::unique_ptr<wxBitmap>>* bitmaps);
     // True for the file name of a movie (a video or the movie half of a Live Photo), told by
     // its extension: .MOV, .MP4, .M4V, .3GP, .AVI in any case.
     static bool IsMovieName(const wxString& fileName);
