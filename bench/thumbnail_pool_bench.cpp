@@ -3,7 +3,8 @@
 // decoded at a reduced scale and resized, batches handed on as thread events. Beside it the
 // limit: the same stored files read with read(2) and decoded by libjpeg-turbo alone at the
 // same DCT scale, on every core. Most photos are small JPEGs, a few are 12 megapixels.
-// Rounds alternate ours and the limit; prints min and median of each and their ratio.
+// Rounds alternate ours and the limit; prints min and median of each and their ratio, then
+// the time of one worker alone (the worker before the pool) for scale.
 // Usage: thumbnail_pool_bench [photos, default 2000] [rounds, default 5]
 #include <algorithm>
 #include <atomic>
@@ -129,7 +130,8 @@ double Limit(const std::vector<std::string>& paths, unsigned threads) {
 
 // The thumbnail worker over the list, its events taken off the queue at the end; the time in
 // milliseconds.
-double Ours(const std::shared_ptr<const harvest::RecordList>& photos) {
+double Ours(const std::shared_ptr<const harvest::RecordList>& photos,
+            unsigned workers = harvest::ThumbnailWorker::PoolSize()) {
     wxEvtHandler screen;
     TaskTarget target(&screen);
     int pictures = 0;
@@ -145,7 +147,7 @@ double Ours(const std::shared_ptr<const harvest::RecordList>& photos) {
     });
     const auto start = std::chrono::steady_clock::now();
     TaskControl task(target.Weak(), std::make_shared<task_detail::TaskState>());
-    harvest::ThumbnailWorker::Run(task, photos);
+    harvest::ThumbnailWorker::Run(task, photos, workers);
     const double elapsed = MillisecondsSince(start);
     // Every handler's queue, until all are empty.
     wxTheApp->ProcessPendingEvents();
@@ -233,5 +235,8 @@ int main(int argc, char** argv) {
         "%8.1f ms median %8.1f ms | ratio %.2fx (min) %.2fx (median) [goal 1.50x]\n",
         oursMin, Median(ours), cores, limitMin, Median(limit), oursMin / limitMin,
         Median(ours) / Median(limit));
+    const double single = Ours(photos, 1);
+    std::printf("the same on one worker, once: %.1f ms (%.2fx the pool's median)\n", single,
+                single / Median(ours));
     return 0;
 }
