@@ -51,12 +51,12 @@ std::string DateText(const char* column, bool floating) {
     return floating ? Epoch2001WallClockText(seconds) : Epoch2001Text(seconds);
 }
 
-bool IsReminderStore(const std::string& path) {
+bool IsReminderStore(std::string_view path) {
     const size_t prefix = sizeof kReminderStorePrefix - 1;
     const size_t suffix = sizeof kReminderStoreSuffix - 1;
     return path.size() > prefix + suffix && path.compare(0, prefix, kReminderStorePrefix) == 0 &&
            path.compare(path.size() - suffix, suffix, kReminderStoreSuffix) == 0 &&
-           path.find('/', prefix) == std::string::npos;
+           path.find('/', prefix) == std::string_view::npos;
 }
 
 bool IsSet(const char* column) {
