@@ -97,6 +97,12 @@ inline Comparison Compare(const std::string& work, const std::function<void()>& 
 
 // Prints the result line of a comparison against a goal on the ratio.
 inline bool ReportRatio(const std::string& work, const Comparison& c, double goal) {
+    if (c.limit.Median() < 0.05) {
+        // Nothing to read for the limit (the backup holds no source of the kind).
+        Result(work + " (no source)", Format("%.2f ms", c.ours.Median()),
+               Format("%.2f ms", c.limit.Median()), 0, "-", true);
+        return true;
+    }
     const bool met = c.Ratio() <= goal;
     Result(work, Format("%.1f ms", c.ours.Median()), Format("%.1f ms", c.limit.Median()),
            c.Ratio(), Format("<= %.2gx", goal), met);

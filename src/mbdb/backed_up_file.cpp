@@ -48,10 +48,10 @@ bool PlainComponent(const std::string& name) {
     return !name.empty() && name != "." && name != "..";
 }
 
-}  // namespace
-
-int OpenInsideFolder(const std::string& folder, const std::string& storedPath,
-                     FileCheck* check) {
+// Opens the folder that holds the last component of `storedPath` inside `folder`, each
+// component below `folder` without following a link; the descriptor, or -1 with `check` set.
+int OpenParent(const std::string& folder, const std::string& storedPath, std::string* last,
+               FileCheck* check) {
     Tell(check, FileCheck::kMissing);
     if (folder.empty() || storedPath.empty()) {
         return -1;
@@ -64,14 +64,15 @@ int OpenInsideFolder(const std::string& folder, const std::string& storedPath,
     size_t start = 0;
     for (;;) {
         const size_t slash = storedPath.find('/', start);
-        const std::string name = storedPath.substr(
+        std::string name = storedPath.substr(
             start, slash == std::string::npos ? std::string::npos : slash - start);
         if (!PlainComponent(name)) {
             close(dir);
             return -1;
         }
         if (slash == std::string::npos) {
-            return OpenLast(dir, name, check);
+            *last = std::move(name);
+            return dir;
         }
         const int next =
             openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -86,6 +87,15 @@ int OpenInsideFolder(const std::string& folder, const std::string& storedPath,
     }
 }
 
+}  // namespace
+
+int OpenInsideFolder(const std::string& folder, const std::string& storedPath,
+                     FileCheck* check) {
+    std::string last;
+    const int dir = OpenParent(folder, storedPath, &last, check);
+    return dir < 0 ? -1 : OpenLast(dir, last, check);
+}
+
 int OpenFileNoFollow(const std::string& path, FileCheck* check) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
@@ -97,17 +107,21 @@ int OpenFileNoFollow(const std::string& path, FileCheck* check) {
 
 bool RegularFileInside(const std::string& folder, const std::string& storedPath,
                        uint64_t* size) {
-    const int fd = OpenInsideFolder(folder, storedPath);
-    if (fd < 0) {
+    std::string last;
+    const int dir = OpenParent(folder, storedPath, &last, nullptr);
+    if (dir < 0) {
         return false;
     }
+    // The last component is looked at, never opened: a link is not followed and a FIFO
+    // cannot block. (This runs once per listed memo and photo.)
     struct stat st;
-    const bool ok = fstat(fd, &st) == 0;
-    close(fd);
-    if (ok && size != nullptr) {
+    const bool regular = fstatat(dir, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISREG(st.st_mode);
+    close(dir);
+    if (regular && size != nullptr) {
         *size = static_cast<uint64_t>(st.st_size);
     }
-    return ok;
+    return regular;
 }
 
 bool ReadDescriptor(int fd, size_t maxBytes, std::string* out) {
