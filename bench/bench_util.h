@@ -82,6 +82,7 @@ inline Comparison Compare(const std::string& work, const std::function<void()>& 
     for (int round = 0; round < rounds; ++round) {
         for (int side = 0; side < 2; ++side) {
             const bool oursNow = (side == 0) == (round % 2 == 0);
+            malloc_trim(0);  // neither side pays for what the allocator keeps of the other's
             const Clock::time_point start = Clock::now();
             (oursNow ? ours : limit)();
             (oursNow ? result.ours : result.limit).values.push_back(MillisecondsSince(start));

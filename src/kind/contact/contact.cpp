@@ -135,16 +135,21 @@ const char* Contact::FindNameByValue(Manifest* source, const char* text) {
         return nullptr;
     }
     if (nameByValue.empty()) {
+        size_t values = 0;
+        for (const auto& entry : persons) {
+            values += entry.second->values.size();
+        }
+        nameByValue.reserve(values);
         // Persons in ascending id order, each value in order: the first holder wins.
         for (const auto& entry : persons) {
             const Person* person = GuardedAccess(entry.second.get());
             for (const Person::LabeledValue& value : person->values) {
                 if (!value.value.empty()) {
-                    nameByValue.emplace(value.value, person->name.c_str());
+                    nameByValue.emplace(std::string_view(value.value), person->name.c_str());
                 }
             }
         }
     }
-    auto found = nameByValue.find(text);
+    auto found = nameByValue.find(std::string_view(text));
     return found == nameByValue.end() ? nullptr : found->second;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kind/kind.h"
@@ -45,8 +46,9 @@ class Contact : public Kind {
 
     std::map<int32_t, std::unique_ptr<Person>> persons;
     bool loaded = false;
-    // Value to the name of the first person holding it, built on the first lookup.
-    std::unordered_map<std::string, const char*> nameByValue;
+    // Value to the name of the first person holding it, built on the first lookup; the
+    // keys are views of the persons' own values, which no longer change once read.
+    std::unordered_map<std::string_view, const char*> nameByValue;
 };
 
 #endif
