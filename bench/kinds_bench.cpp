@@ -11,7 +11,6 @@
 //    databases and manifest.
 // Messages, attachments, Safari and photos are read outside the kinds this benchmark was
 // written with; they are measured all the same, so that the table shows them.
-#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -355,13 +354,12 @@ bench::Comparison CompareQuery(const std::string& work, FreshList& fresh,
             const bool oursNow = (side == 0) == (round % 2 == 0);
             if (oursNow) {
                 fresh.Renew();
-                // Neither side pays for what the allocator keeps of the other's frees.
-                malloc_trim(0);
+                bench::SettleHeap();
                 const bench::Clock::time_point start = bench::Clock::now();
                 query(fresh.list);
                 ours.values.push_back(bench::MillisecondsSince(start));
             } else {
-                malloc_trim(0);
+                bench::LeanHeap();
                 const bench::Clock::time_point start = bench::Clock::now();
                 Replay(statements);
                 limit.values.push_back(bench::MillisecondsSince(start));

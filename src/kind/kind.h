@@ -79,19 +79,34 @@ class Kind : public TavBase {
 std::string FindBackedUpFile(const Manifest* manifest, const std::string& domain,
                              const std::string& relativePath);
 
-// One row of a statement, as the texts of its columns.
+// One row of a statement. Columns are read as they are stored: a number as a number, and
+// text only when it is asked for.
 class BackupRow {
   public:
-    BackupRow(int columns, char** values) : columns_(columns), values_(values) {}
+    explicit BackupRow(sqlite3_stmt* statement)
+        : statement_(statement), columns_(sqlite3_column_count(statement)) {}
     // The text of column `index`; null for SQL NULL and for a column the row does not have.
     const char* Column(int index) const {
-        return index >= 0 && index < columns_ ? values_[index] : nullptr;
+        if (index < 0 || index >= columns_ || sqlite3_column_type(statement_, index) == SQLITE_NULL) {
+            return nullptr;
+        }
+        return reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
     }
+    // The column as a whole number, read as ColumnNumber reads its text (a real is cut
+    // toward zero); false for NULL, a missing column and anything that is no number.
+    bool Number(int index, int64_t* out) const;
+    // The leading whole number of the column as TextToInt64 reads its text; 0 for NULL.
+    int64_t Integer(int index) const;
 
   private:
+    sqlite3_stmt* statement_;
     int columns_;
-    char** values_;
 };
+
+// Date and duration texts of a column, as the functions of the same name give for its text.
+std::string Epoch2001ColumnText(const BackupRow& row, int index);
+std::string UnixColumnText(const BackupRow& row, int index);
+std::string DurationColumnText(const BackupRow& row, int index);
 
 // A read-only, immutable connection to a database inside a backup. Nothing is ever
 // created beside the file (no journal, no -wal, no -shm), even in a read-only folder.

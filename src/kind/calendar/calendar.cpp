@@ -43,9 +43,9 @@ int32_t CalendarType(const char* calendarTitle) {
 // A date column in seconds since 2001; empty for an item without the date (never the time of
 // reading) and for a value that is no date. A floating item shows its stored wall-clock time
 // in every time zone.
-std::string DateText(const char* column, bool floating) {
+std::string DateText(const BackupRow& row, int column, bool floating) {
     int64_t seconds = 0;
-    if (!ColumnNumber(column, &seconds)) {
+    if (!row.Number(column, &seconds)) {
         return std::string();
     }
     return floating ? Epoch2001WallClockText(seconds) : Epoch2001Text(seconds);
@@ -100,9 +100,9 @@ bool Calendar::ReadReminderStores(Manifest* source) {
             item->type = 0;
             item->title = TextOrEmpty(row.Column(0));
             item->description = TextOrEmpty(row.Column(1));
-            item->startDate = Epoch2001ColumnText(row.Column(2));
+            item->startDate = Epoch2001ColumnText(row, 2);
             item->allDay = "NO";
-            item->status = TextToInt64(row.Column(3)) == 1 ? "Completed" : "Uncompleted";
+            item->status = row.Integer(3) == 1 ? "Completed" : "Uncompleted";
             items.push_back(std::move(item));
         });
     }
@@ -138,8 +138,8 @@ void Calendar::ReadCalendarItems(BackupDatabase& db, bool reminderStores) {
         item->url = TextOrEmpty(row.Column(4));
         const char* zone = row.Column(7);
         const bool floating = zone != nullptr && std::strcmp(zone, kFloatingZone) == 0;
-        item->startDate = DateText(row.Column(5), floating);
-        item->endDate = DateText(row.Column(6), floating);
+        item->startDate = DateText(row, 5, floating);
+        item->endDate = DateText(row, 6, floating);
         item->area = floating ? std::string() : TextOrEmpty(zone);
         item->allDay = IsSet(row.Column(8)) ? "YES" : "NO";
         item->status = IsSet(row.Column(9)) ? "Completed" : "Uncompleted";

@@ -20,8 +20,8 @@ const char kStoreData[] = "ZICNOTEDATA";
 
 // Dates are stored as real seconds since 2001; the whole seconds count. A missing date
 // stays empty rather than showing as the first second of 2001.
-std::string DateText(const char* stored) {
-    return Epoch2001ColumnText(stored);
+std::string DateText(const BackupRow& row, int column) {
+    return Epoch2001ColumnText(row, column);
 }
 
 bool IsSet(const char* column) {
@@ -58,8 +58,8 @@ bool ReadStore(Manifest* source, plist_t array) {
     db.Run(sql.c_str(), [array](const BackupRow& row) {
         plist_t dict = plist_new_dict();
         plist_array_append_item(array, dict);
-        InsertText(dict, "create_date", DateText(row.Column(0)));
-        InsertText(dict, "modify_date", DateText(row.Column(1)));
+        InsertText(dict, "create_date", DateText(row, 0));
+        InsertText(dict, "modify_date", DateText(row, 1));
         InsertText(dict, "title", row.Column(2));
         // A locked note's data is encrypted: its title is all it shows.
         const bool locked = IsSet(row.Column(3));
@@ -86,8 +86,8 @@ plist_t Note::Query(Manifest* source, int32_t) {
     db.Run(kStatement, [array](const BackupRow& row) {
         plist_t dict = plist_new_dict();
         plist_array_append_item(array, dict);
-        InsertText(dict, "create_date", DateText(row.Column(0)));
-        InsertText(dict, "modify_date", DateText(row.Column(1)));
+        InsertText(dict, "create_date", DateText(row, 0));
+        InsertText(dict, "modify_date", DateText(row, 1));
         InsertText(dict, "title", row.Column(2));
         InsertText(dict, "body", row.Column(3));
     });

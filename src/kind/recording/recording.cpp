@@ -70,8 +70,8 @@ bool Recording::ReadCloudRecordings(Manifest* source) {
                             " from ZCLOUDRECORDING r order by r.rowid";
     db.Run(sql.c_str(), [this, source](const BackupRow& row) {
         auto memo = std::make_unique<VoiceMemos>();
-        memo->date = Epoch2001ColumnText(row.Column(0));
-        memo->duration = DurationColumnText(row.Column(1));
+        memo->date = Epoch2001ColumnText(row, 0);
+        memo->duration = DurationColumnText(row, 1);
         const std::string fileName = LastPart(row.Column(4));
         const char* label = FirstNonEmpty(row.Column(2), row.Column(3));
         memo->name = label != nullptr ? std::string(label) : fileName;
@@ -100,8 +100,8 @@ void Recording::ReadDatabase(Manifest* source) {
     // A statement that stops part way keeps the memos read before the fault.
     db.Run(kStatement, [this](const BackupRow& row) {
         auto memo = std::make_unique<VoiceMemos>();
-        memo->date = Epoch2001ColumnText(row.Column(0));
-        memo->duration = DurationColumnText(row.Column(1));
+        memo->date = Epoch2001ColumnText(row, 0);
+        memo->duration = DurationColumnText(row, 1);
         memo->name = FileNameOf(row.Column(2));
         memos.push_back(std::move(memo));
     });
