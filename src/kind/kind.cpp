@@ -64,6 +64,28 @@ void NoteSourceDamaged() {
     }
 }
 
+int32_t TreeItemCount(plist_t tree) {
+    if (tree == nullptr) {
+        return 0;
+    }
+    uint32_t count = 0;
+    if (plist_get_node_type(tree) == PLIST_ARRAY) {
+        count = plist_array_get_size(tree);
+    } else if (plist_get_node_type(tree) == PLIST_DICT) {
+        count = plist_dict_get_size(tree);
+    }
+    return ItemCountOf(count);
+}
+
+int32_t ItemCountOf(size_t count) {
+    return count > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(count);
+}
+
+int32_t Kind::CountItems(Manifest* manifest, int32_t flag) {
+    PlistPtr tree(Query(manifest, flag));
+    return TreeItemCount(tree.get());
+}
+
 std::string FindBackedUpFile(const Manifest* manifest, const std::string& domain,
                              const std::string& relativePath) {
     if (manifest == nullptr) {

@@ -59,6 +59,11 @@ class Kind : public TavBase {
   public:
     // The kind's result tree for the backup of `manifest`, owned by the caller; or null.
     virtual plist_t Query(Manifest* manifest, int32_t flag) = 0;
+    // The number of items Query would give (the entries of its tree). By default the tree is
+    // built and counted; a kind that keeps its records counts them instead.
+    virtual int32_t CountItems(Manifest* manifest, int32_t flag);
+    // True once a query or a count of the kind has run.
+    bool Queried() const { return queried_; }
 
     // What every query of this kind so far found of its sources.
     const SourceReport& Sources() const { return sources_; }
@@ -66,11 +71,18 @@ class Kind : public TavBase {
     void AddSources(const SourceReport& report) {
         sources_.found = sources_.found || report.found;
         sources_.damaged = sources_.damaged || report.damaged;
+        queried_ = true;
     }
 
   private:
     SourceReport sources_;
+    bool queried_ = false;
 };
+
+// The number of items of a result tree: the entries of its array or dictionary.
+int32_t TreeItemCount(plist_t tree);
+// A count clamped to what an int32_t holds.
+int32_t ItemCountOf(size_t count);
 
 // Full path of the first backed-up file (in manifest order) of exactly that domain and
 // relative path; empty when the backup has none or holds no regular file for it (a link,

@@ -147,6 +147,17 @@ void Calendar::ReadCalendarItems(BackupDatabase& db, bool reminderStores) {
     });
 }
 
+int32_t Calendar::CountItems(Manifest* source, int32_t flag) {
+    if (items.empty()) {
+        ReadDatabase(source);
+    }
+    size_t count = 0;
+    for (const auto& item : items) {
+        count += GuardedAccess(item.get())->type == flag ? 1 : 0;
+    }
+    return ItemCountOf(count);
+}
+
 plist_t Calendar::Query(Manifest* source, int32_t flag) {
     if (items.empty()) {
         ReadDatabase(source);

@@ -116,12 +116,21 @@ void CallHistory::NameCallers(Manifest* source) {
     }
 }
 
-plist_t CallHistory::Query(Manifest* source, int32_t) {
+void CallHistory::Load(Manifest* source) {
     if (calls.empty()) {
         if (ReadCallRecords(source) || ReadCallDatabase(source)) {
             NameCallers(source);
         }
     }
+}
+
+int32_t CallHistory::CountItems(Manifest* source, int32_t) {
+    Load(source);
+    return ItemCountOf(calls.size());
+}
+
+plist_t CallHistory::Query(Manifest* source, int32_t) {
+    Load(source);
     if (calls.empty()) {
         return nullptr;
     }

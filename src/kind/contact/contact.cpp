@@ -89,6 +89,13 @@ void Contact::ReadDatabase(Manifest* source) {
     });
 }
 
+int32_t Contact::CountItems(Manifest* source, int32_t) {
+    if (!loaded) {
+        ReadDatabase(source);
+    }
+    return ItemCountOf(persons.size());
+}
+
 plist_t Contact::Query(Manifest* source, int32_t) {
     if (!loaded) {
         ReadDatabase(source);

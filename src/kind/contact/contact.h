@@ -37,6 +37,8 @@ class Contact : public Kind {
     // Every person in ascending id order; an empty array when there is none, never null.
     // The address book is read once, also when it is missing or empty.
     plist_t Query(Manifest* manifest, int32_t flag) override;
+    // The number of persons, the address book read once as for Query.
+    int32_t CountItems(Manifest* manifest, int32_t flag) override;
     // The name of the first person (by id) holding a value equal to `text`; null when
     // nothing matches. The text stays valid while the kind lives.
     const char* FindNameByValue(Manifest* manifest, const char* text);

@@ -131,11 +131,20 @@ void Recording::MatchFiles(Manifest* source) {
     }
 }
 
-plist_t Recording::Query(Manifest* source, int32_t) {
+void Recording::Load(Manifest* source) {
     if (memos.empty() && !ReadCloudRecordings(source)) {
         ReadDatabase(source);
         MatchFiles(source);
     }
+}
+
+int32_t Recording::CountItems(Manifest* source, int32_t) {
+    Load(source);
+    return ItemCountOf(memos.size());
+}
+
+plist_t Recording::Query(Manifest* source, int32_t) {
+    Load(source);
     if (memos.empty()) {
         return nullptr;
     }
