@@ -128,7 +128,8 @@ inline bool ReportRatio(const std::string& work, const Comparison& c, double goa
     return met;
 }
 
-// The exponent of the cost between two sizes: log(t2 / t1) / log(n2 / n1).
+// The exponent of the cost between two sizes: log(t2 / t1) / log(n2 / n1). Callers pass the
+// minimum of each size's rounds, the figure least moved by others' work on a shared machine.
 inline double Exponent(double size1, double time1, double size2, double time2) {
     return std::log(time2 / time1) / std::log(size2 / size1);
 }

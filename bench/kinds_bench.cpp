@@ -412,7 +412,7 @@ int main(int argc, char** argv) {
     DataRecoveryService* service = CreateDataRecoveryService();
 
     // Each kind at ROWS and four times ROWS rows.
-    std::map<uint32_t, double> medians[2];
+    std::map<uint32_t, double> minima[2];
     const int sizes[2] = {rows, 4 * rows};
     for (int s = 0; s < 2; ++s) {
         fixture::TempDir temp;
@@ -434,7 +434,7 @@ int main(int argc, char** argv) {
             const bench::Comparison c = CompareQuery(
                 work, fresh, [&](BackupRecord* list) { QueryAndFree(list, kind.code); },
                 statements);
-            medians[s][kind.code] = c.ours.Median();
+            minima[s][kind.code] = c.ours.Min();
             if (s == 0) {
                 bench::ReportRatio(work, c, 1.5);
             }
@@ -442,7 +442,7 @@ int main(int argc, char** argv) {
     }
     for (const KindCase& kind : kOwnKinds) {
         bench::ReportExponent(std::string(kind.name) + " query cost growth", rows,
-                              medians[0][kind.code], 4.0 * rows, medians[1][kind.code]);
+                              minima[0][kind.code], 4.0 * rows, minima[1][kind.code]);
     }
 
     // The phone backup.

@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
             std::string(std::getenv("HARVEST_BENCH_LAYOUT")) != layout.name) {
             continue;
         }
-        double medians[2] = {0, 0};
+        double minima[2] = {0, 0};
         const int sizes[2] = {rows, 4 * rows};
         for (int s = 0; s < 2; ++s) {
             fixture::TempDir temp;
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
                         StepFilesTable(file);
                     }
                 });
-            medians[s] = c.ours.Median();
+            minima[s] = c.ours.Min();
             if (s == 0) {
                 bench::ReportRatio(work, c, 1.5);
                 const double peak =
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
             }
         }
         bench::ReportExponent(std::string("manifest scan cost growth, ") + layout.name, rows,
-                              medians[0], 4.0 * rows, medians[1]);
+                              minima[0], 4.0 * rows, minima[1]);
     }
     FreeiDeviceBackupService(service);
     return 0;
