@@ -1,8 +1,8 @@
 // The library's queries beside SQLite running the very statements they run (recorded from
 // the library's own connections, replayed on the same files, every row stepped and every
 // column read as stored, into nothing), in the same run:
-//  - each kind's query at ROWS rows (200,000 by default) and how its cost grows to four
-//    times ROWS: call history (names put to the numbers from the address book), contacts,
+//  - each kind's query at ROWS rows (200,000 by default) and how its cost grows from a
+//    quarter of ROWS to ROWS: call history (names put to the numbers from the address book), contacts,
 //    notes, calendar, reminders, voice memos (each matched to its file);
 //  - on a backup of phone size (ROWS manifest entries, ROWS messages in ROWS/100 threads,
 //    ROWS/4 contacts, ROWS/10 notes of 1 KB, ROWS/10 photos, and some of every other kind):
@@ -370,6 +370,7 @@ bench::Comparison CompareQuery(const std::string& work, FreshList& fresh,
     std::printf("%-44s ours min %9.1f ms median %9.1f ms | limit min %9.1f ms median %9.1f ms "
                 "| ratio %.2f\n",
                 work.c_str(), ours.Min(), ours.Median(), limit.Min(), limit.Median(), c.Ratio());
+    std::fflush(stdout);
     return c;
 }
 
@@ -411,9 +412,10 @@ int main(int argc, char** argv) {
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(&TraceNewConnection));
     DataRecoveryService* service = CreateDataRecoveryService();
 
-    // Each kind at ROWS and four times ROWS rows.
+    // Each kind at a quarter of ROWS and at ROWS rows. (Four times ROWS would hold trees of
+    // many gigabytes: a libplist node costs about a hundred bytes.)
     std::map<uint32_t, double> minima[2];
-    const int sizes[2] = {rows, 4 * rows};
+    const int sizes[2] = {std::max(rows / 4, 1), rows};
     for (int s = 0; s < 2; ++s) {
         fixture::TempDir temp;
         fixture::ScopedDataHome home(temp.Path() + "data");
@@ -421,6 +423,7 @@ int main(int argc, char** argv) {
         WriteKindsBackup(home.BackupRoot(), sizes[s]);
         std::printf("backup of %d rows per kind written in %.0f ms\n", sizes[s],
                     bench::MillisecondsSince(written));
+        std::fflush(stdout);
         FreshList fresh{service};
         for (const KindCase& kind : kOwnKinds) {
             if (only != nullptr && std::string(only) != kind.name) {
@@ -435,14 +438,14 @@ int main(int argc, char** argv) {
                 work, fresh, [&](BackupRecord* list) { QueryAndFree(list, kind.code); },
                 statements);
             minima[s][kind.code] = c.ours.Min();
-            if (s == 0) {
+            if (s == 1) {
                 bench::ReportRatio(work, c, 1.5);
             }
         }
     }
     for (const KindCase& kind : kOwnKinds) {
-        bench::ReportExponent(std::string(kind.name) + " query cost growth", rows,
-                              minima[0][kind.code], 4.0 * rows, minima[1][kind.code]);
+        bench::ReportExponent(std::string(kind.name) + " query cost growth", sizes[0],
+                              minima[0][kind.code], rows, minima[1][kind.code]);
     }
 
     // The phone backup.
