@@ -390,9 +390,17 @@ void AllCounts(BackupRecord* list) {
 // The session of the program on the phone backup: the scan, then every kind queried and its
 // tree freed (the program turns each into its records at once).
 void Session(DataRecoveryService* service) {
+    const double start = bench::ResidentMegabytes();
     BackupRecord* list = service->ScanBackups();
+    std::fprintf(stderr, "  scan: resident %+.0f MB, peak %+.0f MB\n",
+                 bench::ResidentMegabytes() - start, bench::ResidentMegabytes("VmHWM:") - start);
     for (uint32_t code = 0; code < kKindCount; ++code) {
-        plist_free(service->QueryKind(list, code));
+        plist_t tree = service->QueryKind(list, code);
+        const double withTree = bench::ResidentMegabytes();
+        plist_free(tree);
+        std::fprintf(stderr, "  %s: resident %+.0f MB with its tree, %+.0f MB after, peak %+.0f MB\n",
+                     kCodeNames[code], withTree - start, bench::ResidentMegabytes() - start,
+                     bench::ResidentMegabytes("VmHWM:") - start);
     }
     service->FreeBackupList(list);
 }

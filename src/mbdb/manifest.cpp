@@ -268,11 +268,13 @@ bool Manifest::CopyContent(const ManifestRecord& entry, int targetFd) const {
 const ManifestRecord* Manifest::FindByStoredName(std::string_view hashName) const {
     std::call_once(storedNamesOnce, [this] {
         storedNames.Reset(entries.size());
+        std::vector<uint64_t> hashes(entries.size());
         for (size_t i = 0; i < entries.size(); ++i) {
-            const std::string_view name = entries[i]->hashName;
-            storedNames.AddFirst(NameHash(name), static_cast<uint32_t>(i),
-                                 [&](size_t other) { return entries[other]->hashName == name; });
+            hashes[i] = NameHash(entries[i]->hashName);
         }
+        storedNames.AddAllFirst(hashes, [&](size_t other, size_t adding) {
+            return entries[other]->hashName == entries[adding]->hashName;
+        });
     });
     const int64_t found = storedNames.Find(NameHash(hashName), [&](size_t position) {
         return entries[position]->hashName == hashName;
@@ -354,14 +356,14 @@ const ManifestRecord* Manifest::FindByIndex(std::string_view path) const {
 void Manifest::BuildFirstIndex() const {
     std::call_once(firstIndexOnce, [this] {
         firstIndex.Reset(entries.size());
+        std::vector<uint64_t> hashes(entries.size());
         for (size_t i = 0; i < entries.size(); ++i) {
-            const ManifestRecord& entry = *entries[i];
-            firstIndex.AddFirst(PairHash(entry.domain, entry.path), static_cast<uint32_t>(i),
-                                [&](size_t other) {
-                                    return entries[other]->path == entry.path &&
-                                           entries[other]->domain == entry.domain;
-                                });
+            hashes[i] = PairHash(entries[i]->domain, entries[i]->path);
         }
+        firstIndex.AddAllFirst(hashes, [&](size_t other, size_t adding) {
+            return entries[other]->path == entries[adding]->path &&
+                   entries[other]->domain == entries[adding]->domain;
+        });
     });
 }
 

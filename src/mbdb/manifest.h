@@ -44,6 +44,21 @@ class EntryTable {
         }
         slots_[slot] = Slot{tag, position + 1};
     }
+    // Adds the positions 0, 1, ... under `hashes`, keeping the first of equal keys
+    // (`same(other, added)` tells whether two positions hold equal keys); the slot
+    // of an entry a few ahead is fetched while one is added, so that the misses of a table
+    // larger than the caches overlap.
+    template <typename Same>
+    void AddAllFirst(const std::vector<uint64_t>& hashes, Same same) {
+        constexpr size_t kAhead = 16;
+        for (size_t i = 0; i < hashes.size(); ++i) {
+            if (i + kAhead < hashes.size()) {
+                __builtin_prefetch(&slots_[static_cast<size_t>(hashes[i + kAhead]) & mask_]);
+            }
+            AddFirst(hashes[i], static_cast<uint32_t>(i),
+                     [&](size_t other) { return same(other, i); });
+        }
+    }
     // The position of the entry under `hash` for which `same(position)` holds; -1 when none.
     template <typename Same>
     int64_t Find(uint64_t hash, Same same) const {
