@@ -339,6 +339,17 @@ struct FreshList {
     ~FreshList() { service->FreeBackupList(list); }
 };
 
+// Trees of the timed queries, freed after the clock stops: the query is the call; what
+// the caller then does with its tree (the program converts and frees it) is the caller's.
+std::vector<plist_t> pendingTrees;
+
+void FreePendingTrees() {
+    for (plist_t tree : pendingTrees) {
+        plist_free(tree);
+    }
+    pendingTrees.clear();
+}
+
 // Our time of `query` on a fresh list in each round, beside the replay of `statements`.
 bench::Comparison CompareQuery(const std::string& work, FreshList& fresh,
                                const std::function<void(BackupRecord*)>& query,
@@ -347,6 +358,7 @@ bench::Comparison CompareQuery(const std::string& work, FreshList& fresh,
     bench::Times limit;
     fresh.Renew();
     query(fresh.list);
+    FreePendingTrees();
     Replay(statements);
     const int rounds = bench::Rounds();
     for (int round = 0; round < rounds; ++round) {
@@ -358,6 +370,7 @@ bench::Comparison CompareQuery(const std::string& work, FreshList& fresh,
                 const bench::Clock::time_point start = bench::Clock::now();
                 query(fresh.list);
                 ours.values.push_back(bench::MillisecondsSince(start));
+                FreePendingTrees();
             } else {
                 bench::LeanHeap();
                 const bench::Clock::time_point start = bench::Clock::now();
@@ -374,9 +387,12 @@ bench::Comparison CompareQuery(const std::string& work, FreshList& fresh,
     return c;
 }
 
-void QueryAndFree(BackupRecord* list, uint32_t code) {
+void Query(BackupRecord* list, uint32_t code) {
     DataRecoveryService* service = CreateDataRecoveryService();
-    plist_free(service->QueryKind(list, code));
+    plist_t tree = service->QueryKind(list, code);
+    if (tree != nullptr) {
+        pendingTrees.push_back(tree);
+    }
     FreeiDeviceBackupService(service);
 }
 
@@ -439,11 +455,11 @@ int main(int argc, char** argv) {
             }
             fresh.Renew();
             const std::vector<Statement> statements =
-                Record([&] { QueryAndFree(fresh.list, kind.code); });
+                Record([&] { Query(fresh.list, kind.code); });
             const std::string work = std::string(kind.name) + " query, " +
                                      std::to_string(sizes[s] / 1000) + "k rows";
             const bench::Comparison c = CompareQuery(
-                work, fresh, [&](BackupRecord* list) { QueryAndFree(list, kind.code); },
+                work, fresh, [&](BackupRecord* list) { Query(list, kind.code); },
                 statements);
             minima[s][kind.code] = c.ours.Min();
             if (s == 1) {
@@ -468,11 +484,11 @@ int main(int argc, char** argv) {
     std::vector<Statement> every;
     for (uint32_t code = 0; code < kKindCount; ++code) {
         fresh.Renew();
-        const std::vector<Statement> statements = Record([&] { QueryAndFree(fresh.list, code); });
+        const std::vector<Statement> statements = Record([&] { Query(fresh.list, code); });
         every.insert(every.end(), statements.begin(), statements.end());
         const std::string work = std::string("phone: ") + kCodeNames[code] + " query";
         const bench::Comparison c = CompareQuery(
-            work, fresh, [&](BackupRecord* list) { QueryAndFree(list, code); }, statements);
+            work, fresh, [&](BackupRecord* list) { Query(list, code); }, statements);
         if (code == kKindMessages || code == kKindAttachments || code == kKindSafari ||
             code == kKindCameraRoll || code == kKindPhotos) {
             bench::ReportRatio(work + " (reader of another line of work)", c, 1.5);

@@ -48,18 +48,23 @@ bool PlainComponent(const std::string& name) {
     return !name.empty() && name != "." && name != "..";
 }
 
-// Opens the folder that holds the last component of `storedPath` inside `folder`, each
-// component below `folder` without following a link; the descriptor, or -1 with `check` set.
-int OpenParent(const std::string& folder, const std::string& storedPath, std::string* last,
-               FileCheck* check) {
+// Opens the folder that holds the last component of `storedPath` below the open folder
+// `dir` (taken over when `own`, else left open), each component without following a link;
+// the descriptor, or -1 with `check` set.
+int WalkToParent(int dir, bool own, const std::string& storedPath, std::string* last,
+                 FileCheck* check) {
     Tell(check, FileCheck::kMissing);
-    if (folder.empty() || storedPath.empty()) {
+    if (storedPath.empty()) {
+        if (own) {
+            close(dir);
+        }
         return -1;
     }
-    // The folder itself may be a link: it is opened as a path.
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        return -1;
+    if (!own) {
+        dir = fcntl(dir, F_DUPFD_CLOEXEC, 0);
+        if (dir < 0) {
+            return -1;
+        }
     }
     size_t start = 0;
     for (;;) {
@@ -87,6 +92,31 @@ int OpenParent(const std::string& folder, const std::string& storedPath, std::st
     }
 }
 
+// The same below `folder`, opened by its path (the folder itself may be a link).
+int OpenParent(const std::string& folder, const std::string& storedPath, std::string* last,
+               FileCheck* check) {
+    Tell(check, FileCheck::kMissing);
+    if (folder.empty() || storedPath.empty()) {
+        return -1;
+    }
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return dir < 0 ? -1 : WalkToParent(dir, true, storedPath, last, check);
+}
+
+// True when `last` in the open folder `dir` is a regular file (not followed when a link);
+// its size goes to `size`.
+bool IsRegularIn(int dir, const std::string& last, uint64_t* size) {
+    // The last component is looked at, never opened: a link is not followed and a FIFO
+    // cannot block.
+    struct stat st;
+    const bool regular =
+        fstatat(dir, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    if (regular && size != nullptr) {
+        *size = static_cast<uint64_t>(st.st_size);
+    }
+    return regular;
+}
+
 }  // namespace
 
 int OpenInsideFolder(const std::string& folder, const std::string& storedPath,
@@ -112,15 +142,26 @@ bool RegularFileInside(const std::string& folder, const std::string& storedPath,
     if (dir < 0) {
         return false;
     }
-    // The last component is looked at, never opened: a link is not followed and a FIFO
-    // cannot block. (This runs once per listed memo and photo.)
-    struct stat st;
-    const bool regular = fstatat(dir, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                         S_ISREG(st.st_mode);
+    const bool regular = IsRegularIn(dir, last, size);
     close(dir);
-    if (regular && size != nullptr) {
-        *size = static_cast<uint64_t>(st.st_size);
+    return regular;
+}
+
+bool RegularFileInsideFolder(int folderFd, const std::string& storedPath, uint64_t* size) {
+    if (folderFd < 0) {
+        return false;
     }
+    if (storedPath.find('/') == std::string::npos) {
+        // A name right in the folder (the older layout): one look, nothing opened.
+        return PlainComponent(storedPath) && IsRegularIn(folderFd, storedPath, size);
+    }
+    std::string last;
+    const int dir = WalkToParent(folderFd, false, storedPath, &last, nullptr);
+    if (dir < 0) {
+        return false;
+    }
+    const bool regular = IsRegularIn(dir, last, size);
+    close(dir);
     return regular;
 }
 

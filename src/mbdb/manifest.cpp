@@ -1,6 +1,7 @@
 // The layout-independent lookups of a manifest.
 #include "mbdb/manifest.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,12 +71,30 @@ int Manifest::OpenContent(const ManifestRecord& entry, FileCheck* check) const {
     return OpenInsideFolder(folderPath, path.substr(folderPath.size()), check);
 }
 
+Manifest::~Manifest() {
+    if (folderFd >= 0) {
+        close(folderFd);
+    }
+}
+
+int Manifest::FolderDescriptor() const {
+    std::call_once(folderFdOnce, [this] {
+        if (!folderPath.empty()) {
+            folderFd = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+    });
+    return folderFd;
+}
+
 bool Manifest::HasContent(const ManifestRecord& entry, uint64_t* size) const {
     const std::string path = BackedUpFilePath(entry);
     if (path.size() <= folderPath.size() || path.compare(0, folderPath.size(), folderPath) != 0) {
         return false;
     }
-    if (!RegularFileInside(folderPath, path.substr(folderPath.size()), size)) {
+    const std::string stored = path.substr(folderPath.size());
+    const int folder = FolderDescriptor();
+    if (!(folder >= 0 ? RegularFileInsideFolder(folder, stored, size)
+                      : RegularFileInside(folderPath, stored, size))) {
         return false;
     }
     if (encrypted && size != nullptr) {

@@ -135,7 +135,7 @@ class Manifest : public TavBase {
     using PathIndexMap = std::unordered_map<std::string_view, const ManifestRecord*>;
 
     Manifest() = default;
-    ~Manifest() override = default;
+    ~Manifest() override;
     Manifest(const Manifest&) = delete;
     Manifest& operator=(const Manifest&) = delete;
 
@@ -234,6 +234,11 @@ class Manifest : public TavBase {
   private:
     std::unique_ptr<ClassKeys> keys;
     void BuildFirstIndex() const;
+    // The backup folder, opened on the first check of an entry's content and kept open, so
+    // that checking many files costs one look at each.
+    int FolderDescriptor() const;
+    mutable int folderFd = -1;
+    mutable std::once_flag folderFdOnce;
 
     std::vector<const ManifestRecord*> entries;
     const void* blockFirst = nullptr;
