@@ -134,16 +134,21 @@ inline double Exponent(double size1, double time1, double size2, double time2) {
     return std::log(time2 / time1) / std::log(size2 / size1);
 }
 
+// The result line of the growth of our cost (times of the two sizes) beside the growth of
+// the limit's (its times at the same sizes), which shows what the machine itself does.
 inline void ReportExponent(const std::string& work, double size1, double time1, double size2,
-                           double time2, double goal = 1.05) {
+                           double time2, double limit1, double limit2, double goal = 1.05) {
     const double exponent = Exponent(size1, time1, size2, time2);
+    const double limitExponent = Exponent(size1, limit1, size2, limit2);
     char ours[96];
-    std::snprintf(ours, sizeof ours, "%.0f ms at %.0fk", time2, size2 / 1000);
+    std::snprintf(ours, sizeof ours, "%.0f->%.0f ms", time1, time2);
     char limit[96];
-    std::snprintf(limit, sizeof limit, "%.0f ms at %.0fk", time1, size1 / 1000);
-    Result(work, ours, limit, exponent, Format("exp <= %.2f", goal), exponent <= goal);
-    std::printf("%-44s exponent %.3f from %.0f to %.0f rows\n", work.c_str(), exponent, size1,
-                size2);
+    std::snprintf(limit, sizeof limit, "exp %.2f", limitExponent);
+    Result(work + " (" + Format("%.0fk", size1 / 1000) + " to " + Format("%.0fk", size2 / 1000) +
+               ", exponent)",
+           ours, limit, exponent, Format("<= %.2f", goal), exponent <= goal);
+    std::printf("%-44s exponent %.3f from %.0f to %.0f rows (the limit's %.3f)\n", work.c_str(),
+                exponent, size1, size2, limitExponent);
 }
 
 // Resident memory of the process now, in megabytes (VmRSS).

@@ -439,6 +439,7 @@ int main(int argc, char** argv) {
     // Each kind at a quarter of ROWS and at ROWS rows. (Four times ROWS would hold trees of
     // many gigabytes: a libplist node costs about a hundred bytes.)
     std::map<uint32_t, double> minima[2];
+    std::map<uint32_t, double> limitMinima[2];
     const int sizes[2] = {std::max(rows / 4, 1), rows};
     for (int s = 0; s < 2; ++s) {
         fixture::TempDir temp;
@@ -462,6 +463,7 @@ int main(int argc, char** argv) {
                 work, fresh, [&](BackupRecord* list) { Query(list, kind.code); },
                 statements);
             minima[s][kind.code] = c.ours.Min();
+            limitMinima[s][kind.code] = c.limit.Min();
             if (s == 1) {
                 bench::ReportRatio(work, c, 1.5);
             }
@@ -469,7 +471,8 @@ int main(int argc, char** argv) {
     }
     for (const KindCase& kind : kOwnKinds) {
         bench::ReportExponent(std::string(kind.name) + " query cost growth", sizes[0],
-                              minima[0][kind.code], rows, minima[1][kind.code]);
+                              minima[0][kind.code], rows, minima[1][kind.code],
+                              limitMinima[0][kind.code], limitMinima[1][kind.code]);
     }
 
     // The phone backup.

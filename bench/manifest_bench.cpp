@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
             continue;
         }
         double minima[2] = {0, 0};
+        double limitMinima[2] = {0, 0};
         const int sizes[2] = {rows, 4 * rows};
         for (int s = 0; s < 2; ++s) {
             fixture::TempDir temp;
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
                     }
                 });
             minima[s] = c.ours.Min();
+            limitMinima[s] = c.limit.Min();
             if (s == 0) {
                 bench::ReportRatio(work, c, 1.5);
                 const double peak =
@@ -197,7 +199,8 @@ int main(int argc, char** argv) {
             }
         }
         bench::ReportExponent(std::string("manifest scan cost growth, ") + layout.name, rows,
-                              minima[0], 4.0 * rows, minima[1]);
+                              minima[0], 4.0 * rows, minima[1], limitMinima[0],
+                              limitMinima[1]);
     }
     FreeiDeviceBackupService(service);
     return 0;
