@@ -441,7 +441,9 @@ int main(int argc, char** argv) {
     std::map<uint32_t, double> minima[2];
     std::map<uint32_t, double> limitMinima[2];
     const int sizes[2] = {std::max(rows / 4, 1), rows};
-    for (int s = 0; s < 2; ++s) {
+    // HARVEST_BENCH_KIND picks one kind of the first part, or "phone" for the second alone.
+    const bool phoneOnly = only != nullptr && std::string(only) == "phone";
+    for (int s = 0; s < 2 && !phoneOnly; ++s) {
         fixture::TempDir temp;
         fixture::ScopedDataHome home(temp.Path() + "data");
         const bench::Clock::time_point written = bench::Clock::now();
@@ -470,11 +472,18 @@ int main(int argc, char** argv) {
         }
     }
     for (const KindCase& kind : kOwnKinds) {
+        if (phoneOnly || (only != nullptr && std::string(only) != kind.name)) {
+            continue;
+        }
         bench::ReportExponent(std::string(kind.name) + " query cost growth", sizes[0],
                               minima[0][kind.code], rows, minima[1][kind.code],
                               limitMinima[0][kind.code], limitMinima[1][kind.code]);
     }
 
+    if (only != nullptr && !phoneOnly) {
+        FreeiDeviceBackupService(service);
+        return 0;
+    }
     // The phone backup.
     fixture::TempDir temp;
     fixture::ScopedDataHome home(temp.Path() + "data");

@@ -116,7 +116,8 @@ bool BackupDatabase::Open(const std::string& path) {
         return false;
     }
     close(fd);
-    db_ = OpenImmutableDatabase(path, SQLITE_OPEN_NOFOLLOW);
+    // A connection lives within one query on one thread: it needs no lock around each read.
+    db_ = OpenImmutableDatabase(path, SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX);
     if (db_ == nullptr) {
         NoteSourceDamaged();
         return false;
@@ -143,7 +144,7 @@ bool BackupDatabase::OpenRecord(const Manifest* manifest, const ManifestRecord* 
         return false;
     }
     const size_t size = bytes.Size();
-    db_ = OpenDatabaseInMemory(bytes.Release(), size, true);
+    db_ = OpenDatabaseInMemory(bytes.Release(), size, true, SQLITE_OPEN_NOMUTEX);
     if (db_ == nullptr) {
         NoteSourceDamaged();
         return false;
