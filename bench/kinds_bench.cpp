@@ -11,6 +11,7 @@
 //    databases and manifest.
 // Messages, attachments, Safari and photos are read outside the kinds this benchmark was
 // written with; they are measured all the same, so that the table shows them.
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -414,9 +415,12 @@ void Session(DataRecoveryService* service) {
         plist_t tree = service->QueryKind(list, code);
         const double withTree = bench::ResidentMegabytes();
         plist_free(tree);
-        std::fprintf(stderr, "  %s: resident %+.0f MB with its tree, %+.0f MB after, peak %+.0f MB\n",
+        std::fprintf(stderr,
+                     "  %s: resident %+.0f MB with its tree, %+.0f MB after, peak %+.0f MB; "
+                     "heap in use %.0f MB after\n",
                      kCodeNames[code], withTree - start, bench::ResidentMegabytes() - start,
-                     bench::ResidentMegabytes("VmHWM:") - start);
+                     bench::ResidentMegabytes("VmHWM:") - start,
+                     static_cast<double>(mallinfo2().uordblks) / (1024 * 1024));
     }
     service->FreeBackupList(list);
 }
