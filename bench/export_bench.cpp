@@ -11,6 +11,7 @@
 
 #include "backup_builder.h"
 #include "domain/domain_export.h"
+#include "domain/domain_ib.h"
 #include "domain/kind_table.h"
 
 namespace {
@@ -79,7 +80,11 @@ int main(int argc, char** argv) {
     }
     RunPage("notes: 100,000 with 1 KB bodies", kKindNotes, notes, templatePath, output);
 
-    const std::string source = folder.Path() + "video.mov";
+    // The media file is a file of a backup, copied through the reader as the recovery does.
+    fixture::ScopedDataHome home(folder.Path() + "home");
+    fixture::BackupBuilder backup(home.BackupRoot(), "phone");
+    const std::string source = backup.AddFile("CameraRollDomain", "Media/DCIM/video.mov", "");
+    backup.Write();
     {
         std::string block(1 << 20, 'v');
         FILE* file = std::fopen(source.c_str(), "wb");
@@ -88,8 +93,13 @@ int main(int argc, char** argv) {
         }
         std::fclose(file);
     }
+    harvest::DomainIB::CreateService();
+    BackupRecord* record = nullptr;
+    for (const auto& device : harvest::DomainIB::ListDevices()) {
+        record = device->backup;
+    }
     const auto start = std::chrono::steady_clock::now();
-    const std::string copied = DomainExport::CopyIntoFolder(folder.Path(), source, output, "video.mov");
+    const std::string copied = DomainExport::CopyIntoFolder(record, source, output, "video.mov");
     std::printf("%-34s %8.3f s  %s\n", "media copy: 256 MB", Seconds(start),
                 copied.empty() ? "failed" : "ok");
     return 0;

@@ -10,4 +10,7 @@ if(HARVEST_BUILD_PROGRAM)
   find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base xml net)
   find_package(EXPAT REQUIRED)
   find_path(RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
+  # Thumbnails: JPEGs decoded at reduced size, HEIC photos.
+  pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+  pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 endif()

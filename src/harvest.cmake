@@ -22,7 +22,8 @@ target_include_directories(harvest_lib ${HARVEST_LIB_SCOPE} ${PROJECT_SOURCE_DIR
                                                             ${CMAKE_CURRENT_SOURCE_DIR}
                                                             ${RAPIDJSON_INCLUDE_DIR})
 target_link_libraries(harvest_lib ${HARVEST_LIB_SCOPE} backupcore TAV_Tool PkgConfig::PLIST
-                                  EXPAT::EXPAT ${wxWidgets_LIBRARIES} Threads::Threads)
+                                  EXPAT::EXPAT PkgConfig::TURBOJPEG PkgConfig::HEIF
+                                  ${wxWidgets_LIBRARIES} Threads::Threads)
 target_compile_definitions(harvest_lib ${HARVEST_LIB_SCOPE} HARVEST_VERSION="${PROJECT_VERSION}")
 # wxWidgets' include folders and definitions travel with the library, so that the tests
 # (another directory) compile against the same configuration.

@@ -53,9 +53,10 @@ class RecordList : public TavBase {
         return dynamic_cast<T*>(At(index));
     }
 
-    // The folder of the backup the records come from (UTF-8, ending in "/"): the stored
-    // files their paths name are opened only inside it (OpenBackedUpFile).
-    std::string backupFolder;
+    // The reader's record of the backup the records come from (owned by the reader): the
+    // files their paths name are read only through it (CopyBackedUpFile), decrypted when the
+    // backup is encrypted. Null for a list of no backup.
+    BackupRecord* backup = nullptr;
     // The reader found the kind's source damaged; the records are those read before.
     bool damaged = false;
 
@@ -76,6 +77,8 @@ class Device : public TavBase {
     wxString stateReason;
     // The reader's record, handed back for every query; owned by the reader.
     BackupRecord* backup = nullptr;
+    // An encrypted backup whose password was given in this run: it is not asked for again.
+    bool unlocked = false;
     // The record list of each kind, indexed by KindCode; null until that kind is loaded,
     // and then kept, so that no kind is read or converted twice.
     std::array<std::shared_ptr<RecordList>, kKindCount> lists;

@@ -24,6 +24,7 @@ enum ThreadEventId {
     kEventThumbnailsDone = 13,  // no payload
     kEventExportDone = 14,      // payload ExportResult
     kEventBackupsListed = 15,   // payload DeviceList (the backup scan of the list screen)
+    kEventBackupUnlocked = 16,  // payload int: what UnlockBackup answered
 };
 
 namespace task_detail {

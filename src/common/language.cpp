@@ -1,8 +1,10 @@
 // The interface language.
 #include "common/language.h"
 
+#include <cctype>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -23,7 +25,7 @@ struct FileCloser {
 const std::vector<InterfaceLanguage>& InterfaceLanguages() {
     static const std::vector<InterfaceLanguage> languages = {
         {46, "中文简体", wxLANGUAGE_CHINESE_SIMPLIFIED, "zh_CN"},
-        {47, "中文繁体", wxLANGUAGE_CHINESE_TRADITIONAL, "zh_TW"},
+        {47, "中文繁體", wxLANGUAGE_CHINESE_TRADITIONAL, "zh_TW"},
         {89, "Deutsch", wxLANGUAGE_GERMAN, "de"},
         {58, "English", wxLANGUAGE_ENGLISH, "en"},
         {80, "Français", wxLANGUAGE_FRENCH, "fr"},
@@ -42,23 +44,62 @@ wxLanguage GetWxLanguage(int number) {
     return wxLANGUAGE_DEFAULT;
 }
 
-int ReadLanguage() {
-    return ReadLanguage(GetLanguageFilePath());
+bool IsInterfaceLanguage(int number) {
+    for (const InterfaceLanguage& language : InterfaceLanguages()) {
+        if (language.number == number) {
+            return true;
+        }
+    }
+    return false;
 }
 
-void WriteLanguage(int number) {
-    WriteLanguage(GetLanguageFilePath(), number);
+int LanguageOfLocale(const std::string& name) {
+    // language[_territory][.codeset][@modifier], as in "de_AT.UTF-8" or "zh_TW".
+    const size_t end = name.find_first_of(".@");
+    const std::string head = name.substr(0, end);
+    const size_t underscore = head.find('_');
+    std::string language = head.substr(0, underscore);
+    std::string territory = underscore == std::string::npos ? "" : head.substr(underscore + 1);
+    for (std::string* part : {&language, &territory}) {
+        for (char& c : *part) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    if (language == "zh") {
+        // Taiwan, Hong Kong and Macao write Traditional characters.
+        const bool traditional = territory == "tw" || territory == "hk" || territory == "mo" ||
+                                 territory == "hant" || territory.rfind("hant_", 0) == 0;
+        return traditional ? 47 : 46;
+    }
+    for (const InterfaceLanguage& known : InterfaceLanguages()) {
+        if (language == known.catalogFolder) {
+            return known.number;
+        }
+    }
+    return kDefaultLanguage;
 }
 
-int ReadLanguage(const wxString& path) {
+int SystemLanguage() {
+    // The same order as the C library's for messages: the first of these that is set and
+    // not empty names the locale. (setlocale cannot tell it: it fails for a locale that
+    // is not installed, yet the catalogs are the program's own.)
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && value[0] != '\0') {
+            return LanguageOfLocale(value);
+        }
+    }
+    return kDefaultLanguage;
+}
+
+std::optional<int> ReadLanguage(const wxString& path) {
     const std::string utf8Path = StringUtil::ToUtf8(path);
-    if (!TAVIsFileExists(utf8Path.c_str())) {
-        WriteLanguage(path, kDefaultLanguage);
-        return kDefaultLanguage;
+    if (path.empty() || !TAVIsFileExists(utf8Path.c_str())) {
+        return std::nullopt;
     }
     std::unique_ptr<FILE, FileCloser> file(TAVfopen(utf8Path.c_str(), "rb"));
     if (!file) {
-        return 0;
+        return std::nullopt;
     }
     char text[9];
     std::memset(text, 0, sizeof(text));
@@ -66,12 +107,34 @@ int ReadLanguage(const wxString& path) {
     return StringUtil::ToInt(text);
 }
 
-void WriteLanguage(const wxString& path, int number) {
+bool WriteLanguage(const wxString& path, int number) {
+    if (path.empty()) {
+        return false;
+    }
     std::unique_ptr<FILE, FileCloser> file(TAVfopen(StringUtil::ToUtf8(path).c_str(), "wb"));
     if (!file) {
-        return;
+        return false;
     }
-    fprintf(file.get(), "%d", number);
+    return fprintf(file.get(), "%d", number) > 0;
+}
+
+bool WriteLanguage(int number) {
+    return MakeSettingsFolder() && WriteLanguage(GetLanguageFilePath(), number);
+}
+
+int StartLanguage(bool store) {
+    if (const std::optional<int> stored = ReadLanguage(GetLanguageFilePath())) {
+        // A number the program does not offer (a damaged file) stays in the file; the
+        // window comes up in the system's language.
+        return IsInterfaceLanguage(*stored) ? *stored : SystemLanguage();
+    }
+    const std::optional<int> old = ReadLanguage(GetOldLanguageFilePath());
+    const int number = old && IsInterfaceLanguage(*old) ? *old : SystemLanguage();
+    if (store) {
+        // From now on the settings hold the language; the older file stays as it is.
+        WriteLanguage(number);
+    }
+    return number;
 }
 
 wxLocale* CreateLocale(int number) {

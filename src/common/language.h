@@ -1,8 +1,11 @@
-// The interface language: the stored number in language.txt, the seven languages the
-// program offers, and the locale with the program's message catalog.
+// The interface language: the seven languages the program offers, the system's language,
+// the stored number in the settings' language.txt, and the locale with the program's
+// message catalog.
 #ifndef COMMON_LANGUAGE_H
 #define COMMON_LANGUAGE_H
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <wx/intl.h>
@@ -29,14 +32,29 @@ const std::vector<InterfaceLanguage>& InterfaceLanguages();
 // system's language.
 wxLanguage GetWxLanguage(int number);
 
-// The number in the language file; a missing file is written with 58 and gives 58. The
-// first 8 bytes are read as atoi reads a text (so " 89" and "89abc" give 89, no digits 0).
-int ReadLanguage();
-// Stores the number in the language file as decimal digits, with no line end.
-void WriteLanguage(int number);
-// The same two with the language file given.
-int ReadLanguage(const wxString& path);
-void WriteLanguage(const wxString& path, int number);
+// Whether the number is one of the seven of the table.
+bool IsInterfaceLanguage(int number);
+// The number of the language of a locale name such as "de_AT.UTF-8", "zh_TW" or "C":
+// its language when it is one of the seven (Chinese of Taiwan, Hong Kong and Macao is
+// Traditional, other Chinese Simplified), else English.
+int LanguageOfLocale(const std::string& name);
+// The language of the locale environment: the first of LC_ALL, LC_MESSAGES and LANG that
+// is set and not empty, read as LanguageOfLocale reads it; English when none is.
+int SystemLanguage();
+
+// The number in a language file, its first 8 bytes read as atoi reads a text (so " 89"
+// and "89abc" give 89, no digits 0); nothing when there is no such file.
+std::optional<int> ReadLanguage(const wxString& path);
+// Stores the number as decimal digits with no line end; false when it cannot be written.
+bool WriteLanguage(const wxString& path, int number);
+// Stores the number in the settings folder's language file, making the folder (mode 0700)
+// when it is missing.
+bool WriteLanguage(int number);
+// The language the program comes up in, always one of the seven: the stored one, else (no
+// language file in the settings yet) the one older versions stored, else the system's;
+// a stored number the program does not offer gives the system's. With `store`, a missing
+// language file is written with the answer, so that the older file is read only once.
+int StartLanguage(bool store);
 
 // A new locale for the language of the number, with the program's catalog "language"
 // from the catalog folder and the library's own texts. Owned by the caller. The system

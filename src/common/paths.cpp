@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
+#include <string>
+
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
@@ -65,18 +68,59 @@ wxString GetDocumentsFolder() {
     return folder;
 }
 
-wxString GetUserDataFolder() {
-    const wxString maker = GetDocumentsFolder() + "/" + GetMakerName() + " files";
-    // An existing folder stays as it is; a failure shows later as a language file that
-    // cannot be written.
-    mkdir(maker.utf8_str(), 0777);
-    const wxString folder = maker + "/" + GetApplicationTitle();
-    mkdir(folder.utf8_str(), 0777);
-    return folder;
+wxString GetSettingsFolder() {
+    wxString config;
+    // A relative XDG_CONFIG_HOME is not valid and is ignored.
+    if (wxGetEnv("XDG_CONFIG_HOME", &config) && config.StartsWith("/")) {
+        while (config.length() > 1 && config.EndsWith("/")) {
+            config.RemoveLast();
+        }
+    } else {
+        wxString home = wxGetHomeDir();
+        while (home.EndsWith("/")) {
+            home.RemoveLast();
+        }
+        if (home.empty()) {
+            return wxString();
+        }
+        config = home + "/.config";
+    }
+    if (config == "/") {
+        config.clear();
+    }
+    return config + "/velmora-backup-harvest";
+}
+
+bool MakeSettingsFolder() {
+    const wxString folder = GetSettingsFolder();
+    if (folder.empty()) {
+        return false;
+    }
+    // Every missing level is made for the user alone; levels that exist keep their mode.
+    const std::string path = folder.utf8_string();
+    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+        const std::string level = path.substr(0, slash);
+        if (mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 wxString GetLanguageFilePath() {
-    return GetUserDataFolder() + "/language.txt";
+    const wxString folder = GetSettingsFolder();
+    return folder.empty() ? wxString() : folder + "/language.txt";
+}
+
+wxString GetOldLanguageFilePath() {
+    const wxString documents = GetDocumentsFolder();
+    return documents.empty() ? wxString()
+                             : documents + "/" + GetMakerName() + " files/" +
+                                   GetApplicationTitle() + "/language.txt";
 }
 
 wxString GetOptionFilePath() {

@@ -5,7 +5,7 @@
 
 #include <wx/string.h>
 
-// "Velmora": the maker, heading of the toolbar and name of the user data folder's parent.
+// "Velmora": the maker, heading of the toolbar and name of older versions' folder.
 wxString GetMakerName();
 // "Velmora+Backup+Harvest": the product name, words joined by "+".
 wxString GetProductName();
@@ -34,11 +34,19 @@ class AppUtil {
 // The user's documents folder (the XDG documents folder, else the home folder); empty
 // when neither can be had.
 wxString GetDocumentsFolder();
-// documents folder + "/" + maker + " files/" + application title; both levels are created
-// (mode 0777 before the umask) each time it is asked for.
-wxString GetUserDataFolder();
-// user data folder + "/language.txt".
+// The folder of the program's settings: $XDG_CONFIG_HOME (when set to an absolute path,
+// else ~/.config) + "/velmora-backup-harvest"; empty when there is no home folder. Asking
+// creates nothing.
+wxString GetSettingsFolder();
+// Creates the settings folder and the levels above it that are missing, with mode 0700;
+// true when the folder is there afterwards.
+bool MakeSettingsFolder();
+// settings folder + "/language.txt"; empty when there is no settings folder.
 wxString GetLanguageFilePath();
+// Where older versions kept the language: documents folder + "/Velmora files/Velmora
+// Backup Harvest/language.txt". Read once when the settings hold no language yet, never
+// written.
+wxString GetOldLanguageFilePath();
 // installation folder + "/option.cfg".
 wxString GetOptionFilePath();
 // installation folder + "/Themes/face.xml".

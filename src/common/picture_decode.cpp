@@ -1,15 +1,21 @@
 // Pictures from outside the program: magic bytes, header sizes and the bounded decode.
 #include "common/picture_decode.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 
+#include <turbojpeg.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 
 #include "backupcore.h"
+#include "common/heif_picture.h"
 
 namespace harvest {
 
@@ -143,6 +149,73 @@ bool GifSize(const std::string& bytes, uint64_t* width, uint64_t* height) {
     return frame;
 }
 
+struct TurboJpegDestroy {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+
+// One decompressor per thread, made when the thread first decodes a JPEG.
+tjhandle ThreadDecompressor() {
+    thread_local const std::unique_ptr<void, TurboJpegDestroy> handle(tjInitDecompress());
+    return handle.get();
+}
+
+// The scale of a JPEG decode for a thumbnail whose longer side is `targetSide`: the smallest
+// of 1/8, 1/4 and 1/2 that keeps at least that many pixels on the longer side, else 1.
+tjscalingfactor JpegScaleFor(int width, int height, int targetSide) {
+    const int longer = std::max(width, height);
+    if (targetSide > 0) {
+        for (const int denom : {8, 4, 2}) {
+            const tjscalingfactor factor{1, denom};
+            if (TJSCALED(longer, factor) >= targetSide) {
+                return factor;
+            }
+        }
+    }
+    return tjscalingfactor{1, 1};
+}
+
+enum class JpegResult { kDecoded, kFailed, kNotForTurboJpeg };
+
+// The JPEG decoded by libjpeg-turbo at the scale for `targetSide`. A JPEG of CMYK inks is
+// left to the desktop library, which turns inks into colours; a damaged one that still
+// gives a picture (its end cut off, say) gives it.
+JpegResult DecodeJpeg(const std::string& bytes, int targetSide, wxImage* image) {
+    tjhandle handle = ThreadDecompressor();
+    if (handle == nullptr) {
+        return JpegResult::kFailed;
+    }
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto size = static_cast<unsigned long>(bytes.size());
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) != 0 ||
+        width <= 0 || height <= 0 ||
+        static_cast<uint64_t>(width) > kMaxPicturePixels / static_cast<uint64_t>(height)) {
+        return JpegResult::kFailed;
+    }
+    if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
+        return JpegResult::kNotForTurboJpeg;
+    }
+    const tjscalingfactor factor = JpegScaleFor(width, height, targetSide);
+    const int scaledWidth = TJSCALED(width, factor);
+    const int scaledHeight = TJSCALED(height, factor);
+    wxImage scaled(scaledWidth, scaledHeight, false);
+    if (!scaled.IsOk()) {
+        return JpegResult::kFailed;
+    }
+    // A progressive JPEG of thousands of scans takes minutes to decode: such a file is
+    // refused.
+    if (tjDecompress2(handle, data, size, scaled.GetData(), scaledWidth, scaledWidth * 3,
+                      scaledHeight, TJPF_RGB, TJFLAG_LIMITSCANS) != 0 &&
+        tjGetErrorCode(handle) != TJERR_WARNING) {
+        return JpegResult::kFailed;
+    }
+    *image = scaled;
+    return JpegResult::kDecoded;
+}
+
 }  // namespace
 
 PictureFormat PictureFormatOf(const std::string& bytes) {
@@ -154,6 +227,9 @@ PictureFormat PictureFormatOf(const std::string& bytes) {
     }
     if (StartsWith(bytes, "GIF87a", 6) || StartsWith(bytes, "GIF89a", 6)) {
         return PictureFormat::kGif;
+    }
+    if (IsHeifPicture(bytes)) {
+        return PictureFormat::kHeic;
     }
     return PictureFormat::kNone;
 }
@@ -173,6 +249,9 @@ bool PictureHeaderSize(const std::string& bytes, PictureFormat format, uint64_t*
         case PictureFormat::kGif:
             known = GifSize(bytes, &w, &h);
             break;
+        case PictureFormat::kHeic:
+            known = HeifPictureSize(bytes, &w, &h);
+            break;
         case PictureFormat::kNone:
             break;
     }
@@ -184,7 +263,7 @@ bool PictureHeaderSize(const std::string& bytes, PictureFormat format, uint64_t*
     return true;
 }
 
-wxImage DecodePicture(const std::string& bytes) {
+wxImage DecodePicture(const std::string& bytes, int targetSide) {
     const PictureFormat format = PictureFormatOf(bytes);
     uint64_t width = 0;
     uint64_t height = 0;
@@ -196,6 +275,16 @@ wxImage DecodePicture(const std::string& bytes) {
     // decoded; it shows the placeholder until it has a decoder of its own.
     if (format == PictureFormat::kGif) {
         return wxImage();
+    }
+    if (format == PictureFormat::kHeic) {
+        return DecodeHeifPicture(bytes, targetSide);
+    }
+    if (format == PictureFormat::kJpeg) {
+        wxImage image;
+        const JpegResult result = DecodeJpeg(bytes, targetSide, &image);
+        if (result != JpegResult::kNotForTurboJpeg) {
+            return result == JpegResult::kDecoded ? image : wxImage();
+        }
     }
     const wxBitmapType type =
         format == PictureFormat::kPng ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_JPEG;
@@ -209,30 +298,52 @@ wxImage DecodePicture(const std::string& bytes) {
     return image;
 }
 
-bool ReadBackedUpBytes(const std::string& backupFolder, const std::string& storedPath,
-                       std::string* bytes) {
-    const int fd = OpenBackedUpFile(backupFolder.c_str(), storedPath.c_str());
-    if (fd < 0) {
+bool ReadBackedUpBytes(BackupRecord* backup, const std::string& storedPath, std::string* bytes) {
+    if (backup == nullptr || backup->folderPath == nullptr || bytes == nullptr) {
+        return false;
+    }
+    // The stored copy tells the size before anything is decrypted: an encrypted copy is the
+    // content and at most one block of padding.
+    const int stored = OpenBackedUpFile(backup->folderPath, storedPath.c_str());
+    if (stored < 0) {
         return false;
     }
     struct stat status {};
-    bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
-              static_cast<uint64_t>(status.st_size) <= kMaxPictureBytes;
-    if (ok) {
-        bytes->clear();
-        bytes->reserve(static_cast<size_t>(status.st_size));
-        char block[64 * 1024];
-        ssize_t got;
-        while ((got = read(fd, block, sizeof block)) > 0) {
-            if (bytes->size() + static_cast<size_t>(got) > kMaxPictureBytes) {
-                ok = false;
-                break;
-            }
-            bytes->append(block, static_cast<size_t>(got));
-        }
-        ok = ok && got == 0;
+    const uint64_t bound = kMaxPictureBytes + (backup->isEncrypted != 0 ? 16 : 0);
+    const bool small = fstat(stored, &status) == 0 && S_ISREG(status.st_mode) &&
+                       status.st_size >= 0 && static_cast<uint64_t>(status.st_size) <= bound;
+    close(stored);
+    if (!small) {
+        return false;
     }
-    close(fd);
+    // The content goes into memory only: a descriptor of no file, which cannot grow past the
+    // limit (one byte more tells a content that is too large).
+    const int memory = memfd_create("harvest-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (memory < 0) {
+        return false;
+    }
+    const off_t room = static_cast<off_t>(kMaxPictureBytes + 1);
+    bool ok = ftruncate(memory, room) == 0 && fcntl(memory, F_ADD_SEALS, F_SEAL_GROW) == 0 &&
+              CopyBackedUpFile(backup, storedPath.c_str(), memory) == 0;
+    const off_t length = ok ? lseek(memory, 0, SEEK_CUR) : -1;
+    ok = ok && length >= 0 && static_cast<uint64_t>(length) <= kMaxPictureBytes;
+    if (ok) {
+        bytes->assign(static_cast<size_t>(length), '\0');
+        size_t done = 0;
+        while (ok && done < bytes->size()) {
+            const ssize_t got =
+                pread(memory, &(*bytes)[done], bytes->size() - done, static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            ok = got > 0;
+            done += ok ? static_cast<size_t>(got) : 0;
+        }
+    }
+    close(memory);
+    if (!ok) {
+        bytes->clear();
+    }
     return ok;
 }
 

@@ -1,6 +1,8 @@
 #include "domain/domain_export.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include <cstdlib>
 #include <algorithm>
 #include <atomic>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <rapidjson/document.h>
@@ -63,7 +67,14 @@ bool IsCancelled(const TaskControl* control) {
 bool CopyStream(int source, FILE* target, const TaskControl* cancelled) {
     char block[kBlockSize];
     ssize_t got = 0;
-    while (!IsCancelled(cancelled) && (got = read(source, block, sizeof block)) > 0) {
+    while (!IsCancelled(cancelled)) {
+        got = read(source, block, sizeof block);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
         const size_t size = static_cast<size_t>(got);
         if (std::fwrite(block, 1, size, target) != size) {
             return false;
@@ -72,33 +83,57 @@ bool CopyStream(int source, FILE* target, const TaskControl* cancelled) {
     return !IsCancelled(cancelled) && got == 0;
 }
 
-// Copies the rest of `source` into the opened `target` at `path` and closes it; a target
-// that did not get everything is removed, so that no partial copy passes for a whole one.
-bool FinishCopy(int source, File& target, const std::string& path, const TaskControl* cancelled) {
-    const bool copied = CopyStream(source, target.get(), cancelled);
+// The reader's side of a piped copy: writes the backed-up file into the pipe's end `target`
+// and closes it; 0 when the whole file went in. A write after the other end was closed (a
+// cancel) fails with EPIPE: the signal that comes with it is held on this thread and taken
+// back, so that it cannot end the program.
+int FeedPipe(BackupRecord* backup, const std::string& storedPath, int target) {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    const int copied = CopyBackedUpFile(backup, storedPath.c_str(), target);
+    close(target);
+    const struct timespec now {};
+    while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {
+    }
+    return copied;
+}
+
+// Copies the backed-up file into the opened `target` at `path` and closes it; a target that
+// did not get everything is removed, so that no partial copy passes for a whole one. The
+// reader copies a whole file in one call, so it writes into a pipe on a thread of its own,
+// and this side moves the blocks into the target, looking at `cancelled` between two.
+bool CopyBackedUp(BackupRecord* backup, const std::string& storedPath, File& target,
+                  const std::string& path, const TaskControl* cancelled) {
+    int ends[2];
+    bool copied = pipe2(ends, O_CLOEXEC) == 0;
+    if (copied) {
+        // Bigger pieces per wake-up; the default pipe works too.
+        fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+        int fed = -1;
+        try {
+            std::thread feeder([&fed, backup, &storedPath, end = ends[1]] {
+                fed = FeedPipe(backup, storedPath, end);
+            });
+            copied = CopyStream(ends[0], target.get(), cancelled);
+            // Closing the reading end stops the feeder at its next write.
+            close(ends[0]);
+            feeder.join();
+        } catch (const std::system_error&) {
+            // No thread could be made: nothing was fed.
+            close(ends[0]);
+            close(ends[1]);
+            copied = false;
+        }
+        copied = copied && fed == 0;
+    }
     if (!CloseChecked(target) || !copied) {
         std::remove(path.c_str());
         return false;
     }
     return true;
 }
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    int Get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // The longest name the folder's file system takes, in bytes.
 size_t NameLimit(const std::string& folder) {
@@ -229,8 +264,8 @@ int CopyMediaOf(const ExportTask& task, const KindRow& kind, const TaskControl* 
         MediaFile file;
         if (IsCancelled(control) || !kind.mediaFile(RecordAt(task, index), &file) ||
             file.path.empty() ||
-            DomainExport::CopyIntoFolder(task.records->backupFolder, Utf8(file.path), folder,
-                                         file.name, control)
+            DomainExport::CopyIntoFolder(task.records->backup, Utf8(file.path), folder, file.name,
+                                         control)
                 .empty()) {
             ++failed;
         }
@@ -371,11 +406,10 @@ std::string DomainExport::WritePage(const std::string& templatePath, const std::
     return "";
 }
 
-std::string DomainExport::CopyIntoFolder(const std::string& backupFolder,
-                                         const std::string& storedPath, const std::string& folder,
-                                         const wxString& name, const TaskControl* cancelled) {
-    Descriptor in(OpenBackedUpFile(backupFolder.c_str(), storedPath.c_str()));
-    if (in.Get() < 0) {
+std::string DomainExport::CopyIntoFolder(BackupRecord* backup, const std::string& storedPath,
+                                         const std::string& folder, const wxString& name,
+                                         const TaskControl* cancelled) {
+    if (backup == nullptr || IsCancelled(cancelled)) {
         return "";
     }
     const std::string safeName = SafeFileName(name);
@@ -389,7 +423,7 @@ std::string DomainExport::CopyIntoFolder(const std::string& backupFolder,
             }
             return "";
         }
-        return FinishCopy(in.Get(), out, path, cancelled) ? path : "";
+        return CopyBackedUp(backup, storedPath, out, path, cancelled) ? path : "";
     }
     return "";
 }

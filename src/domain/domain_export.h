@@ -74,15 +74,16 @@ class DomainExport {
     // written (a full disk).
     static std::string WritePage(const std::string& templatePath, const std::string& pagePath,
                                  const std::string& json, const std::string& title);
-    // Copies the backed-up file `storedPath` (a regular file inside `backupFolder`, opened
-    // without following links: a link, FIFO or device copies nothing) into `folder` under
-    // the safe form of `name`, shortened to the file system's limit keeping its extension;
-    // when that name is taken, under "name (2).ext", "name (3).ext" and so on; an existing
-    // file is never replaced. The path written, or empty on failure or when `cancelled`
-    // says so between two blocks (a partly written copy is removed).
-    static std::string CopyIntoFolder(const std::string& backupFolder,
-                                      const std::string& storedPath, const std::string& folder,
-                                      const wxString& name, const TaskControl* cancelled = nullptr);
+    // Copies the backed-up file `storedPath` of `backup` (as a result tree names it under
+    // `path`), decrypted when the backup is encrypted, through the reader: only a regular
+    // file of the backup is copied; a link, FIFO or device copies nothing. The copy goes into
+    // `folder` under the safe form of `name`, shortened to the file system's limit keeping its
+    // extension; when that name is taken, under "name (2).ext", "name (3).ext" and so on; an
+    // existing file is never replaced. The path written, or empty on failure or when
+    // `cancelled` says so between two blocks (a partly written copy is removed).
+    static std::string CopyIntoFolder(BackupRecord* backup, const std::string& storedPath,
+                                      const std::string& folder, const wxString& name,
+                                      const TaskControl* cancelled = nullptr);
     // `name` reduced to one file name that cannot leave its folder: "/", "\" and control
     // characters become "_"; an empty name, "." and ".." become "Untitled". UTF-8.
     static std::string SafeFileName(const wxString& name);

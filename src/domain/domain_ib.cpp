@@ -77,9 +77,7 @@ void DomainIB::LoadKinds(TaskControl& task, BackupRecord* backup,
                            ? service_->QueryKind(backup, code)
                            : nullptr;
         std::shared_ptr<RecordList> list = ConvertTree(code, tree);
-        if (backup != nullptr && backup->folderPath != nullptr) {
-            list->backupFolder = backup->folderPath;
-        }
+        list->backup = backup;
         // Asked on the thread that queried the record, as the reader wants.
         list->damaged =
             backup != nullptr && KindStatus(backup, code, nullptr) == kKindSourceDamaged;

@@ -98,28 +98,57 @@ TEST(InstallFolder, IsTheParentOfTheProgramsFolder) {
     EXPECT_TRUE(IsFolder((GetLanguageFolder() + "/en").utf8_string()));
 }
 
-TEST_F(UserFolders, UserDataFolderIsMadeUnderTheHomeFolder) {
-    const std::string expected = home_ + "/Velmora files/Velmora Backup Harvest";
-    EXPECT_EQ(GetDocumentsFolder().utf8_string(), home_);
-    EXPECT_EQ(GetUserDataFolder().utf8_string(), expected);
-    EXPECT_TRUE(IsFolder(expected));
+TEST_F(UserFolders, SettingsFolderIsUnderTheXdgConfigurationMadeForTheUserAlone) {
+    const std::string expected = home_ + "/.config/velmora-backup-harvest";
+    EXPECT_EQ(GetSettingsFolder().utf8_string(), expected);
+    EXPECT_FALSE(IsFolder(expected)) << "asking creates nothing";
     EXPECT_EQ(GetLanguageFilePath().utf8_string(), expected + "/language.txt");
 
+    ASSERT_TRUE(MakeSettingsFolder());
+    for (const std::string& folder : {home_ + "/.config", expected}) {
+        struct stat st;
+        ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
     // An existing folder and what it holds stay as they are.
     fixture::WriteFile(expected + "/keep.txt", "kept");
-    EXPECT_EQ(GetUserDataFolder().utf8_string(), expected);
+    EXPECT_TRUE(MakeSettingsFolder());
     EXPECT_EQ(fixture::ReadFile(expected + "/keep.txt"), "kept");
 }
 
-TEST_F(UserFolders, UserDataFolderFollowsTheDocumentsFolder) {
+TEST_F(UserFolders, SettingsFolderFollowsXdgConfigHomeWhenItIsAbsolute) {
+    setenv("XDG_CONFIG_HOME", (home_ + "/elsewhere/deeper/").c_str(), 1);
+    EXPECT_EQ(GetSettingsFolder().utf8_string(), home_ + "/elsewhere/deeper/velmora-backup-harvest");
+    EXPECT_TRUE(MakeSettingsFolder());
+    EXPECT_TRUE(IsFolder(home_ + "/elsewhere/deeper/velmora-backup-harvest"));
+
+    // Relative or empty: not valid, the default holds.
+    for (const char* value : {"relative/config", ""}) {
+        setenv("XDG_CONFIG_HOME", value, 1);
+        EXPECT_EQ(GetSettingsFolder().utf8_string(), home_ + "/.config/velmora-backup-harvest")
+            << value;
+    }
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(GetSettingsFolder().utf8_string(), home_ + "/.config/velmora-backup-harvest");
+
+    // A file where the folder should be: the folder cannot be made.
+    fixture::WriteFile(home_ + "/.config", "not a folder");
+    EXPECT_FALSE(MakeSettingsFolder());
+}
+
+TEST_F(UserFolders, OlderLanguageFileFollowsTheDocumentsFolder) {
+    EXPECT_EQ(GetDocumentsFolder().utf8_string(), home_);
+    EXPECT_EQ(GetOldLanguageFilePath().utf8_string(),
+              home_ + "/Velmora files/Velmora Backup Harvest/language.txt");
     mkdir((home_ + "/.config").c_str(), 0777);
     mkdir((home_ + "/Dokumente").c_str(), 0777);
     fixture::WriteFile(home_ + "/.config/user-dirs.dirs",
                        "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
     EXPECT_EQ(GetDocumentsFolder().utf8_string(), home_ + "/Dokumente");
-    EXPECT_EQ(GetUserDataFolder().utf8_string(),
-              home_ + "/Dokumente/Velmora files/Velmora Backup Harvest");
-    EXPECT_TRUE(IsFolder(home_ + "/Dokumente/Velmora files/Velmora Backup Harvest"));
+    EXPECT_EQ(GetOldLanguageFilePath().utf8_string(),
+              home_ + "/Dokumente/Velmora files/Velmora Backup Harvest/language.txt");
+    EXPECT_FALSE(IsFolder(home_ + "/Dokumente/Velmora files")) << "asking creates nothing";
 }
 
 }  // namespace

@@ -96,6 +96,39 @@ class ExportTest : public testing::Test {
     std::string output_;
 };
 
+// A backup of the test's own under a data folder of its own, read through the reader: media
+// copies read their files only through its record. Files are added in the clear; with a
+// password the backup is written encrypted and unlocked.
+class MediaBackup {
+  public:
+    explicit MediaBackup(const std::string& folder, const std::string& password = std::string())
+        : home_(folder + "home"), builder_(home_.BackupRoot(), "phone"), password_(password) {
+        if (!password_.empty()) {
+            builder_.EncryptWith(password_);
+        }
+    }
+    // Stores `bytes` as a camera-roll file; the path a result tree gives it.
+    std::string Add(const std::string& name, const std::string& bytes) {
+        return builder_.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/" + name, bytes);
+    }
+    // Writes the backup and lists it: the reader's record, unlocked when encrypted (unless
+    // `unlock` is false).
+    BackupRecord* Record(bool unlock = true) {
+        builder_.Write();
+        BackupRecord* record = testing_support::ListedBackup(builder_.Folder());
+        EXPECT_NE(record, nullptr) << "the backup is listed";
+        if (record != nullptr && !password_.empty() && unlock) {
+            EXPECT_EQ(UnlockBackup(record, password_.c_str()), 0);
+        }
+        return record;
+    }
+
+  private:
+    fixture::ScopedDataHome home_;
+    fixture::BackupBuilder builder_;
+    std::string password_;
+};
+
 TEST_F(ExportTest, CallHistoryPage) {
     RecordList calls;
     for (const char* name : {"Ben", "Анна"}) {
@@ -414,24 +447,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<NameCase>& row) { return row.param.name; });
 
 TEST_F(ExportTest, MediaCopiesNeverReplaceAFile) {
-    const std::string sources = folder_.Path() + "backup/";
-    fs::create_directory(sources);
+    MediaBackup backup(folder_.Path());
     RecordList photos;
-    photos.backupFolder = sources;
     const std::vector<std::pair<const char*, const char*>> items = {
         {"IMG_1.JPG", "one"},      {"IMG_1.JPG", "two"}, {"IMG_1.JPG", "three"},
         {"../escape.jpg", "four"}, {"", "five"},         {"noext", "six"},
         {"noext", "seven"},        {"kept.png", "eight"}};
+    std::vector<std::string> sources;
     for (size_t i = 0; i < items.size(); ++i) {
-        const std::string source = sources + std::to_string(i);
-        WriteFile(source, items[i].second);
+        sources.push_back(backup.Add("IMG_000" + std::to_string(i) + ".JPG", items[i].second));
         Photo* photo = photos.AppendNew<Photo>();
         photo->fileName = W(items[i].first);
-        photo->path = W(source.c_str());
+        photo->path = W(sources.back().c_str());
     }
+    photos.backup = backup.Record();
     Photo* missing = photos.AppendNew<Photo>();
     missing->fileName = "missing.jpg";
-    missing->path = W((sources + "nothing").c_str());
+    missing->path = W((photos.backup->folderPath + std::string("nothing")).c_str());
     WriteFile(output_ + "/kept.png", "the user's own file");
     // A link named like a copy must not lead the copy out of the folder.
     const std::string outside = folder_.Path() + "outside.txt";
@@ -439,7 +471,7 @@ TEST_F(ExportTest, MediaCopiesNeverReplaceAFile) {
     ASSERT_EQ(symlink(outside.c_str(), (output_ + "/link.jpg").c_str()), 0);
     Photo* linked = photos.AppendNew<Photo>();
     linked->fileName = "link.jpg";
-    linked->path = W((sources + "0").c_str());
+    linked->path = W(sources[0].c_str());
 
     std::vector<int32_t> all;
     for (size_t i = 0; i < photos.Size(); ++i) {
@@ -465,14 +497,14 @@ TEST_F(ExportTest, MediaCopiesNeverReplaceAFile) {
         top.push_back(entry.path().filename().string());
     }
     std::sort(top.begin(), top.end());
-    EXPECT_EQ(top, (std::vector<std::string>{"backup", "out", "outside.txt", "template.html"}));
+    EXPECT_EQ(top, (std::vector<std::string>{"home", "out", "outside.txt", "template.html"}));
 }
 
 TEST_F(ExportTest, VoiceMemosAreCopiedUnderTheirNames) {
-    const std::string source = folder_.Path() + "memo";
-    WriteFile(source, "m4a bytes");
+    MediaBackup backup(folder_.Path());
+    const std::string source = backup.Add("memo.m4a", "m4a bytes");
     RecordList memos;
-    memos.backupFolder = folder_.Path();
+    memos.backup = backup.Record();
     VoiceMemos* memo = memos.AppendNew<VoiceMemos>();
     memo->name = W("Запись 1.m4a");
     memo->path = W(source.c_str());
@@ -483,42 +515,69 @@ TEST_F(ExportTest, VoiceMemosAreCopiedUnderTheirNames) {
     EXPECT_FALSE(fs::exists(output_ + "/Lost.m4a"));
 }
 
+// A copy of several pieces, from a plain and from an encrypted backup: the same bytes, an
+// existing file kept, a missing file copying nothing. A locked encrypted backup copies
+// nothing and leaves no file.
 TEST_F(ExportTest, CopyIntoFolderCopiesEveryBlockAndKeepsAnExistingFile) {
-    const std::string source = folder_.Path() + "source";
-    std::string big(200000, 'x');
-    big[123456] = 'y';
-    WriteFile(source, big);
-    const std::string backup = folder_.Path();
-    EXPECT_EQ(DomainExport::CopyIntoFolder(backup, source, output_, "copy"), output_ + "/copy");
-    EXPECT_EQ(Page("copy"), big);
-    WriteFile(output_ + "/other", "other");
-    EXPECT_EQ(DomainExport::CopyIntoFolder(backup, source, output_, "other"),
-              output_ + "/other (2)");
-    EXPECT_EQ(Page("other"), "other");
-    EXPECT_EQ(Page("other (2)"), big);
-    EXPECT_EQ(DomainExport::CopyIntoFolder(backup, backup + "none", output_, "none"), "");
-    EXPECT_FALSE(fs::exists(output_ + "/none"));
+    std::string big(3 * 1024 * 1024 + 5, 'x');
+    for (size_t i = 0; i < big.size(); i += 4099) {
+        big[i] = static_cast<char>('a' + i % 26);
+    }
+    for (const char* password : {"", "secret"}) {
+        SCOPED_TRACE(*password == 0 ? "plain" : "encrypted");
+        TempDir folder;
+        const std::string out = folder.Path() + "out";
+        fs::create_directory(out);
+        MediaBackup backup(folder.Path(), password);
+        const std::string source = backup.Add("IMG_0001.MOV", big);
+        BackupRecord* record = backup.Record();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(DomainExport::CopyIntoFolder(record, source, out, "copy"), out + "/copy");
+        EXPECT_EQ(ReadFile(out + "/copy"), big);
+        WriteFile(out + "/other", "other");
+        EXPECT_EQ(DomainExport::CopyIntoFolder(record, source, out, "other"), out + "/other (2)");
+        EXPECT_EQ(ReadFile(out + "/other"), "other");
+        EXPECT_EQ(ReadFile(out + "/other (2)"), big);
+        EXPECT_EQ(DomainExport::CopyIntoFolder(record, record->folderPath + std::string("none"),
+                                               out, "none"),
+                  "");
+        EXPECT_FALSE(fs::exists(out + "/none"));
+        EXPECT_EQ(DomainExport::CopyIntoFolder(nullptr, source, out, "none"), "");
+        EXPECT_FALSE(fs::exists(out + "/none"));
+    }
+
+    TempDir folder;
+    MediaBackup locked(folder.Path(), "secret");
+    const std::string source = locked.Add("IMG_0002.JPG", "picture");
+    BackupRecord* still = locked.Record(false);
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(DomainExport::CopyIntoFolder(still, source, output_, "locked.jpg"), "");
+    EXPECT_FALSE(fs::exists(output_ + "/locked.jpg"));
 }
 
-// Stored copies that are no regular file inside the backup are not copied: a FIFO does not
-// block the recovery, a link to /etc/passwd or /dev/zero copies nothing. Each counts as
-// failed; the regular file beside them is copied.
 TEST_F(ExportTest, MediaCopiesReadOnlyRegularFilesInsideTheBackup) {
-    const std::string backup = folder_.Path() + "backup/";
-    WriteFile(backup + "ab/photo", "photo bytes");
-    ASSERT_EQ(mkfifo((backup + "ab/fifo").c_str(), 0600), 0);
-    ASSERT_EQ(symlink("/etc/passwd", (backup + "ab/passwd").c_str()), 0);
-    ASSERT_EQ(symlink("/dev/zero", (backup + "ab/zero").c_str()), 0);
-    RecordList photos;
-    photos.backupFolder = backup;
+    MediaBackup backup(folder_.Path());
     const std::vector<std::pair<const char*, const char*>> items = {{"fifo", "FIFO.MOV"},
                                                                     {"passwd", "IMG_0001.JPG"},
                                                                     {"zero", "IMG_0002.JPG"},
                                                                     {"photo", "IMG_0003.JPG"}};
+    std::vector<std::string> stored;
     for (const auto& item : items) {
+        stored.push_back(backup.Add(
+            item.first, item.first == std::string("photo") ? "photo bytes" : "replaced below"));
+    }
+    RecordList photos;
+    photos.backup = backup.Record();
+    ASSERT_EQ(unlink(stored[0].c_str()), 0);
+    ASSERT_EQ(mkfifo(stored[0].c_str(), 0600), 0);
+    ASSERT_EQ(unlink(stored[1].c_str()), 0);
+    ASSERT_EQ(symlink("/etc/passwd", stored[1].c_str()), 0);
+    ASSERT_EQ(unlink(stored[2].c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", stored[2].c_str()), 0);
+    for (size_t i = 0; i < items.size(); ++i) {
         Photo* photo = photos.AppendNew<Photo>();
-        photo->path = W((backup + "ab/" + item.first).c_str());
-        photo->fileName = W(item.second);
+        photo->path = W(stored[i].c_str());
+        photo->fileName = W(items[i].second);
     }
     Photo* outside = photos.AppendNew<Photo>();
     outside->path = "/etc/passwd";
@@ -535,8 +594,9 @@ TEST_F(ExportTest, MediaCopiesReadOnlyRegularFilesInsideTheBackup) {
 // A name longer than the file system takes is shortened, keeping its extension and
 // whole UTF-8 characters; its numbered twin fits too.
 TEST_F(ExportTest, LongNamesAreShortenedToFitKeepingTheExtension) {
-    const std::string source = folder_.Path() + "source";
-    WriteFile(source, "bytes");
+    MediaBackup backup(folder_.Path());
+    const std::string source = backup.Add("IMG_0001.JPG", "bytes");
+    BackupRecord* record = backup.Record();
     std::string longName;
     while (longName.size() < 296) {
         longName += "Ã©";  // é, two bytes
@@ -545,7 +605,7 @@ TEST_F(ExportTest, LongNamesAreShortenedToFitKeepingTheExtension) {
     ASSERT_EQ(longName.size(), 300u);
     for (int copy = 0; copy < 2; ++copy) {
         const std::string path =
-            DomainExport::CopyIntoFolder(folder_.Path(), source, output_, W(longName.c_str()));
+            DomainExport::CopyIntoFolder(record, source, output_, W(longName.c_str()));
         ASSERT_FALSE(path.empty()) << "copy " << copy;
         const std::string name = fs::path(path).filename().string();
         EXPECT_LE(name.size(), 255u);
@@ -604,20 +664,15 @@ TEST_F(ExportTest, AFullDiskLeavesTheEarlierPageAndNoTemporaryFile) {
 
 // A recovery cancelled while it copies (the screen went away) removes the copy it was
 // writing and tries no later item, so that no partial file passes for a whole one. The
-// source is a sparse file of 2 GB, so that the copy is still running when the screen goes
-// (a FIFO in its place would be refused: only regular files are copied).
+// stored file is a sparse file of 2 GB, so that the copy is still running when the screen
+// goes (a FIFO in its place would be refused: only regular files are copied).
 TEST_F(ExportTest, CancelledCopyLeavesNoPartialFile) {
-    const std::string big = folder_.Path() + "big";
-    {
-        const int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, off_t{2} * 1024 * 1024 * 1024), 0);
-        close(fd);
-    }
-    const std::string later = folder_.Path() + "later";
-    WriteFile(later, "later");
+    MediaBackup backup(folder_.Path());
+    const std::string big = backup.Add("IMG_0001.MOV", "");
+    const std::string later = backup.Add("IMG_0002.JPG", "later");
     RecordList photos;
-    photos.backupFolder = folder_.Path();
+    photos.backup = backup.Record();
+    ASSERT_EQ(truncate(big.c_str(), off_t{2} * 1024 * 1024 * 1024), 0);
     for (const std::string& path : {big, later}) {
         Photo* photo = photos.AppendNew<Photo>();
         photo->fileName = W(path == big ? "big.mov" : "later.jpg");

@@ -1,18 +1,22 @@
-// Pictures from a backup: only JPEG and PNG are decoded (a GIF is told, not decoded), by magic
-// bytes, and none whose header gives more than 100 megapixels; backed-up files are read only as
-// regular files inside the backup folder.
+// Pictures from a backup: only JPEG, PNG and HEIC are decoded (a GIF is told, not decoded), by
+// magic bytes, and none whose header gives more than 100 megapixels; JPEGs for a thumbnail at
+// reduced size, HEICs through their own thumbnail when it is large enough; backed-up files
+// are read only as regular files of the backup, through the reader, into memory.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
 
 #include "backup_builder.h"
 #include "common/picture_decode.h"
+#include "test_support.h"
 
 namespace {
 
@@ -47,6 +51,80 @@ void PutLittleEndian16(std::string* bytes, size_t at, uint32_t value) {
     (*bytes)[at] = static_cast<char>(value & 0xFF);
     (*bytes)[at + 1] = static_cast<char>((value >> 8) & 0xFF);
 }
+
+// A HEIC of width x height in one colour written by libheif's own encoder, with a thumbnail
+// of `thumbnailSide` pixels on its longer side when that is above 0; empty when libheif has
+// no HEVC encoder here.
+std::string Heic(int width, int height, int thumbnailSide = 0) {
+    std::string bytes;
+    if (!heif_have_encoder_for_format(heif_compression_HEVC)) {
+        return bytes;
+    }
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_image* image = nullptr;
+    heif_image_handle* handle = nullptr;
+    bool ok =
+        heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code ==
+            heif_error_Ok &&
+        heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image)
+                .code == heif_error_Ok &&
+        heif_image_add_plane(image, heif_channel_interleaved, width, height, 8).code ==
+            heif_error_Ok;
+    if (ok) {
+        int stride = 0;
+        uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                uint8_t* pixel = plane + y * stride + x * 3;
+                pixel[0] = 200;
+                pixel[1] = 30;
+                pixel[2] = 30;
+            }
+        }
+        heif_encoder_set_lossy_quality(encoder, 90);
+        ok = heif_context_encode_image(context, image, encoder, nullptr, &handle).code ==
+             heif_error_Ok;
+    }
+    if (ok && thumbnailSide > 0) {
+        heif_image_handle* thumbnail = nullptr;
+        ok = heif_context_encode_thumbnail(context, image, handle, encoder, nullptr, thumbnailSide,
+                                           &thumbnail)
+                 .code == heif_error_Ok;
+        heif_image_handle_release(thumbnail);
+    }
+    if (ok) {
+        heif_writer writer{};
+        writer.writer_api_version = 1;
+        writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {
+            static_cast<std::string*>(userdata)->append(static_cast<const char*>(data), size);
+            return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+        };
+        ok = heif_context_write(context, &writer, &bytes).code == heif_error_Ok;
+    }
+    heif_image_handle_release(handle);
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+    EXPECT_TRUE(ok) << "libheif could not write a HEIC";
+    return ok ? bytes : std::string();
+}
+
+// The HEIC with the size of its (first) picture size box set to width x height.
+std::string HeicClaiming(std::string bytes, uint32_t width, uint32_t height) {
+    const size_t ispe = bytes.find("ispe");
+    EXPECT_NE(ispe, std::string::npos);
+    if (ispe != std::string::npos) {
+        PutBigEndian32(&bytes, ispe + 8, width);
+        PutBigEndian32(&bytes, ispe + 12, height);
+    }
+    return bytes;
+}
+
+#define SKIP_WITHOUT_HEVC_ENCODER()                                                     \
+    if (!heif_have_encoder_for_format(heif_compression_HEVC)) {                         \
+        GTEST_SKIP() << "this libheif has no HEVC encoder to write test pictures with"; \
+    }
 
 // A PNG whose IHDR claims width x height.
 std::string PngClaiming(uint32_t width, uint32_t height) {
@@ -163,6 +241,163 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"empty", [] { return std::string(); }, PictureFormat::kNone, false, 0, 0}),
     [](const testing::TestParamInfo<PictureCase>& row) { return row.param.name; });
 
+// The pixel at the middle of the picture is the colour it was written in.
+void ExpectRedMiddle(const wxImage& image) {
+    const int x = image.GetWidth() / 2;
+    const int y = image.GetHeight() / 2;
+    EXPECT_NEAR(image.GetRed(x, y), 200, 12);
+    EXPECT_NEAR(image.GetGreen(x, y), 30, 12);
+    EXPECT_NEAR(image.GetBlue(x, y), 30, 12);
+}
+
+// A JPEG for a thumbnail is decoded at the smallest of 1/8, 1/4 and 1/2 that keeps at least
+// the thumbnail's side on its longer side (sizes rounded up, as the decoder scales them).
+TEST(DecodePicture, JpegsForAThumbnailAreDecodedAtReducedSize) {
+    const std::string landscape = Saved(1600, 1200, wxBITMAP_TYPE_JPEG);
+    const std::string portrait = Saved(1001, 2003, wxBITMAP_TYPE_JPEG);
+    const std::string small = Saved(30, 20, wxBITMAP_TYPE_JPEG);
+    struct Case {
+        const char* name;
+        const std::string& bytes;
+        int targetSide;
+        wxSize size;
+    } cases[] = {
+        {"full size asked", landscape, 0, wxSize(1600, 1200)},
+        {"an eighth is enough", landscape, 100, wxSize(200, 150)},
+        {"an eighth exactly", landscape, 200, wxSize(200, 150)},
+        {"a quarter", landscape, 201, wxSize(400, 300)},
+        {"a half", landscape, 800, wxSize(800, 600)},
+        {"larger than a half", landscape, 801, wxSize(1600, 1200)},
+        {"larger than the picture", landscape, 5000, wxSize(1600, 1200)},
+        {"portrait, rounded up", portrait, 100, wxSize(126, 251)},
+        {"portrait, a quarter", portrait, 300, wxSize(251, 501)},
+        {"smaller than the thumbnail", small, 100, wxSize(30, 20)},
+    };
+    for (const Case& c : cases) {
+        const wxImage image = DecodePicture(c.bytes, c.targetSide);
+        ASSERT_TRUE(image.IsOk()) << c.name;
+        EXPECT_EQ(image.GetSize(), c.size) << c.name;
+        ExpectRedMiddle(image);
+    }
+}
+
+// A JPEG of CMYK inks (written by ImageMagick, kept among the fuzz inputs) is decoded into
+// colours by the desktop library, at full size.
+TEST(DecodePicture, CmykJpegsAreTurnedIntoColours) {
+    const std::string bytes =
+        fixture::ReadFile(std::string(HARVEST_SOURCE_DIR) + "/fuzz/corpus/picture_decode/cmyk.jpg");
+    ASSERT_EQ(PictureFormatOf(bytes), PictureFormat::kJpeg);
+    for (int targetSide : {0, 16}) {
+        const wxImage image = DecodePicture(bytes, targetSide);
+        ASSERT_TRUE(image.IsOk()) << targetSide;
+        EXPECT_EQ(image.GetSize(), wxSize(64, 48));
+        ExpectRedMiddle(image);
+    }
+}
+
+// Damaged JPEGs: a cut-off one still gives what it holds, one cut in its header gives none.
+TEST(DecodePicture, DamagedJpegsGiveWhatTheyHoldOrNothing) {
+    const std::string jpeg = Saved(640, 480, wxBITMAP_TYPE_JPEG);
+    const wxImage cut = DecodePicture(jpeg.substr(0, jpeg.size() * 3 / 4), 100);
+    ASSERT_TRUE(cut.IsOk());
+    EXPECT_EQ(cut.GetSize(), wxSize(160, 120));
+    const size_t scan = jpeg.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    EXPECT_FALSE(DecodePicture(jpeg.substr(0, scan), 100).IsOk()) << "no picture data";
+    EXPECT_FALSE(DecodePicture(jpeg.substr(0, 200)).IsOk()) << "cut in the header";
+}
+
+TEST(DecodePicture, HeicsAreDecodedThroughLibheif) {
+    SKIP_WITHOUT_HEVC_ENCODER();
+    const std::string heic = Heic(640, 480);
+    ASSERT_FALSE(heic.empty());
+    EXPECT_EQ(PictureFormatOf(heic), PictureFormat::kHeic);
+    uint64_t width = 0;
+    uint64_t height = 0;
+    ASSERT_TRUE(PictureHeaderSize(heic, PictureFormat::kHeic, &width, &height));
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 480u);
+    for (int targetSide : {0, 100}) {
+        const wxImage image = DecodePicture(heic, targetSide);
+        ASSERT_TRUE(image.IsOk()) << targetSide;
+        EXPECT_EQ(image.GetSize(), wxSize(640, 480)) << "no thumbnail of its own to stand in";
+        ExpectRedMiddle(image);
+    }
+}
+
+TEST(DecodePicture, AHeicsOwnThumbnailStandsInWhenLargeEnough) {
+    SKIP_WITHOUT_HEVC_ENCODER();
+    const std::string heic = Heic(1280, 960, 160);
+    ASSERT_FALSE(heic.empty());
+    struct Case {
+        int targetSide;
+        wxSize size;
+    } cases[] = {{100, wxSize(160, 120)},
+                 {160, wxSize(160, 120)},
+                 {161, wxSize(1280, 960)},
+                 {0, wxSize(1280, 960)}};
+    for (const Case& c : cases) {
+        const wxImage image = DecodePicture(heic, c.targetSide);
+        ASSERT_TRUE(image.IsOk()) << c.targetSide;
+        EXPECT_EQ(image.GetSize(), c.size) << c.targetSide;
+        ExpectRedMiddle(image);
+    }
+}
+
+// Damaged, huge and lying HEICs give the placeholder: nothing is decoded beyond what the
+// header allows, and a picture larger than its header says is not handed out.
+TEST(DecodePicture, DamagedHugeAndLyingHeicsGiveNothing) {
+    SKIP_WITHOUT_HEVC_ENCODER();
+    const std::string heic = Heic(640, 480);
+    ASSERT_FALSE(heic.empty());
+    const std::string huge = HeicClaiming(heic, 30000, 30000);
+    EXPECT_EQ(PictureFormatOf(huge), PictureFormat::kHeic);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"cut in half", heic.substr(0, heic.size() / 2)},
+        {"cut after its boxes", heic.substr(0, heic.find("mdat") + 16)},
+        {"900 megapixels claimed", huge},
+        {"wider than the reader allows", HeicClaiming(heic, 40000, 2)},
+        {"no size", HeicClaiming(heic, 0, 0)},
+        {"a small header over a larger picture", HeicClaiming(heic, 64, 48)},
+        {"only its file type box", heic.substr(0, 32)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(DecodePicture(c.bytes).IsOk()) << c.name;
+        EXPECT_FALSE(DecodePicture(c.bytes, 100).IsOk()) << c.name;
+    }
+    uint64_t width = 0;
+    uint64_t height = 0;
+    ASSERT_TRUE(PictureHeaderSize(huge, PictureFormat::kHeic, &width, &height));
+    EXPECT_EQ(width * height, 900000000u) << "the size is read, so the decode is refused";
+    // The coded picture's own size counts when it is larger than the size box claims: the
+    // limit is checked against what the decoder would allocate.
+    ASSERT_TRUE(
+        PictureHeaderSize(HeicClaiming(heic, 64, 48), PictureFormat::kHeic, &width, &height));
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 480u);
+}
+
+TEST(PictureFormatOf, HeifIsToldByTheBrandsOfItsFileTypeBox) {
+    auto fileType = [](const std::string& major, const std::string& compatible) {
+        std::string box(4, '\0');
+        box += "ftyp" + major + std::string(4, '\0') + compatible;
+        PutBigEndian32(&box, 0, static_cast<uint32_t>(box.size()));
+        return box + std::string(64, '\0');
+    };
+    EXPECT_EQ(PictureFormatOf(fileType("heic", "mif1heic")), PictureFormat::kHeic);
+    EXPECT_EQ(PictureFormatOf(fileType("mif1", "heic")), PictureFormat::kHeic);
+    EXPECT_EQ(PictureFormatOf(fileType("isom", "mif1")), PictureFormat::kHeic);
+    EXPECT_EQ(PictureFormatOf(fileType("isom", "iso2mp41")), PictureFormat::kNone) << "a video";
+    EXPECT_EQ(PictureFormatOf(fileType("qt  ", "")), PictureFormat::kNone) << "a Live Photo's film";
+    EXPECT_EQ(PictureFormatOf(fileType("avif", "avif")), PictureFormat::kNone);
+    std::string after = fileType("isom", "iso2");
+    after.replace(24, 4, "heic");
+    EXPECT_EQ(PictureFormatOf(after), PictureFormat::kNone) << "a brand past the end of the box";
+}
+
 TEST(PictureHeaderSize, ReadsTheSizeWithoutDecoding) {
     uint64_t width = 0;
     uint64_t height = 0;
@@ -177,26 +412,55 @@ TEST(PictureHeaderSize, ReadsTheSizeWithoutDecoding) {
     EXPECT_EQ(height, 2u);
 }
 
-// Only a regular file inside the backup folder is read: a FIFO answers at once (nothing
-// blocks), links to files or devices outside are not followed.
-TEST(ReadBackedUpBytes, ReadsOnlyRegularFilesInsideTheBackup) {
-    fixture::TempDir backup;
-    const std::string folder = backup.Path();
-    fixture::WriteFile(folder + "ab/photo", "picture bytes");
-    ASSERT_EQ(mkfifo((folder + "ab/fifo").c_str(), 0600), 0);
-    ASSERT_EQ(symlink("/etc/passwd", (folder + "ab/passwd").c_str()), 0);
-    ASSERT_EQ(symlink("/dev/zero", (folder + "ab/zero").c_str()), 0);
-    ASSERT_EQ(symlink((folder + "ab/photo").c_str(), (folder + "ab/inner-link").c_str()), 0);
-    std::string bytes;
-    EXPECT_TRUE(ReadBackedUpBytes(folder, folder + "ab/photo", &bytes));
-    EXPECT_EQ(bytes, "picture bytes");
-    EXPECT_TRUE(ReadBackedUpBytes(folder, "ab/photo", &bytes)) << "a path inside the folder";
-    for (const char* refused : {"ab/fifo", "ab/passwd", "ab/zero", "ab/inner-link", "ab",
-                                "ab/missing", "../etc/passwd"}) {
-        bytes = "untouched";
-        EXPECT_FALSE(ReadBackedUpBytes(folder, folder + refused, &bytes)) << refused;
+// Only a regular file of the backup is read, through the reader: a FIFO answers at once
+// (nothing blocks), links to files or devices outside are not followed, a file larger than
+// the limit is not read. An encrypted backup gives its decrypted bytes once unlocked, and
+// nothing before.
+TEST(ReadBackedUpBytes, ReadsOnlyRegularFilesOfTheBackup) {
+    for (const char* password : {"", "secret"}) {
+        SCOPED_TRACE(*password == 0 ? "plain" : "encrypted");
+        fixture::TempDir home;
+        fixture::ScopedDataHome data(home.Path());
+        fixture::BackupBuilder backup(data.BackupRoot(), "phone");
+        if (*password != 0) {
+            backup.EncryptWith(password);
+        }
+        std::map<std::string, std::string> stored;
+        for (const char* name : {"photo", "fifo", "passwd", "zero", "large"}) {
+            stored[name] = backup.AddFile("CameraRollDomain", std::string("Media/DCIM/") + name,
+                                          name == std::string("photo") ? "picture bytes" : "x");
+        }
+        backup.Write();
+        BackupRecord* record = testing_support::ListedBackup(backup.Folder());
+        ASSERT_NE(record, nullptr);
+        std::string bytes = "untouched";
+        if (*password != 0) {
+            EXPECT_FALSE(ReadBackedUpBytes(record, stored["photo"], &bytes)) << "still locked";
+            ASSERT_EQ(UnlockBackup(record, password), 0);
+        }
+        ASSERT_EQ(unlink(stored["fifo"].c_str()), 0);
+        ASSERT_EQ(mkfifo(stored["fifo"].c_str(), 0600), 0);
+        ASSERT_EQ(unlink(stored["passwd"].c_str()), 0);
+        ASSERT_EQ(symlink("/etc/passwd", stored["passwd"].c_str()), 0);
+        ASSERT_EQ(unlink(stored["zero"].c_str()), 0);
+        ASSERT_EQ(symlink("/dev/zero", stored["zero"].c_str()), 0);
+        ASSERT_EQ(
+            truncate(stored["large"].c_str(), static_cast<off_t>(harvest::kMaxPictureBytes + 32)),
+            0);
+
+        EXPECT_TRUE(ReadBackedUpBytes(record, stored["photo"], &bytes));
+        EXPECT_EQ(bytes, "picture bytes");
+        for (const char* refused : {"fifo", "passwd", "zero", "large"}) {
+            bytes = "untouched";
+            EXPECT_FALSE(ReadBackedUpBytes(record, stored[refused], &bytes)) << refused;
+        }
+        const std::string folder = record->folderPath;
+        for (const std::string& refused :
+             {folder + "missing", folder + "../../etc/passwd", std::string("/etc/passwd")}) {
+            EXPECT_FALSE(ReadBackedUpBytes(record, refused, &bytes)) << refused;
+        }
+        EXPECT_FALSE(ReadBackedUpBytes(nullptr, stored["photo"], &bytes));
     }
-    EXPECT_FALSE(ReadBackedUpBytes(folder, "/etc/passwd", &bytes));
 }
 
 }  // namespace

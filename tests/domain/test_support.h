@@ -7,13 +7,16 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/event.h>
 
+#include "backupcore.h"
 #include "common/task_thread.h"
+#include "domain/domain_ib.h"
 #include "domain/kind_obj.h"
 
 namespace testing_support {
@@ -74,6 +77,20 @@ inline bool WaitForTasks() {
 // A shared pointer to a list the test owns, for the tasks that share the lists they read.
 inline std::shared_ptr<const harvest::RecordList> Shared(const harvest::RecordList& list) {
     return std::shared_ptr<const harvest::RecordList>(std::shared_ptr<void>(), &list);
+}
+
+// The reader's record of the backup folder `folder` (ending in "/") under the data folder
+// the test has set (fixture::ScopedDataHome), listed through the program's binding; it lives
+// until the service is released. Null when the folder is not listed.
+inline BackupRecord* ListedBackup(const std::string& folder) {
+    harvest::DomainIB::CreateService();
+    for (const auto& device : harvest::DomainIB::ListDevices()) {
+        if (device->backup != nullptr && device->backup->folderPath != nullptr &&
+            folder == device->backup->folderPath) {
+            return device->backup;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace testing_support

@@ -549,19 +549,14 @@ TEST(Harvest, RecoversCheckedNotesAndPhotosFromASampleBackup) {
     EXPECT_GT(Ink(area(layout.listRow[1])), 50);
     EXPECT_EQ(Ink(area(layout.listRow[3])), 0);
 
-    // The encrypted backup gives its message and nothing else.
+    // The encrypted backup asks for its password; Escape goes back to the list.
     Click(at(layout.listCell[1][1]));
     Click(at(layout.scanButton));
-    ASSERT_TRUE(WaitFor([&] { return WindowsNamed(title).size() == 2; })) << "the message box";
-    for (const std::string& id : WindowsNamed(title)) {
-        if (id != frameId) {
-            const wxRect box = WindowRect(id);
-            Shell("xdotool mousemove " + std::to_string(box.x + box.width / 2) + " " +
-                  std::to_string(box.y + box.height / 2));
-        }
-    }
-    Key("Return");
-    ASSERT_TRUE(WaitFor([&] { return WindowsNamed(title).size() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Encrypted Backup").size() == 1; }))
+        << "the password dialog";
+    Key("Escape");
+    ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Encrypted Backup").empty(); }));
+    EXPECT_EQ(WindowsNamed(title).size(), 1u);
     EXPECT_GT(Ink(area(layout.listRow[0])), 50) << "still on the backup list";
 
     // Open the sample device and wait for the gauge to fill.

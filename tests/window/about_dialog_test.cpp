@@ -9,6 +9,7 @@
 #include "window/base/msw/sk_hyperlink_ctrl.h"
 #include "window/base/msw/sk_static_bitmap.h"
 #include "window/base/msw/sk_static_text.h"
+#include "window/base/sk_bitmap_button.h"
 #include "window/frame/about_dialog.h"
 
 using gui_test::Pump;
@@ -76,6 +77,32 @@ TEST_F(AboutDialogTest, TextLinesAreCentredAndBlack) {
     const std::vector<SkHyperLinkCtrl*> links = Children<SkHyperLinkCtrl>();
     ASSERT_EQ(links.size(), 1u);
     EXPECT_FALSE(links[0]->IsShown());
+}
+
+TEST_F(AboutDialogTest, RunsModalWithOnlyACloseButtonThatEndsIt) {
+    const std::vector<SkBitmapButton*> buttons = Children<SkBitmapButton>();
+    ASSERT_EQ(buttons.size(), 1u) << "a close button and no minimise button";
+    EXPECT_EQ(buttons[0], dialog_->GetCloseButton());
+    EXPECT_EQ(buttons[0]->GetId(), AboutDialogBase::kCloseButtonId);
+    EXPECT_EQ(buttons[0]->GetRect().GetRight() + 1, 400 - 4);
+
+    dialog_->Hide();
+    // That the manager keeps it over the frame as a modal window is seen from outside, in
+    // the start-up test under a window manager.
+    bool modal = false;
+    wxTimer click;
+    click.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        modal = dialog_->IsModal();
+        wxUIActionSimulator input;
+        const wxRect close = dialog_->GetCloseButton()->GetScreenRect();
+        input.MouseMove(close.GetPosition() + wxPoint(close.width / 2, close.height / 2));
+        Pump(80);
+        input.MouseClick();
+    });
+    click.StartOnce(300);
+    dialog_->ShowModal();
+    EXPECT_TRUE(modal);
+    EXPECT_FALSE(dialog_->IsShown());
 }
 
 TEST_F(AboutDialogTest, CloseButtonEndsTheDialog) {

@@ -7,11 +7,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 #include <ostream>
 #include <string>
 
 #include <wx/intl.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
@@ -25,8 +28,14 @@
 #include "domain/domain_option.h"
 #include "domain/http_test_server.h"
 #include "gui_test_util.h"
+#include "screen_test_util.h"
+#include "window/base/pel_grid.h"
+#include "window/base/sk_bitmap_button.h"
 #include "window/base/sk_bottom_word_button.h"
 #include "window/base/sk_toolbar.h"
+#include "window/base/sk_word_button.h"
+#include "window/content/sk_recovery_kind_window.h"
+#include "window/content/sk_recovery_list_window.h"
 #include "window/frame/main_frame_idevice_backup.h"
 #include "window/frame/title_window.h"
 
@@ -86,11 +95,17 @@ class Frame : public ::testing::Test {
     static void SetUpTestSuite() { LoadSkin(GetSkinFilePath()); }
 
     void SetUp() override {
-        const char* home = std::getenv("HOME");
-        savedHome_ = home != nullptr ? home : "";
+        // The first start takes the system's language: English unless a test says.
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value)
+                                                       : std::nullopt);
+            unsetenv(name);
+        }
         home_ = dir_.Path().substr(0, dir_.Path().size() - 1);
         setenv("HOME", home_.c_str(), 1);
-        userData_ = home_ + "/Velmora files/Velmora Backup Harvest";
+        setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
+        settings_ = home_ + "/.config/velmora-backup-harvest";
     }
     void TearDown() override {
         if (frame_ != nullptr) {
@@ -99,7 +114,13 @@ class Frame : public ::testing::Test {
             // before it when deleted.
             gui_test::Pump(50);
         }
-        setenv("HOME", savedHome_.c_str(), 1);
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
     }
     void CreateFrame() {
         frame_ = new MainFrameIDeviceBackup;
@@ -108,8 +129,8 @@ class Frame : public ::testing::Test {
 
     fixture::TempDir dir_;
     std::string home_;
-    std::string savedHome_;
-    std::string userData_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::string settings_;
     MainFrameIDeviceBackup* frame_ = nullptr;
 };
 
@@ -120,14 +141,45 @@ TEST_F(Frame, TakesItsSizeFromTheSkinBackground) {
     const wxImage background = ImageUtil::LoadSkinImage("image/base/bg.png");
     ASSERT_TRUE(background.IsOk()) << "the build tree has no theme archive";
     EXPECT_EQ(frame_->GetClientSize(), background.GetSize());
-    EXPECT_EQ(fixture::ReadFile(userData_ + "/language.txt"), "58");
+    EXPECT_EQ(fixture::ReadFile(settings_ + "/language.txt"), "58");
 }
 
 TEST_F(Frame, ComesUpInTheStoredLanguage) {
-    GetUserDataFolder();
-    fixture::WriteFile(userData_ + "/language.txt", "89abc");
+    ASSERT_TRUE(MakeSettingsFolder());
+    fixture::WriteFile(settings_ + "/language.txt", "89abc");
+    setenv("LANG", "ja_JP.UTF-8", 1);
     CreateFrame();
     EXPECT_EQ(wxGetTranslation("Start Scan"), "Scan starten");
+    EXPECT_EQ(frame_->GetTitleWindow()->GetCurrentLanguage(), 89);
+}
+
+TEST_F(Frame, FirstStartComesUpInTheSystemLanguageWithItsMenuItemChosen) {
+    setenv("LANG", "en_US.UTF-8", 1);
+    setenv("LC_MESSAGES", "zh_TW.UTF-8", 1);
+    CreateFrame();
+    EXPECT_EQ(fixture::ReadFile(settings_ + "/language.txt"), "47");
+    EXPECT_EQ(wxGetTranslation("Start Scan"), wxString::FromUTF8("開始掃描"));
+    EXPECT_EQ(frame_->GetTitleWindow()->GetCurrentLanguage(), 47);
+    std::unique_ptr<wxMenu> menu(frame_->GetTitleWindow()->BuildMenu());
+    wxMenuItem* chosen = menu->FindItem(47);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(chosen->IsRadio());
+    EXPECT_TRUE(chosen->IsChecked());
+    EXPECT_EQ(chosen->GetItemLabelText(), wxString::FromUTF8("中文繁體"));
+}
+
+TEST_F(Frame, OlderLanguageFileIsTakenOverAndNeverWritten) {
+    const std::string old = home_ + "/Velmora files/Velmora Backup Harvest";
+    ASSERT_EQ(std::system(("mkdir -p \"" + old + "\"").c_str()), 0);
+    fixture::WriteFile(old + "/language.txt", "80");
+    CreateFrame();
+    EXPECT_EQ(wxGetTranslation("Back"), "Retour");
+    EXPECT_EQ(fixture::ReadFile(settings_ + "/language.txt"), "80");
+    wxCommandEvent event(EVT_LANGUAGE_CHANGED, 2000);
+    event.SetInt(110);
+    frame_->GetEventHandler()->ProcessEvent(event);
+    EXPECT_EQ(fixture::ReadFile(settings_ + "/language.txt"), "110");
+    EXPECT_EQ(fixture::ReadFile(old + "/language.txt"), "80");
 }
 
 TEST_F(Frame, LanguageChangeIsStoredAndInstalled) {
@@ -135,12 +187,12 @@ TEST_F(Frame, LanguageChangeIsStoredAndInstalled) {
     wxCommandEvent event(EVT_LANGUAGE_CHANGED, 2000);
     event.SetInt(110);
     frame_->GetEventHandler()->ProcessEvent(event);
-    EXPECT_EQ(fixture::ReadFile(userData_ + "/language.txt"), "110");
+    EXPECT_EQ(fixture::ReadFile(settings_ + "/language.txt"), "110");
     EXPECT_EQ(wxGetTranslation("Back"), "Indietro");
 
     event.SetInt(112);
     frame_->GetEventHandler()->ProcessEvent(event);
-    EXPECT_EQ(fixture::ReadFile(userData_ + "/language.txt"), "112");
+    EXPECT_EQ(fixture::ReadFile(settings_ + "/language.txt"), "112");
     EXPECT_EQ(wxGetTranslation("Back"), wxString::FromUTF8("戻る"));
 }
 
@@ -236,7 +288,7 @@ TEST_F(Frame, LanguageChangeRelabelsTheToolbarAtOnce) {
     wxCommandEvent event(EVT_LANGUAGE_CHANGED, 2000);
     event.SetInt(89);
     frame_->GetEventHandler()->ProcessEvent(event);
-    EXPECT_EQ(fixture::ReadFile(userData_ + "/language.txt"), "89");
+    EXPECT_EQ(fixture::ReadFile(settings_ + "/language.txt"), "89");
     EXPECT_EQ(toolbar->GetHomeButton()->GetText(), wxGetTranslation("Home"));
     EXPECT_NE(toolbar->GetHelpButton()->GetText(), "Help");
     EXPECT_EQ(frame_->GetTitleWindow()->GetCurrentLanguage(), 89);
@@ -245,6 +297,111 @@ TEST_F(Frame, LanguageChangeRelabelsTheToolbarAtOnce) {
     const wxRect help = toolbar->GetHelpButton()->GetRect();
     EXPECT_LE(help.GetRight() + 1 + 2, toolbar->GetSize().GetWidth());
     EXPECT_LE(home.GetRight(), help.GetLeft());
+}
+
+// Presses the left button at a point of the frame, drags by `by` in three steps and lets go;
+// the frame's move.
+wxPoint DragFrameAt(wxFrame* frame, const wxPoint& point, const wxPoint& by) {
+    wxUIActionSimulator input;
+    const wxPoint start = frame->GetPosition();
+    const wxPoint grab = frame->GetScreenPosition() + point;
+    input.MouseMove(grab);
+    gui_test::Pump(80);
+    input.MouseDown();
+    gui_test::Pump(80);
+    for (int step = 1; step <= 3; ++step) {
+        input.MouseMove(grab + wxPoint(by.x * step / 3, by.y * step / 3));
+        gui_test::Pump(80);
+    }
+    input.MouseUp();
+    gui_test::Pump(80);
+    return frame->GetPosition() - start;
+}
+
+TEST_F(Frame, TheWholeHeaderDragsTheFrameButNotItsButtonsNorTheContent) {
+    CreateFrame();
+    frame_->Move(60, 40);
+    frame_->Show();
+    gui_test::Pump(200);
+    const SkinEntry* tool = GetSkinEntry("/face/toolwindow");
+    ASSERT_NE(tool, nullptr);
+    const int headerBottom = tool->y + tool->height;
+    ASSERT_EQ(headerBottom, 108);
+    const int width = frame_->GetClientSize().GetWidth();
+    const wxPoint by(40, 30);
+    const struct {
+        const char* name;
+        wxPoint point;
+    } grips[] = {
+        {"title strip", wxPoint(200, 10)},
+        {"toolbar heading", wxPoint(150, 45)},
+        {"toolbar between heading and buttons", wxPoint(600, 70)},
+        {"beside the toolbar", wxPoint(width - 6, 60)},
+        {"last row of the header", wxPoint(400, headerBottom - 1)},
+    };
+    for (const auto& grip : grips) {
+        EXPECT_EQ(DragFrameAt(frame_, grip.point, by), by) << grip.name;
+    }
+
+    SkToolbar* toolbar = frame_->GetToolbar();
+    const wxRect home = toolbar->GetHomeButton()->GetRect();
+    const wxPoint homeCentre =
+        toolbar->GetPosition() + home.GetPosition() + wxPoint(home.width / 2, home.height / 2);
+    const struct {
+        const char* name;
+        wxPoint point;
+    } still[] = {
+        {"Home button", homeCentre},
+        {"settings button",
+         frame_->GetTitleWindow()->GetSettingsButton()->GetPosition() + wxPoint(15, 14)},
+        {"first row under the header", wxPoint(400, headerBottom + 1)},
+        {"list screen", wxPoint(300, 300)},
+    };
+    // The settings button would open its menu on a release over it; should the drag end
+    // there after all, Escape closes the menu again.
+    wxTimer escape;
+    escape.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+        wxUIActionSimulator keys;
+        keys.Char(WXK_ESCAPE);
+    });
+    for (const auto& point : still) {
+        escape.StartOnce(600);
+        EXPECT_EQ(DragFrameAt(frame_, point.point, by), wxPoint(0, 0)) << point.name;
+        gui_test::Pump(700);
+    }
+}
+
+TEST_F(Frame, HomeGoesBackFromTheKindScreenToTheBackupList) {
+    screen_test::BackupRoot root;
+    auto phone = root.Backup("0-phone");
+    phone.DeviceName("Anna's iPhone").SerialNumber("F2LT0001");
+    phone.AddFile("HomeDomain", "Library/Preferences/a.plist", "x");
+    phone.Write();
+    screen_test::DialogRecorder dialogs;
+    CreateFrame();
+    frame_->Show();
+    SkRecoveryListWindow* list = frame_->GetListScreen();
+    SkRecoveryKindWindow* kind = frame_->GetKindScreen();
+    ASSERT_TRUE(screen_test::PumpUntil([&] { return list->GetGrid()->GetNumberRows() == 1; }, 10));
+
+    // Home on the list screen stays there.
+    SkBottomWordButton* home = frame_->GetToolbar()->GetHomeButton();
+    const wxPoint homeCentre(home->GetSize().GetWidth() / 2, home->GetSize().GetHeight() / 2);
+    screen_test::ClickAt(home, homeCentre);
+    EXPECT_TRUE(list->IsShown());
+    EXPECT_FALSE(kind->IsShown());
+
+    screen_test::ClickCell(list->GetGrid(), 0, 1);
+    SkWordButton* scan = list->GetScanButton();
+    screen_test::ClickAt(scan, wxPoint(scan->GetSize().GetWidth() / 2, 10));
+    ASSERT_TRUE(screen_test::PumpUntil([&] { return kind->IsShown(); }, 5));
+    EXPECT_FALSE(list->IsShown());
+    ASSERT_TRUE(screen_test::PumpUntil([&] { return kind->GetBusyCount() == 0; }, 10));
+
+    screen_test::ClickAt(home, homeCentre);
+    EXPECT_TRUE(screen_test::PumpUntil([&] { return list->IsShown(); }, 2));
+    EXPECT_FALSE(kind->IsShown());
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 struct ShownCase {

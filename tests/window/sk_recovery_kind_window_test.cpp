@@ -33,6 +33,7 @@
 #include "common/image_util.h"
 #include "domain/kind_obj.h"
 #include "common/task_thread.h"
+#include "../domain/test_support.h"
 #include "device_schemas.h"
 #include "media_fixture.h"
 #include "screen_test_util.h"
@@ -442,22 +443,22 @@ TEST_F(KindScreenTest, BackDuringTheScanCancelsItAndTheNextOpeningReadsTheRest) 
 
 // Closing the frame while a recovery copies a file cancels the copy and waits for it: no
 // crash, no task left running, and no partial file left to pass for a whole one. The
-// memo's file is a sparse file of 2 GB, so that the close comes while the copy runs.
+// memo's stored file is a sparse file of 2 GB, so that the close comes while the copy runs.
 TEST_F(KindScreenTest, ClosingTheFrameDuringARecoveryLeavesNoPartialFile) {
     fixture::TempDir out;
-    const std::string big = out.Path() + "memo-big";
-    {
-        const int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, off_t{2} * 1024 * 1024 * 1024), 0);
-        close(fd);
-    }
+    fixture::ScopedDataHome home(out.Path() + "home");
+    fixture::BackupBuilder backup(home.BackupRoot(), "phone");
+    const std::string big = backup.AddFile("MediaDomain", "Media/Recordings/memo.m4a", "");
+    backup.Write();
+    BackupRecord* record = testing_support::ListedBackup(backup.Folder());
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(truncate(big.c_str(), off_t{2} * 1024 * 1024 * 1024), 0);
     const std::string folder = out.Path() + "recovered";
     ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
     auto device = std::make_unique<Device>();
     for (auto& list : device->lists) {
         list = std::make_shared<RecordList>();
-        list->backupFolder = out.Path();
+        list->backup = record;
     }
     VoiceMemos* memo = device->lists[kKindVoiceMemos]->AppendNew<VoiceMemos>();
     memo->name = "Memo.m4a";

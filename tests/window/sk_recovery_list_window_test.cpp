@@ -1,5 +1,5 @@
 // The backup list screen on fixture backup roots: the rows, Start Scan with and without a
-// selection, the encrypted backup's message, the hand-over to the kind screen and back,
+// selection, the encrypted backup's password dialog, the hand-over to the kind screen and back,
 // and the language change.
 #include <memory>
 #include <string>
@@ -120,18 +120,17 @@ TEST_F(ListScreenTest, ShowsOneRowPerBackupAndHandsOverTheChosenOne) {
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_TRUE(kind_.values.empty());
 
-    // The encrypted backup: a click on any cell selects its row, and only the message comes.
+    // The encrypted backup: a click on any cell selects its row, and only the password dialog
+    // comes (answered here without a password: the backup stays closed).
     ClickCell(grid, 1, 2);
     ASSERT_EQ(grid->GetSelectedRows().size(), 1u);
     EXPECT_EQ(grid->GetSelectedRows()[0], 1);
     StartScan();
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0],
-              "This is a password protected backup file.Please decrypt it first in itunes "
-              "before extracting data.");
-    EXPECT_EQ(dialogs.captions[0], GetApplicationTitle());
+    EXPECT_EQ(dialogs.others, 1) << "the password dialog";
+    EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_TRUE(screen_->IsShown());
     EXPECT_TRUE(kind_.values.empty());
+    EXPECT_FALSE(screen_->GetBackup(1)->unlocked);
 
     ClickCell(grid, 0, 1);
     StartScan();
@@ -145,7 +144,7 @@ TEST_F(ListScreenTest, ShowsOneRowPerBackupAndHandsOverTheChosenOne) {
     Pump(50);
     EXPECT_TRUE(screen_->IsShown());
     EXPECT_EQ(grid->GetNumberRows(), 3);
-    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(ListScreenTest, PaintsAndAnswersWhileLargeBackupsAreListedInTheReadersOrder) {

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 #include <wx/image.h>
+#include <wx/mstream.h>
 
 #include "../domain/test_support.h"
 #include "backup_builder.h"
@@ -60,32 +63,87 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ThumbnailSizeTest,
                              return row.param.name;
                          });
 
-// Photos whose files are a portrait picture, a square picture and a file that is no picture.
+// Photos whose files are a portrait picture, a square picture and a file that is no picture,
+// in a backup read through the reader; the same backup encrypted beside it, unlocked. Four
+// more stored files are made hostile by the test that needs them.
 class ThumbnailWorkerTest : public testing::Test {
   protected:
     void SetUp() override {
-        portrait_ = folder_.Path() + "portrait.png";
-        square_ = folder_.Path() + "square.png";
-        broken_ = folder_.Path() + "broken.jpg";
-        ASSERT_TRUE(wxImage(1000, 2000).SaveFile(portrait_, wxBITMAP_TYPE_PNG));
-        ASSERT_TRUE(wxImage(300, 300).SaveFile(square_, wxBITMAP_TYPE_PNG));
-        fixture::WriteFile(broken_, "not a picture");
+        const auto save = [](int width, int height) {
+            wxMemoryOutputStream out;
+            EXPECT_TRUE(wxImage(width, height).SaveFile(out, wxBITMAP_TYPE_PNG));
+            std::string bytes(out.GetSize(), '\0');
+            out.CopyTo(bytes.data(), bytes.size());
+            return bytes;
+        };
+        const std::string portrait = save(1000, 2000);
+        const std::string square = save(300, 300);
+        for (const bool encrypted : {false, true}) {
+            fixture::BackupBuilder backup(home_.BackupRoot(), encrypted ? "locked" : "plain");
+            if (encrypted) {
+                backup.EncryptWith("secret");
+            }
+            const auto add = [&](const char* name, const std::string& bytes) {
+                const std::string path =
+                    backup.AddFile("CameraRollDomain", std::string("Media/DCIM/") + name, bytes);
+                return encrypted ? std::string() : path;
+            };
+            const std::string portraitPath = add("portrait.png", portrait);
+            const std::string squarePath = add("square.png", square);
+            const std::string brokenPath = add("broken.jpg", "not a picture");
+            std::vector<std::string> hostile;
+            for (const char* name : {"fifo", "link", "zero", "IMG_0001.JPG"}) {
+                hostile.push_back(add(name, "replaced by the test"));
+            }
+            backup.Write();
+            BackupRecord* record = testing_support::ListedBackup(backup.Folder());
+            ASSERT_NE(record, nullptr);
+            if (encrypted) {
+                encrypted_ = record;
+                continue;
+            }
+            // The paths the tests name are those of the plain backup.
+            record_ = record;
+            portrait_ = portraitPath;
+            square_ = squarePath;
+            broken_ = brokenPath;
+            hostile_ = hostile;
+        }
+        ASSERT_EQ(UnlockBackup(encrypted_, "secret"), 0);
     }
 
-    // A list of `count` photos whose files cycle through `paths`.
-    std::shared_ptr<RecordList> Photos(int count, const std::vector<std::string>& paths) {
+    // The part of `path` inside the folder of `record`.
+    static std::string Stored(const std::string& path, const BackupRecord* record) {
+        return path.substr(std::string(record->folderPath).size());
+    }
+
+    // A list of `count` photos of `backup` (the plain one unless given) whose files cycle
+    // through `paths` (paths of the plain backup; the same files of another backup are used
+    // for it).
+    std::shared_ptr<RecordList> Photos(int count, const std::vector<std::string>& paths,
+                                       BackupRecord* backup = nullptr) {
         auto photos = std::make_shared<RecordList>();
-        photos->backupFolder = folder_.Path();
+        photos->backup = backup != nullptr ? backup : record_;
         for (int i = 0; i < count; ++i) {
-            photos->AppendNew<Photo>()->path = wxString::FromUTF8(paths[i % paths.size()]);
+            std::string path = paths[i % paths.size()];
+            if (backup != nullptr && path.rfind(record_->folderPath, 0) == 0) {
+                path = backup->folderPath + Stored(path, record_);
+            }
+            photos->AppendNew<Photo>()->path = wxString::FromUTF8(path);
         }
         return photos;
     }
 
     fixture::TempDir folder_;
+    fixture::ScopedDataHome home_{folder_.Path() + "home"};
+    BackupRecord* record_ = nullptr;
+    BackupRecord* encrypted_ = nullptr;
     std::string portrait_;
     std::string square_;
     std::string broken_;
+    // Stored files of the plain backup: to become a FIFO, a link to a picture outside, a
+    // link to /dev/zero, and an 80-byte PCX named like a JPEG.
+    std::vector<std::string> hostile_;
 };
 
 TEST_F(ThumbnailWorkerTest, FortyFivePhotosGiveThreeBatchesThenTheEnd) {
@@ -126,11 +184,14 @@ TEST_F(ThumbnailWorkerTest, HostileCopiesGetThePlaceholderAndTheWorkerEnds) {
     fixture::TempDir outside;
     const std::string picture = outside.Path() + "outside.png";
     ASSERT_TRUE(wxImage(40, 40).SaveFile(picture, wxBITMAP_TYPE_PNG));
-    const std::string fifo = folder_.Path() + "fifo";
+    for (const std::string& stored : hostile_) {
+        ASSERT_EQ(unlink(stored.c_str()), 0) << stored;
+    }
+    const std::string& fifo = hostile_[0];
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string link = folder_.Path() + "link";
+    const std::string& link = hostile_[1];
     ASSERT_EQ(symlink(picture.c_str(), link.c_str()), 0);
-    const std::string zero = folder_.Path() + "zero";
+    const std::string& zero = hostile_[2];
     ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
     std::string pcx(80, '\0');
     pcx[0] = 0x0A;
@@ -141,7 +202,7 @@ TEST_F(ThumbnailWorkerTest, HostileCopiesGetThePlaceholderAndTheWorkerEnds) {
     pcx[9] = '\xFC';
     pcx[10] = '\x00';
     pcx[11] = '\x13';
-    const std::string pcxFile = folder_.Path() + "IMG_0001.JPG";
+    const std::string& pcxFile = hostile_[3];
     fixture::WriteFile(pcxFile, pcx);
 
     std::shared_ptr<RecordList> photos = Photos(6, {fifo, link, zero, pcxFile, picture, square_});
@@ -157,6 +218,32 @@ TEST_F(ThumbnailWorkerTest, HostileCopiesGetThePlaceholderAndTheWorkerEnds) {
         EXPECT_FALSE(batch->images[i].IsOk()) << i;
     }
     EXPECT_TRUE(batch->images[5].IsOk()) << "the regular picture inside the backup";
+}
+
+// The thumbnails of an unlocked encrypted backup are those of its plain twin: its files are
+// decrypted into memory on the way.
+TEST_F(ThumbnailWorkerTest, AnUnlockedEncryptedBackupGivesTheSameThumbnails) {
+    std::vector<std::vector<wxImage>> images;
+    for (BackupRecord* backup : {record_, encrypted_}) {
+        const std::shared_ptr<RecordList> photos = Photos(3, {portrait_, square_, broken_}, backup);
+        EventCollector screen;
+        TaskTarget target(&screen);
+        RunHere(target.Weak(), [&](TaskControl& task) { ThumbnailWorker::Run(task, photos); });
+        ASSERT_TRUE(PumpUntil([&] { return screen.events.size() == 2; }));
+        std::shared_ptr<ThumbnailBatch> batch = TakePayload<ThumbnailBatch>(*screen.events[0]);
+        ASSERT_NE(batch, nullptr);
+        images.push_back(batch->images);
+    }
+    ASSERT_EQ(images[1].size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(images[1][i].IsOk()) << i;
+        EXPECT_EQ(images[1][i].GetSize(), images[0][i].GetSize()) << i;
+        EXPECT_EQ(0, memcmp(images[1][i].GetData(), images[0][i].GetData(),
+                            static_cast<size_t>(images[0][i].GetWidth()) *
+                                static_cast<size_t>(images[0][i].GetHeight()) * 3))
+            << i;
+    }
+    EXPECT_FALSE(images[1][2].IsOk()) << "no picture";
 }
 
 TEST_F(ThumbnailWorkerTest, BatchBoundaries) {

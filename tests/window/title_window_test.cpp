@@ -101,9 +101,15 @@ TEST_F(TitleWindowTest, MenuMarksOnlyTheCurrentLanguage) {
     EXPECT_EQ(items[5]->GetId(), 239);
     EXPECT_EQ(items[7]->GetId(), wxID_ABOUT);
 
-    title_->SetCurrentLanguage(0);
+    // One of many: every language is a radio item of one group.
+    for (wxMenuItem* language : items[1]->GetSubMenu()->GetMenuItems()) {
+        EXPECT_TRUE(language->IsRadio()) << language->GetItemLabelText();
+    }
+    EXPECT_EQ(items[1]->GetSubMenu()->GetMenuItems()[1]->GetItemLabelText(),
+              wxString::FromUTF8("中文繁體"));
+    title_->SetCurrentLanguage(112);
     menu.reset(title_->BuildMenu());
-    EXPECT_TRUE(Checked(menu.get()).empty()) << "the system's language has no item";
+    EXPECT_EQ(Checked(menu.get()), std::vector<wxString>{wxString::FromUTF8("日本語")});
 }
 
 TEST_F(TitleWindowTest, ChoosingALanguageTellsTheTopWindowEvenWhenItIsCurrent) {

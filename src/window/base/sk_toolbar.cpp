@@ -13,6 +13,7 @@
 #include "common/image_util.h"
 #include "window/base/program_options.h"
 #include "window/base/sk_bottom_word_button.h"
+#include "window/base/sk_window_move.h"
 #include "window/base/skin_value.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(SkToolbar, SkPictureScreen);
@@ -52,7 +53,6 @@ bool SkToolbar::Create(wxBitmap* background, wxWindow* parent, wxWindowID id, co
     const wxSize size = GetSize();
     Bind(wxEVT_PAINT, &SkToolbar::OnPaint, this);
     Bind(wxEVT_BUTTON, &SkToolbar::OnHelp, this, kHelpButtonId);
-    Bind(wxEVT_BUTTON, &SkToolbar::OnHome, this, kHomeButtonId);
 
     wxImage icon = ImageUtil::GetSkinBitmap("application/application.png").ConvertToImage();
     if (icon.IsOk()) {
@@ -82,6 +82,8 @@ bool SkToolbar::Create(wxBitmap* background, wxWindow* parent, wxWindowID id, co
     help_button_->SetIconGap(place.height);
 
     help_button_->Bind(wxEVT_SIZE, &SkToolbar::KeepButtonsInside, this);
+    // The toolbar is part of the frame's header: dragging it moves the frame.
+    SkWindowMove::MakeGrip(this);
     RefreshLabels();
     return true;
 }
@@ -141,10 +143,6 @@ void SkToolbar::OnPaint(wxPaintEvent&) {
     font.SetPointSize(20);
     dc.SetFont(font);
     dc.DrawText(product, 100, height + 16);
-}
-
-void SkToolbar::OnHome(wxCommandEvent&) {
-    wxLaunchDefaultBrowser(ProgramHomePage());
 }
 
 void SkToolbar::OnHelp(wxCommandEvent&) {

@@ -1,5 +1,6 @@
 // The band under the title strip: a piece of the skin background, the application icon,
-// the two-line heading, and the Home and Help buttons at its right end.
+// the two-line heading, and the Home and Help buttons at its right end. Dragging the band
+// moves its frame; what Home does is the frame's to say (it binds the button).
 #ifndef WINDOW_BASE_SK_TOOLBAR_H
 #define WINDOW_BASE_SK_TOOLBAR_H
 
@@ -30,8 +31,6 @@ class SkToolbar : public SkPictureScreen {
 
   protected:
     void OnPaint(wxPaintEvent& event);
-    // Opens the home page in the default browser.
-    void OnHome(wxCommandEvent& event);
     // Opens the help page in the default browser.
     void OnHelp(wxCommandEvent& event);
     // Size handler of the last button: keeps the row of buttons inside the toolbar.

@@ -1,6 +1,10 @@
 // Window dragging.
 #include "window/base/sk_window_move.h"
 
+#include <memory>
+
+#include <wx/toplevel.h>
+
 void SkWindowMove::BeginMove(wxWindow* moved, wxWindow* handle, const wxMouseEvent& event,
                              wxPoint* offset) {
     if (!handle->HasCapture()) {
@@ -22,4 +26,36 @@ void SkWindowMove::EndMove(wxWindow*, wxWindow* handle) {
     if (handle->HasCapture()) {
         handle->ReleaseMouse();
     }
+}
+
+void SkWindowMove::MakeGrip(wxWindow* handle, std::function<bool(const wxPoint&)> grips) {
+    // Shared by the handlers, which live as long as the handle.
+    struct Drag {
+        wxPoint offset;
+        bool active = false;
+    };
+    auto drag = std::make_shared<Drag>();
+    handle->Bind(wxEVT_LEFT_DOWN, [handle, grips, drag](wxMouseEvent& event) {
+        event.Skip();
+        if (grips && !grips(event.GetPosition())) {
+            return;
+        }
+        BeginMove(wxGetTopLevelParent(handle), handle, event, &drag->offset);
+        drag->active = true;
+    });
+    handle->Bind(wxEVT_MOTION, [handle, drag](wxMouseEvent& event) {
+        event.Skip();
+        if (drag->active) {
+            DragMove(wxGetTopLevelParent(handle), handle, event, drag->offset);
+        }
+    });
+    handle->Bind(wxEVT_LEFT_UP, [handle, drag](wxMouseEvent& event) {
+        event.Skip();
+        drag->active = false;
+        EndMove(wxGetTopLevelParent(handle), handle);
+    });
+    handle->Bind(wxEVT_MOUSE_CAPTURE_LOST, [drag](wxMouseCaptureLostEvent&) {
+        // The drag simply ends.
+        drag->active = false;
+    });
 }

@@ -2,6 +2,8 @@
 #ifndef WINDOW_BASE_SK_WINDOW_MOVE_H
 #define WINDOW_BASE_SK_WINDOW_MOVE_H
 
+#include <functional>
+
 #include <wx/event.h>
 #include <wx/gdicmn.h>
 #include <wx/window.h>
@@ -21,6 +23,11 @@ class SkWindowMove {
                          const wxPoint& offset);
     // On left button up: releases the capture if the handle holds it.
     static void EndMove(wxWindow* moved, wxWindow* handle);
+
+    // Binds the three steps on the handle, so that pressing the left button on it and
+    // dragging moves its top-level window; `grips` (every point when empty) says which of
+    // the handle's points start a move. Child windows of the handle keep their own clicks.
+    static void MakeGrip(wxWindow* handle, std::function<bool(const wxPoint&)> grips = {});
 };
 
 #endif

@@ -4,13 +4,16 @@
 #include <wx/dcclient.h>
 #include <wx/intl.h>
 #include <wx/settings.h>
+#include <wx/utils.h>
 
+#include "common/image_util.h"
 #include "domain/domain_ib.h"
 #include "domain/kind_obj.h"
 #include "window/base/pel_grid.h"
 #include "window/base/sk_pdf_item_grid_cell_renderer.h"
 #include "window/base/sk_word_button.h"
 #include "window/base/skin_value.h"
+#include "window/content/password_dialog.h"
 #include "window/content/screen_common.h"
 
 namespace {
@@ -35,9 +38,11 @@ using DeviceList = std::vector<std::unique_ptr<harvest::Device>>;
 SkRecoveryListWindow::SkRecoveryListWindow() = default;
 
 SkRecoveryListWindow::~SkRecoveryListWindow() {
-    // The scan reads the backup service, which may go right after this screen.
+    // The scan and a password check read the backup service, which may go right after this
+    // screen.
     listing_.Cancel();
     listing_.Wait();
+    unlocking_.Wait();
 }
 
 bool SkRecoveryListWindow::Create(wxBitmap* background, wxWindow* parent, wxWindowID id,
@@ -179,6 +184,38 @@ void SkRecoveryListWindow::OnPaint(wxPaintEvent& /*event*/) {
                 Position(description2_));
 }
 
+bool SkRecoveryListWindow::AskPassword(harvest::Device* device) {
+    if (unlocking_.IsRunning()) {
+        // The check of a password cancelled a moment ago still runs on the reader's record,
+        // which takes one check at a time.
+        wxBell();
+        return false;
+    }
+    if (checked_device_ == device && unlock_answer_ && unlock_answer_->load() == 0) {
+        // That cancelled check opened the backup all the same.
+        device->unlocked = true;
+        return true;
+    }
+    wxBitmap* background = ImageUtil::LoadSkinBitmap("image/dialog/dialog_bg.png");
+    const wxSize size = background != nullptr ? background->GetSize() : wxSize(420, 300);
+    PasswordDialog dialog(device->backup);
+    if (!dialog.Create(background, wxGetTopLevelParent(this), wxID_ANY, _("Encrypted Backup"),
+                       wxDefaultPosition, size, wxBORDER_NONE | wxFRAME_SHAPED)) {
+        return false;
+    }
+    dialog.CentreOnParent(wxBOTH);
+    dialog.ShowModal();
+    if (dialog.GetUnlockAnswer()) {
+        // A password was checked (maybe still is): that check is the one to wait for.
+        unlocking_ = dialog.GetUnlockTask();
+        unlock_answer_ = dialog.GetUnlockAnswer();
+        checked_device_ = device;
+    }
+    // Once open, the reader keeps the record open: the password is not asked again.
+    device->unlocked = dialog.IsUnlocked();
+    return device->unlocked;
+}
+
 void SkRecoveryListWindow::OnStartScan(wxCommandEvent& /*event*/) {
     const wxArrayInt rows = grid_->GetAllSelectedRows();
     if (rows.empty()) {
@@ -192,10 +229,7 @@ void SkRecoveryListWindow::OnStartScan(wxCommandEvent& /*event*/) {
         ShowScreenMessage(_("This backup cannot be read:") + " " + device->stateReason);
         return;
     }
-    if (device->isEncrypted != 0) {
-        ShowScreenMessage(
-            _("This is a password protected backup file.Please decrypt it first in "
-              "itunes before extracting data."));
+    if (device->isEncrypted != 0 && !device->unlocked && !AskPassword(device)) {
         return;
     }
     Hide();

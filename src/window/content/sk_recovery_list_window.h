@@ -1,10 +1,12 @@
 // The backup list screen: two lines of explanation on the skin background, one grid row
 // per device backup found on the machine, and "Start Scan", which hands the chosen backup
-// to the kind screen (or refuses an encrypted one). The backups are looked for by a task,
-// so that the screen paints and answers while a machine with large backups is scanned.
+// to the kind screen (an encrypted one once its password has opened it). The backups are
+// looked for by a task, so that the screen paints and answers while a machine with large
+// backups is scanned.
 #ifndef WINDOW_CONTENT_SK_RECOVERY_LIST_WINDOW_H
 #define WINDOW_CONTENT_SK_RECOVERY_LIST_WINDOW_H
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -66,6 +68,9 @@ class SkRecoveryListWindow : public SkPictureScreen, public OrbObserver, public 
 
   private:
     void AppendBackupRow(const harvest::Device& device);
+    // Asks for the password of the encrypted backup in the password dialog until it opens
+    // the backup or the user cancels; true when it is open.
+    bool AskPassword(harvest::Device* device);
 
     // The screen lives as long as the program, and the devices with it: the kind screen
     // and its workers keep pointers to them.
@@ -78,6 +83,11 @@ class SkRecoveryListWindow : public SkPictureScreen, public OrbObserver, public 
     const SkinEntry* description1_font_ = nullptr;
     const SkinEntry* description2_font_ = nullptr;
     TaskHandle listing_;
+    // The check of the last password given, which may outlive its dialog, what it answered,
+    // and the backup it was for.
+    TaskHandle unlocking_;
+    std::shared_ptr<const std::atomic<int>> unlock_answer_;
+    const harvest::Device* checked_device_ = nullptr;
     // Last member: goes first, so that no result reaches a half-destroyed screen.
     TaskTarget tasks_{this};
 

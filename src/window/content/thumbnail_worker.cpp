@@ -14,9 +14,9 @@ namespace {
 constexpr int kBatchSize = 20;
 constexpr int kSide = 100;
 
-// The thumbnail image of one photo; invalid when its file is no regular file inside the
-// backup folder, or no picture of a trusted format and a bounded size.
-wxImage ImageOf(const std::string& backupFolder, const Photo* photo) {
+// The thumbnail image of one photo; invalid when its file is no regular file of the backup,
+// or no picture of a trusted format and a bounded size.
+wxImage ImageOf(BackupRecord* backup, const Photo* photo) {
     if (photo == nullptr || photo->path.empty()) {
         return wxImage();
     }
@@ -24,10 +24,11 @@ wxImage ImageOf(const std::string& backupFolder, const Photo* photo) {
     // reads the same record.
     const wxString path(photo->path.wc_str());
     std::string bytes;
-    if (!ReadBackedUpBytes(backupFolder, std::string(path.utf8_str()), &bytes)) {
+    if (!ReadBackedUpBytes(backup, std::string(path.utf8_str()), &bytes)) {
         return wxImage();
     }
-    wxImage image = DecodePicture(bytes);
+    // Decoded no larger than the thumbnail needs (a JPEG at a fraction of its size).
+    wxImage image = DecodePicture(bytes, kSide);
     if (!image.IsOk()) {
         return wxImage();
     }
@@ -66,7 +67,7 @@ void ThumbnailWorker::Run(TaskControl& task, const std::shared_ptr<const RecordL
             batch->first = j;
         }
         batch->images.push_back(
-            ImageOf(photos->backupFolder, photos->Get<Photo>(static_cast<size_t>(j))));
+            ImageOf(photos->backup, photos->Get<Photo>(static_cast<size_t>(j))));
         if (static_cast<int>(batch->images.size()) == kBatchSize || j == count - 1) {
             batch->last = j;
             const wxString text = wxString::Format("%d:%d", batch->first, batch->last);

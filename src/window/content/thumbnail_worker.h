@@ -29,10 +29,10 @@ struct ThumbnailBatch {
 class ThumbnailWorker {
   public:
     // Task: makes a thumbnail image of each of the photos (Photo records, shared with the
-    // Device; their files are read only inside the list's backup folder, and decoded only as
-    // JPEG, PNG or GIF of a bounded size) and sends thread event 12 per batch of 20 (text
-    // "first:last") with a ThumbnailBatch, then event 13; stops when the task is cancelled. Makes
-    // no bitmap.
+    // Device; their files are read only through the list's backup record, into memory, and
+    // decoded only as JPEG, PNG or GIF of a bounded size) and sends thread event 12 per batch
+    // of 20 (text "first:last") with a ThumbnailBatch, then event 13; stops when the task is
+    // cancelled. Makes no bitmap.
     static void Run(TaskControl& task, const std::shared_ptr<const RecordList>& photos);
     // Window thread, on event 12: puts the batch's images as bitmaps into `bitmaps` at the
     // photos' positions (each bitmap on its own, so that cells may point at it) (the theme's

@@ -38,13 +38,13 @@ wxFont BoldFont() {
 
 }  // namespace
 
-AboutDialogBase::AboutDialogBase() : logo_(nullptr), background_(nullptr), ok_button_(nullptr) {
+AboutDialogBase::AboutDialogBase()
+    : logo_(nullptr), background_(nullptr), ok_button_(nullptr), close_button_(nullptr) {
     for (const wxWindowID id :
          {static_cast<wxWindowID>(kCloseButtonId), static_cast<wxWindowID>(wxID_CLOSE),
           static_cast<wxWindowID>(wxID_OK)}) {
         Bind(wxEVT_BUTTON, &AboutDialogBase::OnEndButton, this, id);
     }
-    Bind(wxEVT_BUTTON, &AboutDialogBase::OnMinimiseButton, this, kMinimiseButtonId);
     Bind(wxEVT_LEFT_DOWN, &AboutDialogBase::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &AboutDialogBase::OnLeftUp, this);
     Bind(wxEVT_MOTION, &AboutDialogBase::OnMotion, this);
@@ -81,29 +81,13 @@ bool AboutDialogBase::Create(wxBitmap* background, wxWindow* parent, wxWindowID 
 }
 
 void AboutDialogBase::CreateTitleButtons() {
-    const int width = GetSize().GetWidth();
-    int right = width - 4;
-    const struct {
-        wxWindowID id;
-        const char* normal;
-        const char* current;
-        const char* pressed;
-    } buttons[] = {
-        {kCloseButtonId, "image/titlebar/close_normal.png", "image/titlebar/close_hover.png",
-         "image/titlebar/close_pressed.png"},
-        {kMinimiseButtonId, "image/titlebar/minimize_normal.png",
-         "image/titlebar/minimize_hover.png", "image/titlebar/minimize_pressed.png"},
-    };
-    int gap = 0;
-    for (const auto& faces : buttons) {
-        wxBitmap* normal = ImageUtil::LoadSkinBitmap(faces.normal);
-        wxBitmap* pressed = ImageUtil::LoadSkinBitmap(faces.pressed);
-        wxBitmap* current = ImageUtil::LoadSkinBitmap(faces.current);
-        SkBitmapButton* button =
-            NewPictureButton(this, faces.id, right - gap, 2, normal, pressed, current, background_);
-        right = button->GetPosition().x;
-        gap = 1;
-    }
+    // Only a close button: the dialog is modal, and minimising it would leave the frame
+    // waiting for a window that is out of sight.
+    wxBitmap* normal = ImageUtil::LoadSkinBitmap("image/titlebar/close_normal.png");
+    wxBitmap* pressed = ImageUtil::LoadSkinBitmap("image/titlebar/close_pressed.png");
+    wxBitmap* current = ImageUtil::LoadSkinBitmap("image/titlebar/close_hover.png");
+    close_button_ = NewPictureButton(this, kCloseButtonId, GetSize().GetWidth() - 4, 2, normal,
+                                     pressed, current, background_);
 }
 
 void AboutDialogBase::CreateContent() {
@@ -189,13 +173,6 @@ void AboutDialogBase::OnEndButton(wxCommandEvent&) {
         EndModal(0);
     } else {
         Hide();
-    }
-}
-
-void AboutDialogBase::OnMinimiseButton(wxCommandEvent&) {
-    // The frame goes to the task bar; the dialog keeps its modal loop.
-    if (wxTopLevelWindow* top = wxDynamicCast(wxTheApp->GetTopWindow(), wxTopLevelWindow)) {
-        top->Iconize(true);
     }
 }
 

@@ -14,13 +14,24 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(MainFrame, wxFrame);
 
+namespace {
+
+// The frame draws its own title strip: no border, so a window manager adds no title bar of
+// its own. There is no maximise: the skin's pictures have one size. wxRESIZE_BORDER stays
+// although the frame never changes size: without it GTK fixes the window at the size its
+// content asks for, which is nothing; the size hints below hold it instead.
+const long kStyle =
+    wxBORDER_NONE | wxFRAME_SHAPED | wxMINIMIZE_BOX | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER;
+
+}  // namespace
+
 bool MainFrame::Create(wxWindowID id, const wxString& title) {
     return Create(id, title, wxDefaultSize);
 }
 
 bool MainFrame::Create(wxWindowID id, const wxString& title, const wxSize& size) {
     if (!wxFrame::Create(nullptr, id, title, wxDefaultPosition, size,
-                         wxDEFAULT_FRAME_STYLE | wxFRAME_SHAPED, wxFrameNameStr)) {
+                         kStyle, wxFrameNameStr)) {
         return false;
     }
     const wxBitmap picture = ImageUtil::GetSkinBitmap("application/application.png");
@@ -29,6 +40,9 @@ bool MainFrame::Create(wxWindowID id, const wxString& title, const wxSize& size)
         icon.CopyFromBitmap(picture);
         SetIcon(icon);
     }
+    // Held at the size it was made with (least and most the same): a window manager then
+    // offers neither maximising nor resizing.
+    SetSizeHints(size, size);
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
     Bind(EVT_UPDATE_RESULT, &MainFrame::OnUpdateResult, this);
     return true;

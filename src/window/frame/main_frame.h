@@ -13,8 +13,9 @@ class MainFrame : public wxFrame {
 
     // Create(id, title, size) with the library's default size.
     virtual bool Create(wxWindowID id, const wxString& title);
-    // Creates the shaped top-level frame with the program's icon; false when the window
-    // cannot be made.
+    // Creates the shaped top-level frame with the program's icon, without a window
+    // manager's title bar or border and held at `size` (it cannot be maximised or
+    // resized); false when the window cannot be made.
     virtual bool Create(wxWindowID id, const wxString& title, const wxSize& size);
     // Cancels the program's tasks, waits for them to end and destroys the frame, which ends
     // the main loop: the program leaves through OnExit.

@@ -16,7 +16,10 @@
 #include "common/task_thread.h"
 #include "domain/domain_ib.h"
 #include "window/base/sk_round_shape.h"
+#include "window/base/sk_bottom_word_button.h"
 #include "window/base/sk_toolbar.h"
+#include "window/base/sk_window_move.h"
+#include "window/base/sk_word_button.h"
 #include "window/base/skin_value.h"
 #include "window/content/sk_recovery_kind_window.h"
 #include "window/content/sk_recovery_list_window.h"
@@ -54,7 +57,7 @@ MainFrameIDeviceBackup::~MainFrameIDeviceBackup() {
 
 bool MainFrameIDeviceBackup::Create(wxWindowID id, const wxString& /*title*/) {
     // The language goes in before any window exists, so every label is built translated.
-    const int language = ReadLanguage();
+    const int language = StartLanguage(true);
     SetLanguage(language);
 
     wxBitmap background = ImageUtil::GetSkinBitmap("image/base/bg.png");
@@ -82,6 +85,14 @@ bool MainFrameIDeviceBackup::Create(wxWindowID id, const wxString& /*title*/) {
     const SkinEntry& tool = SkinValue("/face/toolwindow");
     toolbar_ = new SkToolbar;
     toolbar_->Create(PieceAt(background, tool), panel, kToolbarId, wxPoint(tool.x, tool.y));
+    toolbar_->GetHomeButton()->Bind(wxEVT_BUTTON, &MainFrameIDeviceBackup::OnHome, this);
+
+    // The header is the title strip and the toolbar, which drag the frame themselves, and
+    // the background beside them down to the toolbar's lower edge (the toolbar ends short
+    // of the frame's right edge).
+    const int headerBottom = std::max(title.y + title.height, tool.y + tool.height);
+    SkWindowMove::MakeGrip(panel,
+                           [headerBottom](const wxPoint& point) { return point.y < headerBottom; });
 
     const SkinEntry& list = SkinValue("/face/listwindow");
     list_screen_ = new SkRecoveryListWindow;
@@ -112,6 +123,18 @@ void MainFrameIDeviceBackup::SetLanguage(int number) {
     delete locale_;
     locale_ = nullptr;
     locale_ = CreateLocale(number);
+}
+
+void MainFrameIDeviceBackup::OnHome(wxCommandEvent& /*event*/) {
+    // The way back is the kind screen's own Back, with its checks: it does nothing while
+    // items are being written, and on the list screen there is nowhere further back.
+    SkWordButton* back = kind_screen_->GetBackButton();
+    if (!kind_screen_->IsShown() || back == nullptr || !back->IsEnabled()) {
+        return;
+    }
+    wxCommandEvent click(wxEVT_BUTTON, back->GetId());
+    click.SetEventObject(back);
+    back->GetEventHandler()->ProcessEvent(click);
 }
 
 void MainFrameIDeviceBackup::OnLanguageChanged(wxCommandEvent& event) {

@@ -28,8 +28,9 @@ class MainFrameIDeviceBackup : public MainFrame {
     // Frees the backup service.
     ~MainFrameIDeviceBackup() override;
 
-    // Installs the stored interface language and builds the frame at the size of the skin
-    // background. The title argument is not used: the frame carries the application title.
+    // Installs the interface language (the stored one, else the system's, which is then
+    // stored) and builds the frame at the size of the skin background. The title argument
+    // is not used: the frame carries the application title.
     bool Create(wxWindowID id, const wxString& title) override;
     using MainFrame::Create;
 
@@ -37,8 +38,12 @@ class MainFrameIDeviceBackup : public MainFrame {
     void SetLanguage(int number);
     // Stores the chosen language, installs it and relabels the toolbar and both screens.
     void OnLanguageChanged(wxCommandEvent& event);
+    // Home: from the kind screen back to the backup list, as Back goes.
+    void OnHome(wxCommandEvent& event);
 
     SkToolbar* GetToolbar() const { return toolbar_; }
+    SkRecoveryListWindow* GetListScreen() const { return list_screen_; }
+    SkRecoveryKindWindow* GetKindScreen() const { return kind_screen_; }
     TitleWindow* GetTitleWindow() const { return title_window_; }
 
   private:

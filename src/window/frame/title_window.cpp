@@ -127,8 +127,9 @@ wxMenu* TitleWindow::BuildMenu() const {
     menu->Append(kHelpCommand, _("Help"));
     wxMenu* languages = new wxMenu;
     for (const InterfaceLanguage& language : InterfaceLanguages()) {
-        // Each language is named in itself, whatever the interface language.
-        languages->AppendCheckItem(language.number, wxString::FromUTF8(language.label));
+        // Each language is named in itself, whatever the interface language; one of them
+        // is chosen, so they form one group of radio items.
+        languages->AppendRadioItem(language.number, wxString::FromUTF8(language.label));
     }
     if (languages->FindItem(current_language_) != nullptr) {
         languages->Check(current_language_, true);

@@ -1,0 +1,184 @@
+// JPEG thumbnails: N photos of 12 megapixels (4000 x 3000, written by wx's libjpeg) made into
+// 96-pixel thumbnails by our decode path (DecodePicture for a 96-pixel side, then the final
+// resize), beside the limit: libjpeg-turbo alone decoding the same files at the same reduced
+// scale. One thread each, then every core each; today's full-size decode once for scale.
+// Rounds alternate ours and the limit; prints min and median of each and their ratio.
+// Usage: thumbnail_decode_bench [photos, default 16] [rounds, default 5]
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <turbojpeg.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/mstream.h>
+
+#include "common/picture_decode.h"
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+constexpr int kSide = 96;
+
+// A photo-like picture: smooth gradients with fine noise, so that the coder has work to do.
+std::string PhotoJpeg(unsigned seed) {
+    wxImage image(kWidth, kHeight, false);
+    unsigned char* data = image.GetData();
+    unsigned state = seed * 2654435761u + 1;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int noise = static_cast<int>((state >> 24) & 0x07) - 4;
+            unsigned char* pixel = data + (static_cast<size_t>(y) * kWidth + x) * 3;
+            pixel[0] = static_cast<unsigned char>(std::clamp(x * 255 / kWidth + noise, 0, 255));
+            pixel[1] = static_cast<unsigned char>(std::clamp(y * 255 / kHeight + noise, 0, 255));
+            pixel[2] = static_cast<unsigned char>(std::clamp(128 + noise * 3, 0, 255));
+        }
+    }
+    image.SetOption(wxIMAGE_OPTION_QUALITY, 90);
+    wxMemoryOutputStream out;
+    image.SaveFile(out, wxBITMAP_TYPE_JPEG);
+    std::string bytes(out.GetSize(), '\0');
+    out.CopyTo(&bytes[0], bytes.size());
+    return bytes;
+}
+
+wxSize ThumbnailSize(int width, int height) {
+    if (width >= height) {
+        return wxSize(kSide, std::max(1, height * kSide / width));
+    }
+    return wxSize(std::max(1, width * kSide / height), kSide);
+}
+
+// Our path, as the thumbnail worker takes it: decode for the side, then the final resize.
+bool OurThumbnail(const std::string& bytes, int targetSide) {
+    const wxImage image = harvest::DecodePicture(bytes, targetSide);
+    if (!image.IsOk()) {
+        return false;
+    }
+    const wxSize size = ThumbnailSize(image.GetWidth(), image.GetHeight());
+    return image.Scale(size.GetWidth(), size.GetHeight(), wxIMAGE_QUALITY_NORMAL).IsOk();
+}
+
+// The limit: libjpeg-turbo alone, at the smallest scale that keeps kSide pixels.
+bool TurboJpegAlone(tjhandle handle, const std::string& bytes, std::vector<unsigned char>* out) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto size = static_cast<unsigned long>(bytes.size());
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) != 0) {
+        return false;
+    }
+    tjscalingfactor factor{1, 1};
+    for (const int denom : {8, 4, 2}) {
+        if (TJSCALED(std::max(width, height), (tjscalingfactor{1, denom})) >= kSide) {
+            factor = tjscalingfactor{1, denom};
+            break;
+        }
+    }
+    const int w = TJSCALED(width, factor);
+    const int h = TJSCALED(height, factor);
+    out->resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    return tjDecompress2(handle, data, size, out->data(), w, w * 3, h, TJPF_RGB, 0) == 0;
+}
+
+// Runs `work(index)` for every photo on `threads` threads; the time in milliseconds.
+double Timed(int photos, unsigned threads, const std::function<bool(int)>& work) {
+    std::atomic<int> next{0};
+    std::atomic<int> failed{0};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (int i = next++; i < photos; i = next++) {
+                if (!work(i)) {
+                    ++failed;
+                }
+            }
+        });
+    }
+    for (auto& thread : pool) {
+        thread.join();
+    }
+    const double elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (failed > 0) {
+        std::fprintf(stderr, "%d photos failed to decode\n", failed.load());
+        std::exit(1);
+    }
+    return elapsed;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void Report(const char* what, const std::vector<double>& ours, const std::vector<double>& limit) {
+    const double oursMin = *std::min_element(ours.begin(), ours.end());
+    const double limitMin = *std::min_element(limit.begin(), limit.end());
+    std::printf(
+        "%-28s ours min %8.1f ms median %8.1f ms | limit min %8.1f ms median %8.1f ms | "
+        "ratio %.2fx (min) %.2fx (median)\n",
+        what, oursMin, Median(ours), limitMin, Median(limit), oursMin / limitMin,
+        Median(ours) / Median(limit));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    wxInitializer initializer;
+    wxInitAllImageHandlers();
+    const int photos = argc > 1 ? std::max(1, std::atoi(argv[1])) : 16;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+
+    std::vector<std::string> files;
+    size_t bytes = 0;
+    for (int i = 0; i < photos; ++i) {
+        files.push_back(PhotoJpeg(static_cast<unsigned>(i)));
+        bytes += files.back().size();
+    }
+    std::printf(
+        "%d JPEGs of %d x %d, %.1f MB in all; thumbnails of %d pixels; %d rounds; %u "
+        "cores\n",
+        photos, kWidth, kHeight, static_cast<double>(bytes) / 1e6, kSide, rounds, cores);
+
+    auto ours = [&](int i) { return OurThumbnail(files[static_cast<size_t>(i)], kSide); };
+    auto limit = [&](int i) {
+        thread_local tjhandle handle = tjInitDecompress();
+        thread_local std::vector<unsigned char> buffer;
+        return TurboJpegAlone(handle, files[static_cast<size_t>(i)], &buffer);
+    };
+    for (const unsigned threads : {1u, cores}) {
+        std::vector<double> oursTimes;
+        std::vector<double> limitTimes;
+        for (int round = 0; round < rounds; ++round) {
+            // Alternate which goes first, so that neither always finds the caches warm.
+            if (round % 2 == 0) {
+                oursTimes.push_back(Timed(photos, threads, ours));
+                limitTimes.push_back(Timed(photos, threads, limit));
+            } else {
+                limitTimes.push_back(Timed(photos, threads, limit));
+                oursTimes.push_back(Timed(photos, threads, ours));
+            }
+        }
+        const std::string what =
+            threads == 1 ? "one thread:" : std::to_string(threads) + " threads:";
+        Report(what.c_str(), oursTimes, limitTimes);
+    }
+    const double full =
+        Timed(photos, 1, [&](int i) { return OurThumbnail(files[static_cast<size_t>(i)], 0); });
+    std::printf("full-size decode and resize, one thread, once: %.1f ms (%.1f ms a photo)\n", full,
+                full / photos);
+    return 0;
+}
