@@ -73,6 +73,23 @@ bool ReadStore(Manifest* source, plist_t array) {
 
 }  // namespace
 
+int32_t Note::CountItems(Manifest* source, int32_t) {
+    // The same sources and statements as Query; every row it steps becomes one note.
+    size_t count = 0;
+    const auto countRow = [&count](const BackupRow&) { ++count; };
+    BackupDatabase store;
+    std::string sql;
+    if (store.OpenBackedUp(source, kStoreDomain, kStorePath) && StoreStatement(store, &sql)) {
+        store.Run(sql.c_str(), countRow);
+        return ItemCountOf(count);
+    }
+    BackupDatabase db;
+    if (db.OpenBackedUp(source, kSourceDomain, kSourcePath)) {
+        db.Run(kStatement, countRow);
+    }
+    return ItemCountOf(count);
+}
+
 plist_t Note::Query(Manifest* source, int32_t) {
     plist_t array = plist_new_array();
     if (ReadStore(source, array)) {
