@@ -146,8 +146,8 @@ bool ReadRecord(Cursor* cursor, RecordSpan* span) {
 
 constexpr unsigned char kNoFixedBlock[kFixedBlockSize] = {};
 
-// Reads the whole file of `fd` into new memory; false when it holds more than `maxBytes`
-// or a read fails.
+// Reads the file of `fd` into new memory, as long as it was when the read began; false when
+// it holds more than `maxBytes` or a read fails.
 bool ReadWhole(int fd, size_t maxBytes, std::unique_ptr<unsigned char[]>* out, size_t* size) {
     struct stat st;
     if (fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes) {
@@ -159,9 +159,9 @@ bool ReadWhole(int fd, size_t maxBytes, std::unique_ptr<unsigned char[]>* out, s
         return false;
     }
     size_t done = 0;
-    // One byte more than the size: a file that grew since is noticed and refused.
-    while (done <= expected) {
-        const ssize_t got = read(fd, bytes.get() + done, expected + 1 - done);
+    // Bytes written beyond that length since are not read; a record they cut shows as damage.
+    while (done < expected) {
+        const ssize_t got = read(fd, bytes.get() + done, expected - done);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -172,9 +172,6 @@ bool ReadWhole(int fd, size_t maxBytes, std::unique_ptr<unsigned char[]>* out, s
             break;
         }
         done += static_cast<size_t>(got);
-    }
-    if (done > expected) {
-        return false;
     }
     *out = std::move(bytes);
     *size = done;
