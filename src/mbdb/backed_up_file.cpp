@@ -54,17 +54,16 @@ bool PlainComponent(const std::string& name) {
 int WalkToParent(int dir, bool own, const std::string& storedPath, std::string* last,
                  FileCheck* check) {
     Tell(check, FileCheck::kMissing);
+    // `owned`: whether `dir` is ours to close (a borrowed folder is never closed here).
+    bool owned = own;
+    const auto release = [&owned](int fd) {
+        if (owned) {
+            close(fd);
+        }
+    };
     if (storedPath.empty()) {
-        if (own) {
-            close(dir);
-        }
+        release(dir);
         return -1;
-    }
-    if (!own) {
-        dir = fcntl(dir, F_DUPFD_CLOEXEC, 0);
-        if (dir < 0) {
-            return -1;
-        }
     }
     size_t start = 0;
     for (;;) {
@@ -72,22 +71,24 @@ int WalkToParent(int dir, bool own, const std::string& storedPath, std::string* 
         std::string name = storedPath.substr(
             start, slash == std::string::npos ? std::string::npos : slash - start);
         if (!PlainComponent(name)) {
-            close(dir);
+            release(dir);
             return -1;
         }
         if (slash == std::string::npos) {
             *last = std::move(name);
-            return dir;
+            // The caller closes what it gets: a borrowed folder is handed out as a copy.
+            return owned ? dir : fcntl(dir, F_DUPFD_CLOEXEC, 0);
         }
         const int next =
             openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         const int openError = errno;
-        close(dir);
+        release(dir);
         if (next < 0) {
             Tell(check, openError == ENOENT ? FileCheck::kMissing : FileCheck::kNotRegular);
             return -1;
         }
         dir = next;
+        owned = true;
         start = slash + 1;
     }
 }
