@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -22,6 +23,8 @@ constexpr unsigned char kHeader[6] = {'m', 'b', 'd', 'b', 5, 0};
 constexpr size_t kFixedBlockSize = 40;
 // Five strings of two length bytes each and the fixed block.
 constexpr size_t kSmallestRecord = 5 * 2 + kFixedBlockSize;
+// What one record of a real backup takes at least, about: the arrays are made for that many.
+constexpr size_t kLikelyRecordBytes = 100;
 // A manifest of a million files takes some hundred megabytes; more is not read.
 constexpr size_t kMaxManifestBytes = size_t{1} << 30;
 
@@ -331,10 +334,13 @@ bool Mbdb::ParseOwned(std::unique_ptr<unsigned char[]> owned, size_t size) {
     // the bytes can hold is refused before anything is kept for it.
     const size_t mostRecords = (size - sizeof kHeader) / kSmallestRecord;
     const unsigned char* end = data + size;
-    // Room for the most records the bytes can hold, taken once: only the part the records
-    // fill is ever touched, so the memory used is that of the records read.
-    records.reserve(mostRecords);
-    storedNames_.reset(new char[40 * mostRecords]);
+    // Room for the records a manifest of this size holds (a record of a real backup takes a
+    // hundred bytes and more), so that the arrays are rarely made again as they fill; a
+    // manifest of smaller records grows them. Not the most the bytes could hold: a hostile
+    // gigabyte would ask for gigabytes.
+    const size_t likely = std::min(mostRecords, (size - sizeof kHeader) / kLikelyRecordBytes + 64);
+    records.reserve(likely);
+    storedNames_.reserve(40 * likely);
     Cursor cursor(data + sizeof kHeader, end);
     RecordSpan span;
     MBFileRecord record;
@@ -347,13 +353,15 @@ bool Mbdb::ParseOwned(std::unique_ptr<unsigned char[]> owned, size_t size) {
         record.path = span.path;
         record.rest = span.rest;
         record.restEnd = span.restEnd;
-        WriteBackupFileName(record.domain, record.path, storedNames_.get() + 40 * records.size());
+        char name[40];
+        WriteBackupFileName(record.domain, record.path, name);
+        storedNames_.insert(storedNames_.end(), name, name + sizeof name);
         records.push_back(record);
     }
     // The stored names no longer move: the records take their views now.
     ReserveEntries(records.size());
     for (size_t i = 0; i < records.size(); ++i) {
-        records[i].hashName = std::string_view(storedNames_.get() + 40 * i, 40);
+        records[i].hashName = std::string_view(storedNames_.data() + 40 * i, 40);
         AddEntry(&records[i]);
     }
     SetEntryBlock(records.data(), records.data() + records.size());

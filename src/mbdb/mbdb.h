@@ -77,7 +77,7 @@ class Mbdb : public Manifest {
     bool ParseOwned(std::unique_ptr<unsigned char[]> bytes, size_t size);
 
     std::unique_ptr<unsigned char[]> bytes_;
-    std::unique_ptr<char[]> storedNames_;  // 40 hex digits per record, in record order
+    std::vector<char> storedNames_;  // 40 hex digits per record, in record order
     std::vector<MBFileRecord> records;
 };
 
