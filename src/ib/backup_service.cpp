@@ -243,29 +243,51 @@ Kind* KindOf(BackupRecord* record, uint32_t code, int32_t* flag) {
     }
 }
 
-plist_t QueryKind(BackupRecord* record, uint32_t code) {
+// Runs `work` on the kind of `code`, collecting what it finds of its sources; false when the
+// record cannot answer (an unknown code, an encrypted backup not yet unlocked) or it threw.
+template <typename Work>
+bool RunKind(BackupRecord* record, uint32_t code, Work work) {
     if (record == nullptr || code >= kKindCount) {
-        return nullptr;
+        return false;
     }
     // An encrypted backup shows nothing until it is unlocked.
     if (record->isEncrypted != 0 &&
         (record->manifest == nullptr || !record->manifest->Readable())) {
-        return nullptr;
+        return false;
     }
     try {
         int32_t flag = 0;
         Kind* kind = GuardedAccess(KindOf(record, code, &flag));
         SourceReport report;
-        plist_t tree = nullptr;
         {
             ScopedSourceReport collecting(&report);
-            tree = kind->Query(record->manifest, flag);
+            work(kind, flag);
         }
         kind->AddSources(report);
-        return tree;
+        return true;
     } catch (...) {
+        return false;
+    }
+}
+
+plist_t QueryKind(BackupRecord* record, uint32_t code) {
+    plist_t tree = nullptr;
+    if (!RunKind(record, code,
+                 [&](Kind* kind, int32_t flag) { tree = kind->Query(record->manifest, flag); })) {
+        if (tree != nullptr) {
+            plist_free(tree);
+        }
         return nullptr;
     }
+    return tree;
+}
+
+// The number of items QueryKind would give, counted by the kind where it can.
+int32_t CountKind(BackupRecord* record, uint32_t code) {
+    int32_t count = 0;
+    RunKind(record, code,
+            [&](Kind* kind, int32_t flag) { count = kind->CountItems(record->manifest, flag); });
+    return count;
 }
 
 // The bytes of a data item of a dictionary; empty when absent or not data.
@@ -325,20 +347,6 @@ int CopyRecordFile(BackupRecord* record, const char* path, int targetFd) {
     return manifest->CopyContent(*entry, targetFd) ? 0 : -1;
 }
 
-// The number of items of a result tree: the entries of its array or dictionary.
-int32_t ItemCount(plist_t tree) {
-    if (tree == nullptr) {
-        return 0;
-    }
-    uint32_t count = 0;
-    if (plist_get_node_type(tree) == PLIST_ARRAY) {
-        count = plist_array_get_size(tree);
-    } else if (plist_get_node_type(tree) == PLIST_DICT) {
-        count = plist_dict_get_size(tree);
-    }
-    return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
-}
-
 }  // namespace
 
 extern "C" {
@@ -365,14 +373,17 @@ int32_t KindStatus(BackupRecord* record, uint32_t code, int32_t* rowsRead) {
         return kKindSourceAbsent;
     }
     try {
-        PlistPtr tree(QueryKind(record, code));
-        if (rowsRead != nullptr) {
-            *rowsRead = ItemCount(tree.get());
-        }
         int32_t flag = 0;
         const Kind* kind = KindOf(record, code, &flag);
         if (kind == nullptr) {
             return kKindSourceAbsent;
+        }
+        // A kind already queried knows its sources; a count is taken from its records where
+        // it keeps them, without building its tree.
+        if (rowsRead != nullptr) {
+            *rowsRead = CountKind(record, code);
+        } else if (!kind->Queried()) {
+            CountKind(record, code);
         }
         const SourceReport& sources = kind->Sources();
         if (sources.damaged) {
