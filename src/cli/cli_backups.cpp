@@ -79,13 +79,10 @@ BackupRecord* ScanWithDataHome(DataRecoveryService* service, const std::string& 
 
 BackupSet::BackupSet() : service_(CreateDataRecoveryService()) {}
 
-BackupSet::~BackupSet() {
+void BackupSet::Release() {
     devices_.clear();
-    if (service_ != nullptr) {
-        if (list_ != nullptr) {
-            service_->FreeBackupList(list_);
-        }
-        FreeiDeviceBackupService(service_);
+    if (service_ != nullptr && list_ != nullptr) {
+        service_->FreeBackupList(list_);
     }
     if (!shim_.empty()) {
         // Only what was made here: the links, then the folders, from the bottom up.
@@ -101,9 +98,21 @@ BackupSet::~BackupSet() {
         rmdir((shim_ + "/Apple Computer").c_str());
         rmdir(shim_.c_str());
     }
+    list_ = nullptr;
+    shim_.clear();
+    shimRoot_.clear();
+    realRoot_.clear();
+}
+
+BackupSet::~BackupSet() {
+    Release();
+    if (service_ != nullptr) {
+        FreeiDeviceBackupService(service_);
+    }
 }
 
 bool BackupSet::ScanRoot(const std::string& root) {
+    Release();
     if (root.empty()) {
         return ScanBelow(std::string(), std::string());
     }
@@ -119,6 +128,7 @@ bool BackupSet::ScanFolder(const std::string& folder) {
     if (real.empty() || !IsFolder(real) || real == "/") {
         return false;
     }
+    Release();
     shimRoot_ = real;
     return ScanBelow(std::string(), real.substr(0, real.rfind('/')));
 }

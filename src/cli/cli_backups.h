@@ -33,10 +33,11 @@ class BackupSet {
     BackupSet(const BackupSet&) = delete;
     BackupSet& operator=(const BackupSet&) = delete;
 
-    // Scans `root` (empty: the machine's backup folder); false when the reader cannot be
-    // started or `root` is not a folder.
+    // Scans `root` (empty: the machine's backup folder), in place of any earlier scan; false
+    // when the reader cannot be started or `root` is not a folder.
     bool ScanRoot(const std::string& root);
-    // Scans the one backup folder `folder`; false when it is not a folder.
+    // Scans the one backup folder `folder`, in place of any earlier scan; false when it is
+    // not a folder.
     bool ScanFolder(const std::string& folder);
 
     std::vector<std::unique_ptr<harvest::Device>>& Devices() { return devices_; }
@@ -51,6 +52,8 @@ class BackupSet {
     std::shared_ptr<harvest::RecordList> Load(harvest::Device& device, uint32_t code);
 
   private:
+    // Frees the records of the last scan and removes its folder of links.
+    void Release();
     bool ScanBelow(const std::string& root, const std::string& realRoot);
 
     DataRecoveryService* service_ = nullptr;
