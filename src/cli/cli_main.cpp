@@ -288,9 +288,11 @@ int ShowCommand(const cli::Arguments& line) {
             }
         }
     }
+    // A damaged source still gives the items read before the damage: said in the heading.
     Print(StringUtil::ToUtf8(wxGetTranslation(kind.label) + ": " +
                              wxString::Format(wxGetTranslation("%s items"),
-                                              wxString::Format("%zu", records->Size()))) +
+                                              wxString::Format("%zu", records->Size())) +
+                             (records->damaged ? " (" + _("damaged") + ")" : wxString())) +
           "\n\n");
     Print(cli::TableText(titles, rows));
     return kDone;
@@ -425,6 +427,9 @@ int ExportCommand(const cli::Arguments& line) {
         "\n";
     for (const harvest::KindOutcome& kind : result.kinds) {
         summary += "  " + kind.label + ": " + std::to_string(kind.written);
+        if (kind.kind < kKindCount && device->lists[kind.kind] && device->lists[kind.kind]->damaged) {
+            summary += " (" + StringUtil::ToUtf8(_("damaged")) + ")";
+        }
         if (kind.failed > 0) {
             summary += " (" +
                        StringUtil::ToUtf8(wxString::Format(_("Items not written: %d"), kind.failed)) +

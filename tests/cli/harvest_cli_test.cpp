@@ -532,6 +532,19 @@ TEST_F(HarvestCli, AFullDiskLeavesOnlyWholeFilesAndSaysSo) {
     }
 }
 
+TEST_F(HarvestCli, ShowsThatAKindsSourceIsDamaged) {
+    fixture::TempDir copy;
+    std::filesystem::copy(Root() + "0-sample-iphone", copy.Path() + "0-sample-iphone",
+                          std::filesystem::copy_options::recursive);
+    const std::string notes = copy.Path() + "0-sample-iphone/" +
+                              fixture::StoredName("HomeDomain", "Library/Notes/notes.sqlite");
+    std::filesystem::resize_file(notes, std::filesystem::file_size(notes) / 2);
+    const CliRun run = RunCli({"show", "0-sample-iphone", "notes", "--root", copy.Path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out).at(0).rfind("Notes: ", 0), 0u) << run.out;
+    EXPECT_NE(Lines(run.out).at(0).find("(damaged)"), std::string::npos) << run.out;
+}
+
 TEST_F(HarvestCli, SpeaksTheLanguageOfTheEnvironment) {
     const CliRun run = Cli({"show", "0-sample-iphone", "faxes"}, {{{"LANG", "de_DE.UTF-8"}}});
     EXPECT_EQ(run.status, 2);
