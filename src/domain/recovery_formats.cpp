@@ -1,7 +1,5 @@
 #include "domain/recovery_formats.h"
 
-#include <map>
-
 #include "domain/icalendar_writer.h"
 #include "domain/kind_table.h"
 #include "domain/recovery_page.h"
@@ -54,15 +52,11 @@ void PageTable(const RecoveryTask& task, const RecoveryPart& part, std::vector<s
     if (part.kind == kKindMessages && task.contacts) {
         // A thread without a contact name gets the one its number has in the address book,
         // as on the page.
-        std::map<std::string, std::string> names;
+        const auto nameOf = RecoveryPage::NameLookup(task.contacts.get());
         for (auto& row : table) {
             if (row.size() > 1 && row[0].empty() && !row[1].empty()) {
-                auto found = names.find(row[1]);
-                if (found == names.end()) {
-                    std::string name = RecoveryPage::NameOf(task.contacts.get(), row[1]);
-                    found = names.emplace(row[1], name == row[1] ? std::string() : name).first;
-                }
-                row[0] = found->second;
+                const std::string name = nameOf(row[1]);
+                row[0] = name == row[1] ? std::string() : name;
             }
         }
     }
