@@ -20,12 +20,9 @@ struct OptionRule {
 };
 
 const OptionRule kOptions[] = {
-    {"--json", false, true, true, false},
-    {"--root", true, true, true, true},
-    {"--kinds", true, false, false, true},
-    {"--format", true, false, false, true},
-    {"--out", true, false, false, true},
-    {"--password-file", true, false, true, true},
+    {"--json", false, true, true, false},  {"--root", true, true, true, true},
+    {"--kinds", true, false, false, true}, {"--format", true, false, false, true},
+    {"--out", true, false, false, true},   {"--password-file", true, false, true, true},
 };
 
 const OptionRule* FindOption(const std::string& name) {
@@ -162,8 +159,8 @@ Arguments ParseArguments(int argc, const char* const* argv) {
         line.command = Arguments::Command::kExport;
         wanted = 1;
     } else {
-        line.error = wxString::Format(_("unknown command \"%s\" %s"), Shown(command),
-                                      TryHelp(line.program));
+        line.error =
+            wxString::Format(_("unknown command \"%s\" %s"), Shown(command), TryHelp(line.program));
         return line;
     }
     const Arguments::Command chosen = line.command;
@@ -225,7 +222,8 @@ wxString HelpText(const std::string& program) {
     text << _("Usage:") << "\n";
     text << "  " << name << " list [--json]\n";
     text << "  " << name << " show BACKUP KIND [--json]\n";
-    text << "  " << name << " export BACKUP [--kinds K,K,...] [--format html,csv,json,vcf,ics] --out DIR\n";
+    text << "  " << name
+         << " export BACKUP [--kinds K,K,...] [--format html,csv,json,vcf,ics] --out DIR\n";
     text << "  " << name << " --help | --version\n\n";
     text << _("Reads the local backups of iPhones and iPads and writes what they hold into a "
               "folder. Backups are only read.")

@@ -181,9 +181,9 @@ bool BackupSet::ScanBelow(const std::string& root, const std::string& realRoot) 
 }
 
 std::string BackupSet::FolderOf(const harvest::Device& device) const {
-    const std::string seen =
-        device.backup != nullptr && device.backup->folderPath != nullptr ? device.backup->folderPath
-                                                                         : "";
+    const std::string seen = device.backup != nullptr && device.backup->folderPath != nullptr
+                                 ? device.backup->folderPath
+                                 : "";
     if (shim_.empty()) {
         return seen;
     }
@@ -259,8 +259,9 @@ bool GetPassword(const std::string& file, const wxString& backupName, std::strin
         }
         if (problem != 0) {
             Wipe(password);
-            *error = wxString::Format(_("cannot read the password file \"%s\": %s"),
-                                      wxString::FromUTF8(file), wxString::FromUTF8(strerror(problem)));
+            *error =
+                wxString::Format(_("cannot read the password file \"%s\": %s"),
+                                 wxString::FromUTF8(file), wxString::FromUTF8(strerror(problem)));
             return false;
         }
         // The line end an editor leaves is not part of the password.

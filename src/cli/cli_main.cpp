@@ -110,7 +110,8 @@ std::string LastPart(std::string path) {
 
 // How a backup is named in messages: its device name, else its folder name.
 wxString BackupName(const cli::BackupSet& set, const harvest::Device& device) {
-    return !device.deviceName.empty() ? device.deviceName : FromUtf8(LastPart(set.FolderOf(device)));
+    return !device.deviceName.empty() ? device.deviceName
+                                      : FromUtf8(LastPart(set.FolderOf(device)));
 }
 
 int ListCommand(const cli::Arguments& line) {
@@ -172,8 +173,8 @@ int OpenBackup(const cli::Arguments& line, cli::BackupSet& set, harvest::Device*
     const bool isFolder = stat(wanted.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     if (wanted.find('/') != std::string::npos || wanted == "." || wanted == "..") {
         if (!isFolder || !set.ScanFolder(wanted) || set.Devices().empty()) {
-            return Fail(kBadUsage, wxString::Format(_("\"%s\" is not a backup folder"),
-                                                    FromUtf8(wanted)));
+            return Fail(kBadUsage,
+                        wxString::Format(_("\"%s\" is not a backup folder"), FromUtf8(wanted)));
         }
         *found = set.Devices().front().get();
     } else {
@@ -201,9 +202,8 @@ int OpenBackup(const cli::Arguments& line, cli::BackupSet& set, harvest::Device*
             if (isFolder && set.ScanFolder(wanted) && !set.Devices().empty()) {
                 matches.push_back(set.Devices().back().get());
             } else {
-                return Fail(kBadUsage,
-                            wxString::Format(_("no backup \"%s\" (see \"%s list\")"),
-                                             FromUtf8(wanted), FromUtf8(g_program)));
+                return Fail(kBadUsage, wxString::Format(_("no backup \"%s\" (see \"%s list\")"),
+                                                        FromUtf8(wanted), FromUtf8(g_program)));
             }
         }
         *found = matches.front();
@@ -317,7 +317,8 @@ void ShowProgress(int done, int total) {
     }
     shown = percent;
     const int filled = percent * 30 / 100;
-    std::fprintf(stderr, "\r[%s%s] %3d%%  %d/%d", std::string(static_cast<size_t>(filled), '#').c_str(),
+    std::fprintf(stderr, "\r[%s%s] %3d%%  %d/%d",
+                 std::string(static_cast<size_t>(filled), '#').c_str(),
                  std::string(static_cast<size_t>(30 - filled), '-').c_str(), percent, done, total);
     std::fflush(stderr);
 }
@@ -382,8 +383,8 @@ int ExportCommand(const cli::Arguments& line) {
     }
     if (!MakeOutputFolder(out)) {
         const int error = errno;
-        return Fail(kItemsFailed, wxString::Format(_("cannot write into \"%s\": %s"),
-                                                   FromUtf8(out), FromUtf8(strerror(error))));
+        return Fail(kItemsFailed, wxString::Format(_("cannot write into \"%s\": %s"), FromUtf8(out),
+                                                   FromUtf8(strerror(error))));
     }
     std::array<std::vector<int32_t>, kKindCount> ticked;
     for (uint32_t code : harvest::LoadOrder()) {
@@ -427,13 +428,14 @@ int ExportCommand(const cli::Arguments& line) {
         "\n";
     for (const harvest::KindOutcome& kind : result.kinds) {
         summary += "  " + kind.label + ": " + std::to_string(kind.written);
-        if (kind.kind < kKindCount && device->lists[kind.kind] && device->lists[kind.kind]->damaged) {
+        if (kind.kind < kKindCount && device->lists[kind.kind] &&
+            device->lists[kind.kind]->damaged) {
             summary += " (" + StringUtil::ToUtf8(_("damaged")) + ")";
         }
         if (kind.failed > 0) {
-            summary += " (" +
-                       StringUtil::ToUtf8(wxString::Format(_("Items not written: %d"), kind.failed)) +
-                       ")";
+            summary +=
+                " (" +
+                StringUtil::ToUtf8(wxString::Format(_("Items not written: %d"), kind.failed)) + ")";
         }
         summary += "\n";
     }

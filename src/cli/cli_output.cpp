@@ -43,8 +43,7 @@ void WriteText(JsonWriter& json, const char* text, bool key) {
 }
 
 std::string Base64(const char* bytes, uint64_t size) {
-    static const char digits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     for (uint64_t i = 0; i < size; i += 3) {
         const auto at = [&](uint64_t n) -> unsigned {

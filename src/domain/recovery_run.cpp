@@ -302,8 +302,8 @@ class Runner {
             return std::string();
         }
         errno = 0;
-        const std::string written = DomainExport::CopyIntoFolder(backup, Utf8(file.path),
-                                                                 folder, file.name, control_);
+        const std::string written =
+            DomainExport::CopyIntoFolder(backup, Utf8(file.path), folder, file.name, control_);
         if (written.empty()) {
             *reason =
                 IsCancelled(control_) ? FailReason::kOther : RecoveryRun::ReasonOf(errno, folder);
@@ -393,11 +393,10 @@ class Runner {
             const std::string page =
                 IsCancelled(control_)
                     ? std::string()
-                    : DomainExport::WritePage(part.kind == kKindMessages
-                                                  ? task_.conversationTemplatePath
-                                                  : task_.templatePath,
-                                              folder + "/" + part.label + ".html", json,
-                                              Escape(part.label));
+                    : DomainExport::WritePage(
+                          part.kind == kKindMessages ? task_.conversationTemplatePath
+                                                     : task_.templatePath,
+                          folder + "/" + part.label + ".html", json, Escape(part.label));
             if (page.empty()) {
                 notWritten(folder);
             } else {
@@ -467,7 +466,8 @@ class Runner {
             html += "<dt>" + T(fact.first) + "</dt><dd>" + Escape(fact.second) + "</dd>\n";
         }
         html += "</dl>\n<table>\n<thead><tr><th>" + T("Kind") + "</th><th>" + T("Written") +
-                "</th><th>" + T("Not written") + "</th><th>" + T("Files") + "</th></tr></thead>\n<tbody>\n";
+                "</th><th>" + T("Not written") + "</th><th>" + T("Files") +
+                "</th></tr></thead>\n<tbody>\n";
         for (const KindOutcome& kind : result_.kinds) {
             std::string name = Escape(kind.label);
             const std::string target = !kind.page.empty() ? kind.page : kind.folder;

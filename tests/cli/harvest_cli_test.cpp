@@ -190,7 +190,8 @@ TEST(HarvestCliProgram, AnswersVersionAndHelpAndLinksNoWindowSystem) {
     EXPECT_NE(version.out.find(" 2.1.17"), std::string::npos) << version.out;
     const CliRun help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* part : {"list [--json]", "show BACKUP KIND", "export BACKUP", "--password-file"}) {
+    for (const char* part :
+         {"list [--json]", "show BACKUP KIND", "export BACKUP", "--password-file"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     // No GTK, no X: the program runs where there is no display.
@@ -241,12 +242,19 @@ TEST_F(HarvestCli, ShowsKindsByNameOrNumberOfABackupByFolderSerialOrPath) {
         const char* seen;
     };
     const std::vector<Case> cases = {
-        {"contacts by name", {"show", "0-sample-iphone", "contacts"}, counts_.contacts, "Anna Berg"},
+        {"contacts by name",
+         {"show", "0-sample-iphone", "contacts"},
+         counts_.contacts,
+         "Anna Berg"},
         {"calls by number", {"show", "F2LKX0Q9DTWF", "0"}, counts_.calls, "Phone Number"},
-        {"messages, a row per message", {"show", "0-sample-iphone", "messages"}, counts_.messages,
+        {"messages, a row per message",
+         {"show", "0-sample-iphone", "messages"},
+         counts_.messages,
          "Can you send me the address again?"},
-        {"camera roll by path", {"show", Root() + "0-sample-iphone", "camera-roll"},
-         counts_.cameraRoll, "IMG_0001.JPG"},
+        {"camera roll by path",
+         {"show", Root() + "0-sample-iphone", "camera-roll"},
+         counts_.cameraRoll,
+         "IMG_0001.JPG"},
         {"voice memos", {"show", "0-sample-iphone", "voice-memos"}, counts_.voiceMemos, "Duration"},
         {"reminders of today's phone", {"show", "3-phone-of-today", "reminders"}, -1, "Status"},
     };
@@ -275,8 +283,8 @@ TEST_F(HarvestCli, ExportsEveryFormatThatOtherProgramsReadBack) {
     SKIP_WITHOUT_PYTHON_MODULE("vobject", "python3-vobject");
     SKIP_WITHOUT_PYTHON_MODULE("icalendar", "python3-icalendar");
     const std::string out = out_.Path() + "all";
-    const CliRun run = Cli({"export", "0-sample-iphone", "--format", "html,csv,json,vcf,ics", "--out",
-                         out});
+    const CliRun run =
+        Cli({"export", "0-sample-iphone", "--format", "html,csv,json,vcf,ics", "--out", out});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.err.empty()) << "no terminal, no progress bar: " << run.err;
     EXPECT_NE(run.out.find("Items written to the folder: "), std::string::npos) << run.out;
@@ -286,7 +294,8 @@ TEST_F(HarvestCli, ExportsEveryFormatThatOtherProgramsReadBack) {
     EXPECT_EQ(cards.Size(), static_cast<rapidjson::SizeType>(counts_.contacts));
     EXPECT_STREQ(cards[0]["fn"].GetString(), "Anna Berg");
 
-    const rapidjson::Document events = ReadFileBack(kICalendarReader, out + "/Calendar/Calendar.ics");
+    const rapidjson::Document events =
+        ReadFileBack(kICalendarReader, out + "/Calendar/Calendar.ics");
     ASSERT_TRUE(events.IsArray());
     EXPECT_EQ(events.Size(), static_cast<rapidjson::SizeType>(counts_.calendar));
     const rapidjson::Document todos =
@@ -331,9 +340,9 @@ TEST_F(HarvestCli, ExportsEveryFormatThatOtherProgramsReadBack) {
     for (const auto& file : record["files"].GetArray()) {
         recorded.insert(file["file"].GetString());
     }
-    for (const char* file : {"Contacts/Contacts.html", "Contacts/Contacts.vcf",
-                             "Contacts/Contacts.csv", "Contacts/Contacts.json",
-                             "Calendar/Calendar.ics", "Reminders/Reminders.ics"}) {
+    for (const char* file :
+         {"Contacts/Contacts.html", "Contacts/Contacts.vcf", "Contacts/Contacts.csv",
+          "Contacts/Contacts.json", "Calendar/Calendar.ics", "Reminders/Reminders.ics"}) {
         EXPECT_EQ(recorded.count(file), 1u) << file;
     }
     bool contactFormats = false;
@@ -356,27 +365,27 @@ TEST_F(HarvestCli, ExportsEveryFormatThatOtherProgramsReadBack) {
 
     // The same backup gives the same UIDs on the next run.
     const std::string again = out_.Path() + "again";
-    ASSERT_EQ(Cli({"export", "0-sample-iphone", "--kinds", "calendar", "--format", "ics", "--out",
-                   again})
-                  .status,
-              0);
+    ASSERT_EQ(
+        Cli({"export", "0-sample-iphone", "--kinds", "calendar", "--format", "ics", "--out", again})
+            .status,
+        0);
     const rapidjson::Document second =
         ReadFileBack(kICalendarReader, again + "/Calendar/Calendar.ics");
     ASSERT_EQ(second.Size(), events.Size());
     for (rapidjson::SizeType i = 0; i < events.Size(); ++i) {
         EXPECT_STREQ(second[i]["uid"].GetString(), events[i]["uid"].GetString());
     }
-    EXPECT_EQ(FilesBelow(again), (std::vector<std::string>{"Calendar/Calendar.ics", "index.html",
-                                                           "recovery.json"}));
+    EXPECT_EQ(FilesBelow(again),
+              (std::vector<std::string>{"Calendar/Calendar.ics", "index.html", "recovery.json"}));
 }
 
 TEST_F(HarvestCli, ExportsPagesByDefaultAndMediaAsTheyAre) {
     const std::string out = out_.Path() + "pages";
-    const CliRun run = Cli({"export", "0-sample-iphone", "--kinds", "notes,contacts,camera-roll",
-                         "--out", out});
+    const CliRun run =
+        Cli({"export", "0-sample-iphone", "--kinds", "notes,contacts,camera-roll", "--out", out});
     ASSERT_EQ(run.status, 0) << run.err;
-    std::vector<std::string> expected = {"Contacts/Contacts.html", "Notes/Notes.html",
-                                         "index.html", "recovery.json"};
+    std::vector<std::string> expected = {"Contacts/Contacts.html", "Notes/Notes.html", "index.html",
+                                         "recovery.json"};
     const std::vector<std::string> files = FilesBelow(out);
     int copies = 0;
     for (const std::string& file : files) {
@@ -434,7 +443,10 @@ TEST_F(HarvestCli, OpensAnEncryptedBackupWithItsPasswordOnly) {
          {},
          2,
          "password file"},
-        {"no password and no terminal", {"show", "1-encrypted-ipad", "notes"}, {}, 2,
+        {"no password and no terminal",
+         {"show", "1-encrypted-ipad", "notes"},
+         {},
+         2,
          "HARVEST_PASSWORD"},
     };
     for (const Case& c : cases) {
@@ -476,7 +488,9 @@ TEST_F(HarvestCli, TellsBadInputInOneLineWithItsStatus) {
          {"export", "0-sample-iphone", "--kinds", "notes,faxes", "--out", out},
          2,
          "faxes"},
-        {"unknown format", {"export", "0-sample-iphone", "--format", "pdf", "--out", out}, 2,
+        {"unknown format",
+         {"export", "0-sample-iphone", "--format", "pdf", "--out", out},
+         2,
          "pdf"},
         {"no format asked applies",
          {"export", "0-sample-iphone", "--kinds", "call-history", "--format", "vcf", "--out", out},
@@ -508,9 +522,9 @@ TEST_F(HarvestCli, AFullDiskLeavesOnlyWholeFilesAndSaysSo) {
     const std::string out = out_.Path() + "full";
     RunOptions full;
     full.fileSizeLimit = 24 * 1024;
-    const CliRun run = Cli({"export", "0-sample-iphone", "--kinds", "camera-roll,contacts", "--format",
-                         "html,vcf", "--out", out},
-                        full);
+    const CliRun run = Cli({"export", "0-sample-iphone", "--kinds", "camera-roll,contacts",
+                            "--format", "html,vcf", "--out", out},
+                           full);
     EXPECT_EQ(run.status, 1);
     ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_NE(run.err.find("no space left"), std::string::npos) << run.err;

@@ -18,12 +18,18 @@ TEST(RecoveryFormats, EachKindIsWrittenInTheFormatsThatFitIt) {
     };
     const unsigned table = kFormatHtml | kFormatCsv | kFormatJson;
     const Case cases[] = {
-        {kKindCallHistory, table},       {kKindContacts, table | kFormatVcf},
-        {kKindMessages, table},          {kKindAttachments, 0},
-        {kKindNotes, table},             {kKindSafari, table},
-        {kKindCalendar, table | kFormatIcs}, {kKindReminders, table | kFormatIcs},
-        {kKindVoiceMemos, 0},            {kKindCameraRoll, 0},
-        {kKindPhotos, 0},                {kKindCount, 0},
+        {kKindCallHistory, table},
+        {kKindContacts, table | kFormatVcf},
+        {kKindMessages, table},
+        {kKindAttachments, 0},
+        {kKindNotes, table},
+        {kKindSafari, table},
+        {kKindCalendar, table | kFormatIcs},
+        {kKindReminders, table | kFormatIcs},
+        {kKindVoiceMemos, 0},
+        {kKindCameraRoll, 0},
+        {kKindPhotos, 0},
+        {kKindCount, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FormatsOfKind(c.kind, kEveryFormat), c.formats) << "kind " << c.kind;
