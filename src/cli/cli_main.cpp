@@ -79,8 +79,8 @@ bool KindCodeOf(const std::string& text, uint32_t* code) {
             return true;
         }
     }
-    // The attachments of messages, by what they are.
-    if (text == "message-attachments" || text == "attachments") {
+    // The attachments of messages, by what they are and by their older label.
+    if (text == "message-attachments" || text == "sms-attachments" || text == "attachments") {
         *code = kKindAttachments;
         return true;
     }

@@ -42,8 +42,9 @@ struct RunOptions {
 };
 
 // Runs harvest-cli with `arguments` in a session of its own (no terminal), in English unless
-// the options say otherwise, with settings of its own.
-CliRun RunCli(const std::vector<std::string>& arguments, const RunOptions& options = {}) {
+// the options say otherwise, with settings of its own; in `workingFolder` when one is given.
+CliRun RunCli(const std::vector<std::string>& arguments, const RunOptions& options = {},
+              const std::string& workingFolder = std::string()) {
     static fixture::TempDir settings;
     fixture::TempDir capture;
     const std::string outPath = capture.Path() + "out";
@@ -51,6 +52,9 @@ CliRun RunCli(const std::vector<std::string>& arguments, const RunOptions& optio
     const pid_t child = fork();
     if (child == 0) {
         setsid();
+        if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) {
+            _exit(126);
+        }
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int none = open("/dev/null", O_RDONLY);
@@ -62,6 +66,8 @@ CliRun RunCli(const std::vector<std::string>& arguments, const RunOptions& optio
         unsetenv("HARVEST_PASSWORD");
         setenv("LANG", "C.UTF-8", 1);
         setenv("XDG_CONFIG_HOME", settings.Path().c_str(), 1);
+        // The machine's own backups stay out of the tests.
+        setenv("XDG_DATA_HOME", (settings.Path() + "no-data").c_str(), 1);
         for (const auto& variable : options.environment) {
             setenv(variable.first.c_str(), variable.second.c_str(), 1);
         }
@@ -270,6 +276,14 @@ TEST_F(HarvestCli, ShowsKindsByNameOrNumberOfABackupByFolderSerialOrPath) {
         }
         EXPECT_NE(run.out.find(c.seen), std::string::npos) << run.out;
     }
+
+    // A folder name that is no backup of the root, but a folder where the program starts.
+    const CliRun relative = RunCli({"show", "2-unnamed", "sms-attachments"}, {}, Root());
+    EXPECT_EQ(relative.status, 0) << relative.err;
+    EXPECT_EQ(Lines(relative.out).at(0).rfind("Sms Attachments: ", 0) == 0 ||
+                  Lines(relative.out).at(0).rfind("Message Attachments: ", 0) == 0,
+              true)
+        << relative.out;
 
     const CliRun json = Cli({"show", "0-sample-iphone", "notes", "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
