@@ -280,10 +280,7 @@ TEST_F(HarvestCli, ShowsKindsByNameOrNumberOfABackupByFolderSerialOrPath) {
     // A folder name that is no backup of the root, but a folder where the program starts.
     const CliRun relative = RunCli({"show", "2-unnamed", "sms-attachments"}, {}, Root());
     EXPECT_EQ(relative.status, 0) << relative.err;
-    EXPECT_EQ(Lines(relative.out).at(0).rfind("Sms Attachments: ", 0) == 0 ||
-                  Lines(relative.out).at(0).rfind("Message Attachments: ", 0) == 0,
-              true)
-        << relative.out;
+    EXPECT_EQ(Lines(relative.out).at(0).rfind("SMS Attachments: ", 0), 0u) << relative.out;
 
     const CliRun json = Cli({"show", "0-sample-iphone", "notes", "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
@@ -340,9 +337,15 @@ TEST_F(HarvestCli, ExportsEveryFormatThatOtherProgramsReadBack) {
         ReadFileBack(kJsonEcho, out + "/Call History/Call History.json");
     ASSERT_TRUE(calls.IsArray());
     ASSERT_EQ(calls.Size(), static_cast<rapidjson::SizeType>(counts_.calls));
-    for (const char* key : {"Name", "Phone Number", "Date Time", "Type", "Duration"}) {
+    for (const char* key : {"Name", "Phone Number", "Type", "Duration"}) {
         EXPECT_TRUE(calls[0].HasMember(key)) << key;
     }
+    // The date's title names the time zone the dates are given in.
+    bool dated = false;
+    for (const auto& member : calls[0].GetObject()) {
+        dated = dated || std::string(member.name.GetString()).rfind("Date Time (", 0) == 0;
+    }
+    EXPECT_TRUE(dated) << "a \"Date Time (zone)\" key";
     const rapidjson::Document callsCsv =
         ReadFileBack(kCsvReader, out + "/Call History/Call History.csv");
     EXPECT_EQ(callsCsv["rows"].Size(), calls.Size());
