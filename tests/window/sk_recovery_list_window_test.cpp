@@ -102,13 +102,28 @@ TEST_F(ListScreenTest, ShowsOneRowPerBackupAndHandsOverTheChosenOne) {
     Show();
     PelGrid* grid = screen_->GetGrid();
     ASSERT_EQ(grid->GetNumberRows(), 3);
-    EXPECT_EQ(grid->GetNumberCols(), 3);
-    EXPECT_EQ(grid->GetCellValue(0, 2), "F2LT0001");
-    EXPECT_EQ(grid->GetCellValue(2, 2), "C8QH0003");
-    EXPECT_FALSE(grid->GetCellValue(0, 1).empty()) << "the backup date";
+    ASSERT_EQ(grid->GetNumberCols(), 6);
+    // Name, model, software version (from Info.plist), date, serial number, encryption.
+    const std::vector<wxString> titles = {"Device Name", "Model",         "Software",
+                                          "Backup Date", "Serial Number", "Encryption"};
+    for (int col = 0; col < 6; ++col) {
+        EXPECT_EQ(grid->GetColLabelValue(col), titles[static_cast<size_t>(col)]);
+    }
+    EXPECT_EQ(grid->GetCellValue(0, 0), "Anna's iPhone");
+    EXPECT_FALSE(grid->GetCellValue(0, 1).empty()) << "the model";
+    EXPECT_EQ(grid->GetCellValue(0, 1), screen_->GetBackup(0)->model);
+    EXPECT_FALSE(grid->GetCellValue(0, 2).empty()) << "the software version";
+    EXPECT_EQ(grid->GetCellValue(0, 2), screen_->GetBackup(0)->softwareVersion);
+    EXPECT_FALSE(grid->GetCellValue(0, 3).empty()) << "the backup date";
+    EXPECT_EQ(grid->GetCellValue(0, 4), "F2LT0001");
+    EXPECT_EQ(grid->GetCellValue(2, 4), "C8QH0003");
+    EXPECT_EQ(grid->GetCellValue(2, 0), "") << "a backup without a device name";
+    // Only the encrypted backup shows the closed padlock with its word.
     for (int row = 0; row < 3; ++row) {
-        EXPECT_NE(dynamic_cast<SkPdfItemGridCellRenderer*>(grid->PeekCellRenderer(row, 0)),
-                  nullptr);
+        EXPECT_EQ(dynamic_cast<SkPdfItemGridCellRenderer*>(grid->PeekCellRenderer(row, 5)) !=
+                      nullptr,
+                  row == 1)
+            << row;
         EXPECT_TRUE(grid->IsReadOnly(row, 1));
     }
     EXPECT_EQ(screen_->GetBackup(2)->deviceName, "") << "a backup without a device name";
@@ -181,7 +196,7 @@ TEST_F(ListScreenTest, PaintsAndAnswersWhileLargeBackupsAreListedInTheReadersOrd
     for (int row = 0; row < 4; ++row) {
         EXPECT_EQ(screen_->GetBackup(static_cast<size_t>(row))->deviceName,
                   "Large " + std::to_string(row));
-        EXPECT_EQ(screen_->GetGrid()->GetCellValue(row, 2), "L" + std::to_string(row));
+        EXPECT_EQ(screen_->GetGrid()->GetCellValue(row, 4), "L" + std::to_string(row));
     }
 }
 
@@ -203,11 +218,11 @@ TEST_F(ListScreenTest, UnreadableBackupIsListedWithItsReason) {
     Show();
     PelGrid* grid = screen_->GetGrid();
     ASSERT_EQ(grid->GetNumberRows(), 2) << "the unreadable backup is not dropped";
-    EXPECT_EQ(grid->GetCellValue(1, 2), "F2LT0002");
-    const wxString said = grid->GetCellValue(1, 1);
+    EXPECT_EQ(grid->GetCellValue(1, 4), "F2LT0002");
+    const wxString said = grid->GetCellValue(1, 3);
     EXPECT_TRUE(said.StartsWith("Unreadable: ")) << said;
     EXPECT_GT(said.length(), wxString("Unreadable: ").length()) << "with the reader's reason";
-    EXPECT_FALSE(grid->GetCellValue(0, 1).StartsWith("Unreadable")) << "the readable one";
+    EXPECT_FALSE(grid->GetCellValue(0, 3).StartsWith("Unreadable")) << "the readable one";
 
     ClickCell(grid, 1, 2);
     StartScan();
@@ -222,7 +237,7 @@ TEST_F(ListScreenTest, MachineWithoutBackupsShowsAnEmptyGrid) {
     Show();
     Pump(100);
     EXPECT_EQ(screen_->GetGrid()->GetNumberRows(), 0);
-    EXPECT_EQ(screen_->GetGrid()->GetNumberCols(), 3);
+    EXPECT_EQ(screen_->GetGrid()->GetNumberCols(), 6);
     DialogRecorder& dialogs = dialogs_;
     StartScan();
     EXPECT_TRUE(dialogs.messages.empty());

@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include "common/image_util.h"
+#include "common/string_util.h"
 #include "domain/domain_ib.h"
 #include "domain/kind_obj.h"
 #include "window/base/pel_grid.h"
@@ -18,7 +19,10 @@
 
 namespace {
 
-constexpr int kColumnWidths[] = {290, 170, 138};
+// Device name, model, software version, backup date, serial number, encryption.
+constexpr int kColumnWidths[] = {220, 112, 80, 150, 132, 130};
+constexpr int kColumnCount = 6;
+enum { kNameColumn = 0, kModelColumn, kVersionColumn, kDateColumn, kSerialColumn, kLockColumn };
 
 int PointSize(const SkinEntry* entry) {
     return entry != nullptr ? entry->height : 0;
@@ -65,8 +69,8 @@ bool SkRecoveryListWindow::Create(wxBitmap* background, wxWindow* parent, wxWind
     grid_->Create(this, wxID_ANY, wxPoint(rect.x, rect.y), wxSize(rect.width, rect.height),
                   wxWANTS_CHARS, wxGridNameStr);
     SetUpRowGrid(grid_, ArialFont(SkinValue("/face/listwindow/grid-label").height));
-    grid_->AppendCols(3);
-    for (int col = 0; col < 3; ++col) {
+    grid_->AppendCols(kColumnCount);
+    for (int col = 0; col < kColumnCount; ++col) {
         grid_->SetColumn(col, wxString(), kColumnWidths[col]);
     }
     grid_->SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
@@ -85,9 +89,15 @@ bool SkRecoveryListWindow::Create(wxBitmap* background, wxWindow* parent, wxWind
 }
 
 void SkRecoveryListWindow::RefreshLabels() {
-    grid_->SetColLabelValue(0, _("Device Name"));
-    grid_->SetColLabelValue(1, _("Backup Date"));
-    grid_->SetColLabelValue(2, _("Serial Number"));
+    grid_->SetColLabelValue(kNameColumn, _("Device Name"));
+    grid_->SetColLabelValue(kModelColumn, _("Model"));
+    grid_->SetColLabelValue(kVersionColumn, _("Software"));
+    grid_->SetColLabelValue(kDateColumn, _("Backup Date"));
+    grid_->SetColLabelValue(kSerialColumn, _("Serial Number"));
+    grid_->SetColLabelValue(kLockColumn, _("Encryption"));
+    for (int row = 0; row < grid_->GetNumberRows(); ++row) {
+        LabelLockCell(row);
+    }
     scan_button_->SetText(_("Start Scan"), BigButtonFont());
 }
 
@@ -137,8 +147,8 @@ void SkRecoveryListWindow::OnBackupsListed(wxThreadEvent& event) {
     }
     grid_->BeginBatch();
     for (std::unique_ptr<harvest::Device>& device : *devices) {
-        AppendBackupRow(*device);
         backups_.push_back(std::move(device));
+        AppendBackupRow(*backups_.back());
     }
     grid_->EndBatch();
 }
@@ -146,11 +156,6 @@ void SkRecoveryListWindow::OnBackupsListed(wxThreadEvent& event) {
 void SkRecoveryListWindow::AppendBackupRow(const harvest::Device& device) {
     grid_->AppendRows(1, false);
     const int row = grid_->GetNumberRows() - 1;
-
-    auto* name = new SkPdfItemGridCellRenderer;
-    name->SetIconKind(device.isEncrypted != 0 ? 1 : 0);
-    name->SetText(device.deviceName);
-    grid_->SetCellRenderer(row, 0, name);
     // A backup the reader cannot read, or read only in part, says so where its date goes.
     wxString date = device.lastBackupDate;
     if (device.state == kBackupUnreadable) {
@@ -158,14 +163,32 @@ void SkRecoveryListWindow::AppendBackupRow(const harvest::Device& device) {
     } else if (device.state == kBackupDamaged) {
         date = (date.empty() ? wxString() : date + " ") + "(" + _("damaged") + ")";
     }
-    const wxString texts[] = {wxString(), date, device.serialNumber};
-    for (int col = 0; col < 3; ++col) {
+    const wxString texts[kColumnCount] = {
+        StringUtil::ShownText(device.deviceName),      StringUtil::ShownText(device.model),
+        StringUtil::ShownText(device.softwareVersion), date,
+        StringUtil::ShownText(device.serialNumber),    wxString()};
+    for (int col = 0; col < kColumnCount; ++col) {
         grid_->SetReadOnly(row, col);
         grid_->SetCellAlignment(row, col, wxALIGN_LEFT, wxALIGN_CENTRE);
-        if (col > 0) {
-            grid_->SetCellValue(row, col, texts[col]);
-        }
+        grid_->SetCellValue(row, col, texts[col]);
     }
+    if (device.isEncrypted != 0) {
+        grid_->SetCellRenderer(row, kLockColumn, new SkPdfItemGridCellRenderer);
+    }
+    LabelLockCell(row);
+}
+
+void SkRecoveryListWindow::LabelLockCell(int row) {
+    const harvest::Device* device = GetBackup(static_cast<size_t>(row));
+    auto* lock =
+        dynamic_cast<SkPdfItemGridCellRenderer*>(grid_->PeekCellRenderer(row, kLockColumn));
+    if (device == nullptr || lock == nullptr) {
+        return;
+    }
+    // The padlock says it in a picture, the word in the interface language. (The cell's
+    // value stays empty: the renderer would draw it over the padlock.)
+    lock->SetIconKind(SkPdfItemGridCellRenderer::kIconLocked);
+    lock->SetText(_("Encrypted"));
 }
 
 void SkRecoveryListWindow::OnPaint(wxPaintEvent& /*event*/) {

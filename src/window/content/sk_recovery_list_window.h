@@ -1,5 +1,6 @@
 // The backup list screen: two lines of explanation on the skin background, one grid row
-// per device backup found on the machine, and "Start Scan", which hands the chosen backup
+// per device backup found on the machine (name, model, software version, date, serial
+// number and whether it is encrypted), and "Start Scan", which hands the chosen backup
 // to the kind screen (an encrypted one once its password has opened it). The backups are
 // looked for by a task, so that the screen paints and answers while a machine with large
 // backups is scanned.
@@ -67,7 +68,11 @@ class SkRecoveryListWindow : public SkPictureScreen, public OrbObserver, public 
     void OnBackupsListed(wxThreadEvent& event);
 
   private:
+    // Appends the grid row of the device, which is already the last of backups_.
     void AppendBackupRow(const harvest::Device& device);
+    // Shows "Encrypted" beside the padlock of an encrypted backup's row, in the current
+    // language.
+    void LabelLockCell(int row);
     // Asks for the password of the encrypted backup in the password dialog until it opens
     // the backup or the user cancels; true when it is open.
     bool AskPassword(harvest::Device* device);
