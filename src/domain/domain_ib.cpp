@@ -106,6 +106,25 @@ std::vector<std::unique_ptr<Device>> DomainIB::OpenFolder(const std::string& fol
     return DevicesOf(OpenBackupFolder(folderPath.c_str()));
 }
 
+std::string DomainIB::BackupRoot() {
+    // The reader's rule; a test holds the two to the same folder.
+    std::string base;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') {
+        base = dataHome;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] == '\0') {
+            return std::string();
+        }
+        base = std::string(home) + "/.local/share";
+    }
+    while (!base.empty() && base.back() == '/') {
+        base.pop_back();
+    }
+    return base + "/Apple Computer/MobileSync/Backup/";
+}
+
 std::shared_ptr<RecordList> DomainIB::ConvertTree(uint32_t code, plist_t tree) {
     auto list = std::make_shared<RecordList>();
     const KindRow* kind = FindKind(code);

@@ -35,6 +35,11 @@ class DomainIB {
     // there is none. Like ListDevices, the records live until FreeService. Any thread.
     static std::vector<std::unique_ptr<Device>> OpenFolder(const std::string& folderPath);
 
+    // The folder where the reader looks for the backups of the machine, ending in "/"
+    // ($XDG_DATA_HOME when absolute, else ~/.local/share, then "Apple Computer/MobileSync/
+    // Backup/"); empty when neither can be had.
+    static std::string BackupRoot();
+
     // Scan task: queries `kinds` of the backup (the reader's record, which lives until the
     // process ends) in order and sends after each the thread event with the KindCode as id
     // and the new RecordList (possibly empty) as payload; stops when the task is cancelled.

@@ -85,6 +85,12 @@ class ListScreenTest : public ::testing::Test {
         ClickAt(button, wxPoint(button->GetSize().GetWidth() / 2, 10));
     }
 
+    void ClickBelowRows() {
+        PelGrid* grid = screen_->GetGrid();
+        const wxRect last = grid->CellToRect(grid->GetNumberRows() - 1, 0);
+        ClickAt(grid->GetGridWindow(), wxPoint(20, last.GetBottom() + 30));
+    }
+
     int ButtonRightMargin() const {
         return screen_->GetSize().GetWidth() - screen_->GetScanButton()->GetRect().GetRight() - 1;
     }
@@ -130,10 +136,16 @@ TEST_F(ListScreenTest, ShowsOneRowPerBackupAndHandsOverTheChosenOne) {
     EXPECT_EQ(ButtonRightMargin(), 10);
 
     DialogRecorder& dialogs = dialogs_;
-    // Nothing selected: nothing happens.
+    // Nothing selected: Start Scan says what to do; a click below the rows leaves none.
+    EXPECT_TRUE(grid->GetAllSelectedRows().empty());
     StartScan();
-    EXPECT_TRUE(dialogs.messages.empty());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], "Select a backup in the list first, then press Start Scan.");
     EXPECT_TRUE(kind_.values.empty());
+    dialogs.messages.clear();
+    ClickCell(grid, 2, 1);
+    ClickBelowRows();
+    EXPECT_TRUE(grid->GetAllSelectedRows().empty());
 
     // The encrypted backup: a click on any cell selects its row, and only the password dialog
     // comes (answered here without a password: the backup stays closed).
@@ -233,15 +245,88 @@ TEST_F(ListScreenTest, UnreadableBackupIsListedWithItsReason) {
     EXPECT_TRUE(kind_.values.empty());
 }
 
-TEST_F(ListScreenTest, MachineWithoutBackupsShowsAnEmptyGrid) {
-    Show();
+// No backup in the root: in place of the grid, where the program looked and how to open a
+// backup kept elsewhere, with the Open button under it; Start Scan says there is nothing.
+TEST_F(ListScreenTest, MachineWithoutBackupsSaysWhereItLookedAndOffersToOpenAFolder) {
+    ShowWithoutWaiting();
+    ASSERT_TRUE(PumpUntil([&] { return !screen_->GetEmptyText().empty(); }, 5));
+    EXPECT_EQ(SkRecoveryListWindow::BackupRootText(), root_.Path()) << "the reader's folder";
+    const wxString text = screen_->GetEmptyText();
+    EXPECT_TRUE(text.Contains(root_.Path())) << text;
+    EXPECT_TRUE(text.StartsWith("No backups were found")) << text;
+    EXPECT_FALSE(text.Contains("iTunes")) << "no other program is blamed";
+    EXPECT_FALSE(screen_->GetGrid()->IsShown());
+    SkWordButton* open = screen_->GetOpenButton();
+    EXPECT_TRUE(open->IsShown());
+    EXPECT_EQ(open->GetText(), wxString::FromUTF8("Open a backup folder\xE2\x80\xA6"));
+    const SkinEntry* box = GetSkinEntry("/face/listwindow/empty-text");
+    ASSERT_NE(box, nullptr);
+    const wxRect area(box->x, box->y, box->width, box->height);
+    EXPECT_NEAR(open->GetRect().GetX() + open->GetSize().x / 2, area.x + area.width / 2, 1)
+        << "in the middle of the background's white box";
+    // Drawn where the grid would be.
     Pump(100);
-    EXPECT_EQ(screen_->GetGrid()->GetNumberRows(), 0);
-    EXPECT_EQ(screen_->GetGrid()->GetNumberCols(), 6);
-    DialogRecorder& dialogs = dialogs_;
+    const wxImage text_place = gui_test::GrabScreen(wxRect(
+        screen_->ClientToScreen(wxPoint(area.x, area.y + area.height / 2 - 70)),
+        wxSize(area.width, 64)));
+    int ink = 0;
+    for (int y = 0; y < text_place.GetHeight(); ++y) {
+        for (int x = 0; x < text_place.GetWidth(); ++x) {
+            const wxColour pixel = gui_test::PixelAt(text_place, x, y);
+            ink += pixel.Red() + pixel.Green() + pixel.Blue() < 400 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, 200) << "the text is drawn";
+
     StartScan();
-    EXPECT_TRUE(dialogs.messages.empty());
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0], "There is no backup to scan: open a backup folder first.");
     EXPECT_TRUE(kind_.values.empty());
+}
+
+// A folder outside the root joins the list, selected, and opens like any other; the same
+// folder again selects its row; a folder that is no backup is told.
+TEST_F(ListScreenTest, AFolderOpenedByItsPathJoinsTheListSelected) {
+    WriteBackups();
+    Show();
+    PelGrid* grid = screen_->GetGrid();
+    ASSERT_EQ(grid->GetNumberRows(), 3);
+    fixture::TempDir elsewhere;
+    fixture::BackupBuilder outside(elsewhere.Path(), "copied phone");
+    outside.DeviceName("Copied iPhone").SerialNumber("X0000009").Encrypted(true);
+    outside.AddFile("HomeDomain", "Library/Preferences/a.plist", "x");
+    outside.Write();
+
+    screen_->OpenFolder(wxString::FromUTF8(outside.Folder()));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 4; }, 5));
+    EXPECT_EQ(grid->GetCellValue(3, 0), "Copied iPhone");
+    EXPECT_EQ(grid->GetCellValue(3, 4), "X0000009");
+    EXPECT_EQ(grid->GetAllSelectedRows(), wxArrayInt(1, 3));
+    EXPECT_NE(dynamic_cast<SkPdfItemGridCellRenderer*>(grid->PeekCellRenderer(3, 5)), nullptr);
+    // Encrypted: Start Scan asks for its password, as for a backup of the root.
+    StartScan();
+    EXPECT_EQ(screen_->GetBackup(3)->isEncrypted, 1);
+    EXPECT_EQ(dialogs_.others, 1) << "the password dialog";
+
+    // Again, given without the final slash: its row is selected, no second row.
+    ClickCell(grid, 0, 1);
+    std::string again = outside.Folder();
+    again.pop_back();
+    screen_->OpenFolder(wxString::FromUTF8(again));
+    ASSERT_TRUE(PumpUntil([&] { return !screen_->IsOpening(); }, 5));
+    Pump(20);
+    EXPECT_EQ(grid->GetNumberRows(), 4);
+    EXPECT_EQ(grid->GetAllSelectedRows(), wxArrayInt(1, 3));
+
+    // Not a backup: said, and the list stays as it was.
+    fixture::WriteFile(elsewhere.Path() + "pictures/a.jpg", "x");
+    screen_->OpenFolder(wxString::FromUTF8(elsewhere.Path() + "pictures"));
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs_.messages.empty(); }, 5));
+    EXPECT_TRUE(dialogs_.messages[0].Contains("is not a backup folder")) << dialogs_.messages[0];
+    EXPECT_EQ(grid->GetNumberRows(), 4);
+
+    // The empty list's text goes once a folder has brought a backup.
+    EXPECT_TRUE(screen_->GetEmptyText().empty());
 }
 
 TEST_F(ListScreenTest, LanguageChangeRelabelsAndKeepsTheButtonAtTheEdge) {

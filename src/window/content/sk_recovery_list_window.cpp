@@ -1,7 +1,12 @@
 // The backup list screen.
 #include "window/content/sk_recovery_list_window.h"
 
+#include <cstring>
+
 #include <wx/dcclient.h>
+#include <wx/dirdlg.h>
+#include <wx/filefn.h>
+#include <wx/arrstr.h>
 #include <wx/intl.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
@@ -23,6 +28,41 @@ namespace {
 constexpr int kColumnWidths[] = {220, 112, 80, 150, 132, 130};
 constexpr int kColumnCount = 6;
 enum { kNameColumn = 0, kModelColumn, kVersionColumn, kDateColumn, kSerialColumn, kLockColumn };
+
+// The label of the Open button and the menu item; the ellipsis makes it a literal of UTF-8
+// bytes, read as such whatever the system's locale.
+const char* const kOpenFolderLabel = wxTRANSLATE("Open a backup folder…");
+
+// Space between the lines of the text shown in place of an empty list, and below it.
+constexpr int kEmptyLineGap = 6;
+constexpr int kEmptyButtonGap = 18;
+constexpr int kEmptyMargin = 16;
+
+// What the task that opens a chosen folder hands over: the folder as given and its backups.
+struct OpenedFolder {
+    wxString path;
+    std::vector<std::unique_ptr<harvest::Device>> devices;
+};
+
+// The words of `text` in lines no wider than `width` in the DC's font (a word wider than
+// that keeps a line of its own).
+wxArrayString WrapWords(wxDC& dc, const wxString& text, int width) {
+    wxArrayString lines;
+    wxString line;
+    for (const wxString& word : wxSplit(text, ' ', '\0')) {
+        const wxString longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && dc.GetTextExtent(longer).GetWidth() > width) {
+            lines.Add(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.empty()) {
+        lines.Add(line);
+    }
+    return lines;
+}
 
 int PointSize(const SkinEntry* entry) {
     return entry != nullptr ? entry->height : 0;
@@ -58,6 +98,8 @@ bool SkRecoveryListWindow::Create(wxBitmap* background, wxWindow* parent, wxWind
     Bind(wxEVT_PAINT, &SkRecoveryListWindow::OnPaint, this);
     Bind(wxEVT_BUTTON, &SkRecoveryListWindow::OnStartScan, this, kScanButtonId);
     Bind(wxEVT_THREAD, &SkRecoveryListWindow::OnBackupsListed, this, kEventBackupsListed);
+    Bind(wxEVT_THREAD, &SkRecoveryListWindow::OnFolderOpened, this, kEventFolderOpened);
+    Bind(wxEVT_BUTTON, &SkRecoveryListWindow::OnOpenButton, this, kOpenButtonId);
 
     description1_ = GetSkinEntry("/face/listwindow/description1");
     description2_ = GetSkinEntry("/face/listwindow/description2");
@@ -81,6 +123,12 @@ bool SkRecoveryListWindow::Create(wxBitmap* background, wxWindow* parent, wxWind
     DressBigButton(scan_button_, *background_);
     scan_button_->Bind(wxEVT_SIZE, &SkRecoveryListWindow::OnButtonSize, this);
 
+    // Beside the list: at the left end of the row of Start Scan, under the grid's left edge.
+    open_place_ = wxPoint(rect.x, place.y);
+    open_button_ = new SkWordButton;
+    open_button_->Create(this, kOpenButtonId, open_place_);
+    DressBigButton(open_button_, *background_);
+
     listed_ = false;
     Bind(wxEVT_IDLE, &SkRecoveryListWindow::OnIdle, this);
 
@@ -99,6 +147,37 @@ void SkRecoveryListWindow::RefreshLabels() {
         LabelLockCell(row);
     }
     scan_button_->SetText(_("Start Scan"), BigButtonFont());
+    open_button_->SetText(wxGetTranslation(wxString::FromUTF8(kOpenFolderLabel)), BigButtonFont());
+    ShowListOrEmptyText();
+}
+
+wxString SkRecoveryListWindow::BackupRootText() {
+    return wxString::FromUTF8(harvest::DomainIB::BackupRoot());
+}
+
+wxString SkRecoveryListWindow::GetEmptyText() const {
+    if (!list_arrived_ || !backups_.empty()) {
+        return wxString();
+    }
+    // Where it looked, and what to do about a backup kept anywhere else.
+    return _("No backups were found in the backup folder of this computer:") + "\n" +
+           StringUtil::ShownText(BackupRootText()) + "\n" +
+           _("A backup on another disk or copied from another computer opens from its folder.");
+}
+
+void SkRecoveryListWindow::ShowListOrEmptyText() {
+    const bool empty = !GetEmptyText().empty();
+    grid_->Show(!empty);
+    if (!empty) {
+        open_button_->Move(open_place_);
+    } else {
+        // Under the text, in the middle of its box.
+        const wxRect area = EmptyTextArea();
+        const wxSize button = open_button_->GetSize();
+        open_button_->Move(area.x + (area.width - button.GetWidth()) / 2,
+                           area.y + area.height / 2 + kEmptyButtonGap);
+    }
+    Refresh();
 }
 
 void SkRecoveryListWindow::UpdateLanguage() {
@@ -145,12 +224,92 @@ void SkRecoveryListWindow::OnBackupsListed(wxThreadEvent& event) {
     if (!devices) {
         return;
     }
+    list_arrived_ = true;
+    // Nothing is selected yet: the first arrow key selects the first backup.
+    AddDevices(*devices);
+    ShowListOrEmptyText();
+}
+
+std::vector<int> SkRecoveryListWindow::AddDevices(
+    std::vector<std::unique_ptr<harvest::Device>>& devices) {
+    std::vector<int> rows;
     grid_->BeginBatch();
-    for (std::unique_ptr<harvest::Device>& device : *devices) {
+    for (std::unique_ptr<harvest::Device>& device : devices) {
+        const char* folder = device->backup != nullptr ? device->backup->folderPath : nullptr;
+        int listed = -1;
+        for (size_t row = 0; folder != nullptr && row < backups_.size(); ++row) {
+            const BackupRecord* record = backups_[row]->backup;
+            if (record != nullptr && record->folderPath != nullptr &&
+                std::strcmp(record->folderPath, folder) == 0) {
+                listed = static_cast<int>(row);
+            }
+        }
+        if (listed >= 0) {
+            // Listed already (maybe opened in this run, maybe with its password): that row.
+            rows.push_back(listed);
+            continue;
+        }
         backups_.push_back(std::move(device));
         AppendBackupRow(*backups_.back());
+        rows.push_back(static_cast<int>(backups_.size()) - 1);
     }
     grid_->EndBatch();
+    return rows;
+}
+
+void SkRecoveryListWindow::SelectBackupRow(int row) {
+    if (row < 0 || row >= grid_->GetNumberRows()) {
+        return;
+    }
+    grid_->SetGridCursor(row, 0);
+    grid_->SelectRow(row);
+    grid_->MakeCellVisible(row, 0);
+}
+
+void SkRecoveryListWindow::OnOpenButton(wxCommandEvent& /*event*/) {
+    ChooseFolder();
+}
+
+void SkRecoveryListWindow::ChooseFolder() {
+    wxDirDialog dialog(wxGetTopLevelParent(this), _("Open a backup folder"), wxGetHomeDir(),
+                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    if (dialog.ShowModal() == wxID_OK) {
+        OpenFolder(dialog.GetPath());
+    }
+}
+
+void SkRecoveryListWindow::OpenFolder(const wxString& path) {
+    if (opening_.IsRunning()) {
+        wxBell();
+        return;
+    }
+    const std::string folder = path.utf8_string();
+    opening_ = StartTask(tasks_.Weak(), [path, folder](TaskControl& task) {
+        // Reading a large manifest takes a moment: the window answers meanwhile.
+        auto opened = std::make_shared<OpenedFolder>();
+        opened->path = path;
+        opened->devices = harvest::DomainIB::OpenFolder(folder);
+        QueueThreadEvent(task.Target(), kEventFolderOpened, std::move(opened));
+    });
+}
+
+void SkRecoveryListWindow::OnFolderOpened(wxThreadEvent& event) {
+    std::shared_ptr<OpenedFolder> opened = TakePayload<OpenedFolder>(event);
+    if (!opened) {
+        return;
+    }
+    if (opened->devices.empty()) {
+        ShowScreenMessage(wxString::Format(
+            _("\"%s\" is not a backup folder: a backup folder holds Info.plist, Manifest.plist "
+              "and Manifest.db or Manifest.mbdb."),
+            StringUtil::ShownText(opened->path)));
+        return;
+    }
+    const std::vector<int> rows = AddDevices(opened->devices);
+    ShowListOrEmptyText();
+    grid_->ClearSelection();
+    SelectBackupRow(rows.front());
+    grid_->SetFocus();
 }
 
 void SkRecoveryListWindow::AppendBackupRow(const harvest::Device& device) {
@@ -202,9 +361,34 @@ void SkRecoveryListWindow::OnPaint(wxPaintEvent& /*event*/) {
     dc.DrawText(_("Select an iTunes backup file of your iOS device below to scan."),
                 Position(description1_));
     dc.SetFont(ArialFont(PointSize(description2_font_)));
-    dc.DrawText(_("If your iOS device is not listed here, it may be because iTunes has not made "
-                  "backup for the device."),
+    dc.DrawText(_("A backup kept in another folder opens with the button below, or when its "
+                  "folder is dropped on this window."),
                 Position(description2_));
+
+    const wxString empty = GetEmptyText();
+    if (!empty.empty()) {
+        // In the white box of the background, centred lines above the Open button.
+        const wxRect area = EmptyTextArea();
+        dc.SetFont(first);
+        dc.SetTextForeground(wxColour(0x33, 0x41, 0x55));
+        wxArrayString lines;
+        for (const wxString& paragraph : wxSplit(empty, '\n', '\0')) {
+            for (const wxString& line : WrapWords(dc, paragraph, area.width - 2 * kEmptyMargin)) {
+                lines.Add(line);
+            }
+        }
+        int y = area.y + area.height / 2;
+        for (size_t i = lines.size(); i-- > 0;) {
+            const wxSize extent = dc.GetTextExtent(lines[i]);
+            y -= extent.GetHeight() + kEmptyLineGap;
+            dc.DrawText(lines[i], area.x + (area.width - extent.GetWidth()) / 2, y);
+        }
+    }
+}
+
+wxRect SkRecoveryListWindow::EmptyTextArea() const {
+    const SkinEntry* box = GetSkinEntry("/face/listwindow/empty-text");
+    return box != nullptr ? wxRect(box->x, box->y, box->width, box->height) : grid_->GetRect();
 }
 
 bool SkRecoveryListWindow::AskPassword(harvest::Device* device) {
@@ -242,6 +426,9 @@ bool SkRecoveryListWindow::AskPassword(harvest::Device* device) {
 void SkRecoveryListWindow::OnStartScan(wxCommandEvent& /*event*/) {
     const wxArrayInt rows = grid_->GetAllSelectedRows();
     if (rows.empty()) {
+        ShowScreenMessage(backups_.empty()
+                              ? _("There is no backup to scan: open a backup folder first.")
+                              : _("Select a backup in the list first, then press Start Scan."));
         return;
     }
     harvest::Device* device = GetBackup(static_cast<size_t>(rows[0]));

@@ -27,8 +27,8 @@ class Device;
 
 class SkRecoveryListWindow : public SkPictureScreen, public OrbObserver, public OrbSubject {
   public:
-    // Window id of the "Start Scan" button.
-    enum { kScanButtonId = 0 };
+    // Window ids of the "Start Scan" and "Open a backup folder…" buttons.
+    enum { kScanButtonId = 0, kOpenButtonId = 1 };
 
     SkRecoveryListWindow();
     ~SkRecoveryListWindow() override;
@@ -54,8 +54,23 @@ class SkRecoveryListWindow : public SkPictureScreen, public OrbObserver, public 
     // True while the backups are being looked for.
     bool IsListing() const { return listing_.IsRunning(); }
 
+    // Opens the backups of a folder anywhere on the machine (the folder itself, or the
+    // backups inside it) in a task: they join the list, the first of them selected; a backup
+    // already listed is selected instead. A folder that holds no backup is told in a message.
+    void OpenFolder(const wxString& path);
+    // Asks for a folder in the folder dialog and opens it.
+    void ChooseFolder();
+    // True while a folder is being opened.
+    bool IsOpening() const { return opening_.IsRunning(); }
+    // The folder where the backups of the machine are looked for (ending in "/").
+    static wxString BackupRootText();
+
     PelGrid* GetGrid() const { return grid_; }
     SkWordButton* GetScanButton() const { return scan_button_; }
+    SkWordButton* GetOpenButton() const { return open_button_; }
+    // The text shown in place of the grid when no backup is listed; empty while there are
+    // backups or they are still being looked for.
+    wxString GetEmptyText() const;
     // The backups in the order of the grid rows.
     size_t GetBackupCount() const { return backups_.size(); }
     harvest::Device* GetBackup(size_t row) const;
@@ -66,10 +81,22 @@ class SkRecoveryListWindow : public SkPictureScreen, public OrbObserver, public 
     void OnButtonSize(wxSizeEvent& event);
     void OnStartScan(wxCommandEvent& event);
     void OnBackupsListed(wxThreadEvent& event);
+    void OnFolderOpened(wxThreadEvent& event);
+    void OnOpenButton(wxCommandEvent& event);
 
   private:
     // Appends the grid row of the device, which is already the last of backups_.
     void AppendBackupRow(const harvest::Device& device);
+    // Adds the devices to the list; those of folders already listed are dropped. The rows of
+    // the devices kept and of those already listed come back, in order.
+    std::vector<int> AddDevices(std::vector<std::unique_ptr<harvest::Device>>& devices);
+    // Shows the grid with the Open button below it, or (no backup listed) the text of
+    // GetEmptyText with the Open button under it, where the grid is.
+    void ShowListOrEmptyText();
+    // Where the text of an empty list goes: the white box of the background.
+    wxRect EmptyTextArea() const;
+    // Selects the row, moves the grid's cursor there and scrolls it into view.
+    void SelectBackupRow(int row);
     // Shows "Encrypted" beside the padlock of an encrypted backup's row, in the current
     // language.
     void LabelLockCell(int row);
@@ -82,12 +109,18 @@ class SkRecoveryListWindow : public SkPictureScreen, public OrbObserver, public 
     std::vector<std::unique_ptr<harvest::Device>> backups_;
     PelGrid* grid_ = nullptr;
     bool listed_ = false;
+    // The scan of the machine has handed over its backups (maybe none).
+    bool list_arrived_ = false;
     SkWordButton* scan_button_ = nullptr;
+    SkWordButton* open_button_ = nullptr;
+    // Where the Open button sits below the grid.
+    wxPoint open_place_;
     const SkinEntry* description1_ = nullptr;
     const SkinEntry* description2_ = nullptr;
     const SkinEntry* description1_font_ = nullptr;
     const SkinEntry* description2_font_ = nullptr;
     TaskHandle listing_;
+    TaskHandle opening_;
     // The check of the last password given, which may outlive its dialog, what it answered,
     // and the backup it was for.
     TaskHandle unlocking_;
