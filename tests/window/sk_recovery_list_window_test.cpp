@@ -7,9 +7,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/uiaction.h>
 
 #include "common/paths.h"
 #include "common/language.h"
@@ -126,9 +130,9 @@ TEST_F(ListScreenTest, ShowsOneRowPerBackupAndHandsOverTheChosenOne) {
     EXPECT_EQ(grid->GetCellValue(2, 0), "") << "a backup without a device name";
     // Only the encrypted backup shows the closed padlock with its word.
     for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(dynamic_cast<SkPdfItemGridCellRenderer*>(grid->PeekCellRenderer(row, 5)) !=
-                      nullptr,
-                  row == 1)
+        EXPECT_EQ(
+            dynamic_cast<SkPdfItemGridCellRenderer*>(grid->PeekCellRenderer(row, 5)) != nullptr,
+            row == 1)
             << row;
         EXPECT_TRUE(grid->IsReadOnly(row, 1));
     }
@@ -266,9 +270,9 @@ TEST_F(ListScreenTest, MachineWithoutBackupsSaysWhereItLookedAndOffersToOpenAFol
         << "in the middle of the background's white box";
     // Drawn where the grid would be.
     Pump(100);
-    const wxImage text_place = gui_test::GrabScreen(wxRect(
-        screen_->ClientToScreen(wxPoint(area.x, area.y + area.height / 2 - 70)),
-        wxSize(area.width, 64)));
+    const wxImage text_place = gui_test::GrabScreen(
+        wxRect(screen_->ClientToScreen(wxPoint(area.x, area.y + area.height / 2 - 70)),
+               wxSize(area.width, 64)));
     int ink = 0;
     for (int y = 0; y < text_place.GetHeight(); ++y) {
         for (int x = 0; x < text_place.GetWidth(); ++x) {
@@ -327,6 +331,129 @@ TEST_F(ListScreenTest, AFolderOpenedByItsPathJoinsTheListSelected) {
 
     // The empty list's text goes once a folder has brought a backup.
     EXPECT_TRUE(screen_->GetEmptyText().empty());
+}
+
+// The list from the keyboard alone: arrows select rows, Tab goes round the list and the two
+// buttons, Enter in the list and Enter or Space on Start Scan open the backup; a double
+// click on a row opens it too.
+TEST_F(ListScreenTest, KeyboardAndDoubleClickOpenTheSelectedBackup) {
+    WriteBackups();
+    Show();
+    PelGrid* grid = screen_->GetGrid();
+    frame_->Raise();
+    Pump(100);
+    const auto listFocused = [&] {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus != nullptr && (focus == grid || focus->GetParent() == grid);
+    };
+    ASSERT_TRUE(listFocused()) << "the list has the focus";
+    wxUIActionSimulator input;
+    const auto press = [&](int key, int modifiers = wxMOD_NONE) {
+        input.Char(key, modifiers);
+        Pump(80);
+    };
+    const auto selected = [&] { return grid->GetAllSelectedRows(); };
+    press(WXK_DOWN);
+    EXPECT_EQ(selected(), wxArrayInt(1, 0)) << "the first arrow selects the first row";
+    press(WXK_DOWN);
+    press(WXK_DOWN);
+    EXPECT_EQ(selected(), wxArrayInt(1, 2));
+    press(WXK_UP);
+    EXPECT_EQ(selected(), wxArrayInt(1, 1));
+    press(WXK_UP);
+    EXPECT_EQ(selected(), wxArrayInt(1, 0));
+
+    // Tab: Start Scan, the Open button, the list again; Shift+Tab back. The selection stays.
+    press(WXK_TAB);
+    EXPECT_EQ(wxWindow::FindFocus(), screen_->GetScanButton());
+    press(WXK_TAB);
+    EXPECT_EQ(wxWindow::FindFocus(), screen_->GetOpenButton());
+    press(WXK_TAB);
+    EXPECT_TRUE(listFocused());
+    press(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_EQ(wxWindow::FindFocus(), screen_->GetOpenButton());
+    press(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_EQ(wxWindow::FindFocus(), screen_->GetScanButton());
+    EXPECT_EQ(selected(), wxArrayInt(1, 0));
+
+    // Space on the focused Start Scan opens the first backup.
+    press(WXK_SPACE);
+    ASSERT_EQ(kind_.values.size(), 1u);
+    EXPECT_EQ(kind_.values[0], reinterpret_cast<intptr_t>(screen_->GetBackup(0)));
+    EXPECT_FALSE(screen_->IsShown());
+
+    // Back: the list has the focus again, with its selection; Down and Enter open the next.
+    screen_->Update(nullptr, 0);
+    Pump(100);
+    EXPECT_TRUE(listFocused());
+    EXPECT_EQ(selected(), wxArrayInt(1, 0));
+    press(WXK_DOWN);
+    press(WXK_DOWN);
+    press(WXK_RETURN);
+    ASSERT_EQ(kind_.values.size(), 2u);
+    EXPECT_EQ(kind_.values[1], reinterpret_cast<intptr_t>(screen_->GetBackup(2)));
+
+    // A double click on the encrypted row: its password is asked for.
+    screen_->Update(nullptr, 0);
+    Pump(100);
+    grid->MakeCellVisible(1, 3);
+    wxRect cell = grid->CellToRect(1, 3);
+    grid->CalcScrolledPosition(cell.x, cell.y, &cell.x, &cell.y);
+    input.MouseMove(grid->GetGridWindow()->ClientToScreen(cell.GetPosition() + wxPoint(20, 18)));
+    Pump(50);
+    input.MouseDblClick();
+    ASSERT_TRUE(PumpUntil([&] { return dialogs_.others == 1; }, 5)) << "the password dialog";
+    EXPECT_EQ(selected(), wxArrayInt(1, 1));
+    // Enter on the Open button opens the folder dialog (answered here at once).
+    screen_->GetOpenButton()->SetFocus();
+    Pump(50);
+    press(WXK_RETURN);
+    EXPECT_EQ(dialogs_.others, 2) << "the folder dialog";
+}
+
+// The accessibility tree of the frame, as a screen reader reads it: "role:name" of every
+// object below the window's own.
+void DumpAccessible(AtkObject* object, int depth, std::vector<std::string>* out) {
+    if (object == nullptr || depth > 40) {
+        return;
+    }
+    const char* name = atk_object_get_name(object);
+    out->push_back(std::string(atk_role_get_name(atk_object_get_role(object))) + ":" +
+                   (name != nullptr ? name : ""));
+    for (int i = 0; i < atk_object_get_n_accessible_children(object); ++i) {
+        AtkObject* child = atk_object_ref_accessible_child(object, i);
+        DumpAccessible(child, depth + 1, out);
+        if (child != nullptr) {
+            g_object_unref(child);
+        }
+    }
+}
+
+TEST_F(ListScreenTest, ListAndButtonsCarryAccessibleNamesInTheLanguage) {
+    WriteBackups();
+    Show();
+    const auto dump = [&] {
+        std::vector<std::string> lines;
+        DumpAccessible(gtk_widget_get_accessible(static_cast<GtkWidget*>(frame_->GetHandle())), 0,
+                       &lines);
+        return lines;
+    };
+    const auto holds = [](const std::vector<std::string>& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    std::vector<std::string> tree = dump();
+    EXPECT_TRUE(holds(tree, "push button:Start Scan"));
+    EXPECT_TRUE(holds(tree, "push button:Open a backup folder\xE2\x80\xA6"));
+    EXPECT_TRUE(holds(tree, "table:Backups"));
+
+    std::unique_ptr<wxLocale> german(CreateLocale(89));
+    screen_->UpdateLanguage();
+    tree = dump();
+    EXPECT_TRUE(holds(tree, "push button:" + wxGetTranslation("Start Scan").utf8_string()));
+    EXPECT_FALSE(holds(tree, "push button:Start Scan")) << "relabelled";
+    german.reset();
+    std::unique_ptr<wxLocale> english(CreateLocale(58));
+    screen_->UpdateLanguage();
 }
 
 TEST_F(ListScreenTest, LanguageChangeRelabelsAndKeepsTheButtonAtTheEdge) {

@@ -1,6 +1,7 @@
 // The backup list screen.
 #include "window/content/sk_recovery_list_window.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <wx/dcclient.h>
@@ -15,6 +16,7 @@
 #include "common/string_util.h"
 #include "domain/domain_ib.h"
 #include "domain/kind_obj.h"
+#include "window/base/accessible_name.h"
 #include "window/base/pel_grid.h"
 #include "window/base/sk_pdf_item_grid_cell_renderer.h"
 #include "window/base/sk_word_button.h"
@@ -37,6 +39,8 @@ const char* const kOpenFolderLabel = wxTRANSLATE("Open a backup folder…");
 constexpr int kEmptyLineGap = 6;
 constexpr int kEmptyButtonGap = 18;
 constexpr int kEmptyMargin = 16;
+// Space between a focused button and its ring.
+constexpr int kFocusRingGap = 3;
 
 // What the task that opens a chosen folder hands over: the folder as given and its backups.
 struct OpenedFolder {
@@ -129,6 +133,16 @@ bool SkRecoveryListWindow::Create(wxBitmap* background, wxWindow* parent, wxWind
     open_button_->Create(this, kOpenButtonId, open_place_);
     DressBigButton(open_button_, *background_);
 
+    // The keyboard: arrows move the selection, Enter opens the selected backup, Tab goes
+    // from the list to the buttons and back; a double click opens a backup.
+    grid_->Bind(wxEVT_KEY_DOWN, &SkRecoveryListWindow::OnGridKey, this);
+    grid_->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &SkRecoveryListWindow::OnGridDoubleClick, this);
+    for (SkWordButton* button : {scan_button_, open_button_}) {
+        button->Bind(wxEVT_KEY_DOWN, &SkRecoveryListWindow::OnButtonKey, this);
+        button->Bind(wxEVT_SET_FOCUS, &SkRecoveryListWindow::OnButtonFocus, this);
+        button->Bind(wxEVT_KILL_FOCUS, &SkRecoveryListWindow::OnButtonFocus, this);
+    }
+
     listed_ = false;
     Bind(wxEVT_IDLE, &SkRecoveryListWindow::OnIdle, this);
 
@@ -148,6 +162,13 @@ void SkRecoveryListWindow::RefreshLabels() {
     }
     scan_button_->SetText(_("Start Scan"), BigButtonFont());
     open_button_->SetText(wxGetTranslation(wxString::FromUTF8(kOpenFolderLabel)), BigButtonFont());
+    // What a screen reader says: the buttons draw their labels themselves.
+    SetAccessibleName(scan_button_, scan_button_->GetText(), AccessibleRole::kPushButton);
+    SetAccessibleName(open_button_, open_button_->GetText(), AccessibleRole::kPushButton);
+    for (wxWindow* list : {static_cast<wxWindow*>(grid_), grid_->GetGridWindow()}) {
+        SetAccessibleName(list, _("Backups"), AccessibleRole::kTable,
+                          _("Arrow keys select a backup, Enter opens it."));
+    }
     ShowListOrEmptyText();
 }
 
@@ -188,6 +209,129 @@ void SkRecoveryListWindow::UpdateLanguage() {
 
 void SkRecoveryListWindow::Update(OrbSubject* /*subject*/, intptr_t /*value*/) {
     Show();
+    FocusFirst();
+}
+
+std::vector<wxWindow*> SkRecoveryListWindow::FocusOrder() const {
+    std::vector<wxWindow*> order;
+    if (grid_->IsShown()) {
+        order.push_back(grid_->GetGridWindow());
+    }
+    order.push_back(scan_button_);
+    order.push_back(open_button_);
+    return order;
+}
+
+void SkRecoveryListWindow::FocusFirst() {
+    if (IsShown()) {
+        FocusOrder().front()->SetFocus();
+    }
+}
+
+void SkRecoveryListWindow::MoveFocus(wxWindow* from, bool forward) {
+    const std::vector<wxWindow*> order = FocusOrder();
+    size_t at = 0;
+    while (at < order.size() && order[at] != from && order[at]->GetParent() != from) {
+        ++at;
+    }
+    const size_t count = order.size();
+    const size_t next = at >= count ? 0 : (forward ? at + 1 : at + count - 1) % count;
+    order[next]->SetFocus();
+}
+
+void SkRecoveryListWindow::OnGridKey(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_TAB) {
+        MoveFocus(grid_, !event.ShiftDown());
+        return;
+    }
+    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+        StartScan();
+        return;
+    }
+    const int rows = grid_->GetNumberRows();
+    const wxArrayInt selected = grid_->GetAllSelectedRows();
+    // The row the arrow keys start from: the selected one, else (nothing selected yet) none,
+    // so that the first arrow selects the first row rather than jump past it.
+    const int from = selected.empty() ? -1 : selected.front();
+    const int page = std::max(grid_->GetGridWindow()->GetClientSize().GetHeight() /
+                                  std::max(grid_->GetDefaultRowSize(), 1),
+                              1);
+    int to = 0;
+    switch (key) {
+        case WXK_DOWN:
+        case WXK_NUMPAD_DOWN:
+            to = from < 0 ? 0 : from + 1;
+            break;
+        case WXK_UP:
+        case WXK_NUMPAD_UP:
+            to = from < 0 ? 0 : from - 1;
+            break;
+        case WXK_PAGEDOWN:
+        case WXK_NUMPAD_PAGEDOWN:
+            to = from < 0 ? 0 : from + page;
+            break;
+        case WXK_PAGEUP:
+        case WXK_NUMPAD_PAGEUP:
+            to = from < 0 ? 0 : from - page;
+            break;
+        case WXK_HOME:
+        case WXK_NUMPAD_HOME:
+            to = 0;
+            break;
+        case WXK_END:
+        case WXK_NUMPAD_END:
+            to = rows - 1;
+            break;
+        default:
+            // Left and Right would move the grid's cursor along the row; the row is one item.
+            if (key != WXK_LEFT && key != WXK_RIGHT && key != WXK_NUMPAD_LEFT &&
+                key != WXK_NUMPAD_RIGHT) {
+                event.Skip();
+            }
+            return;
+    }
+    if (rows > 0) {
+        grid_->ClearSelection();
+        SelectBackupRow(std::min(std::max(to, 0), rows - 1));
+    }
+}
+
+void SkRecoveryListWindow::OnGridDoubleClick(wxGridEvent& event) {
+    const int row = event.GetRow();
+    if (row < 0 || row >= grid_->GetNumberRows()) {
+        return;
+    }
+    SelectBackupRow(row);
+    // After the click is done with: the password dialog may come.
+    CallAfter([this] { StartScan(); });
+}
+
+void SkRecoveryListWindow::OnButtonKey(wxKeyEvent& event) {
+    auto* button = dynamic_cast<SkWordButton*>(event.GetEventObject());
+    const int key = event.GetKeyCode();
+    if (button == nullptr) {
+        event.Skip();
+        return;
+    }
+    if (key == WXK_TAB) {
+        MoveFocus(button, !event.ShiftDown());
+    } else if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_SPACE ||
+               key == WXK_NUMPAD_SPACE) {
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+    } else {
+        event.Skip();
+    }
+}
+
+void SkRecoveryListWindow::OnButtonFocus(wxFocusEvent& event) {
+    event.Skip();
+    // The ring around the focused button is drawn by the screen, outside the button.
+    if (auto* button = dynamic_cast<wxWindow*>(event.GetEventObject())) {
+        RefreshRect(button->GetRect().Inflate(kFocusRingGap + 2), true);
+    }
 }
 
 harvest::Device* SkRecoveryListWindow::GetBackup(size_t row) const {
@@ -228,6 +372,7 @@ void SkRecoveryListWindow::OnBackupsListed(wxThreadEvent& event) {
     // Nothing is selected yet: the first arrow key selects the first backup.
     AddDevices(*devices);
     ShowListOrEmptyText();
+    FocusFirst();
 }
 
 std::vector<int> SkRecoveryListWindow::AddDevices(
@@ -365,6 +510,15 @@ void SkRecoveryListWindow::OnPaint(wxPaintEvent& /*event*/) {
                   "folder is dropped on this window."),
                 Position(description2_));
 
+    // The focused button carries a ring, so that the keyboard's place can be seen.
+    for (SkWordButton* button : {scan_button_, open_button_}) {
+        if (button->IsShown() && wxWindow::FindFocus() == button) {
+            dc.SetPen(wxPen(wxColour(0x1d, 0x4e, 0xd8), 2));
+            dc.SetBrush(*wxTRANSPARENT_BRUSH);
+            dc.DrawRoundedRectangle(button->GetRect().Inflate(kFocusRingGap), 6);
+        }
+    }
+
     const wxString empty = GetEmptyText();
     if (!empty.empty()) {
         // In the white box of the background, centred lines above the Open button.
@@ -424,6 +578,13 @@ bool SkRecoveryListWindow::AskPassword(harvest::Device* device) {
 }
 
 void SkRecoveryListWindow::OnStartScan(wxCommandEvent& /*event*/) {
+    StartScan();
+}
+
+void SkRecoveryListWindow::StartScan() {
+    if (!IsShown()) {
+        return;
+    }
     const wxArrayInt rows = grid_->GetAllSelectedRows();
     if (rows.empty()) {
         ShowScreenMessage(backups_.empty()

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include <wx/grid.h>
+
 #include "common/skin.h"
 #include "common/events.h"
 #include "common/orb_observer.h"
@@ -48,6 +50,15 @@ class SkRecoveryListWindow : public SkPictureScreen, public OrbObserver, public 
     void Update(OrbSubject* subject, intptr_t value) override;
     using SkPictureScreen::Update;
 
+    // Opens the selected backup on the kind screen (an encrypted one once its password is
+    // given); with nothing selected, says to select one. Start Scan, Enter in the list and a
+    // double click on a row do this.
+    void StartScan();
+    // Gives the keyboard focus to the list (to the buttons when there is no list).
+    void FocusFirst();
+    // The windows that Tab goes through, in order: the list's cells, Start Scan, Open.
+    std::vector<wxWindow*> FocusOrder() const;
+
     // Starts the task that lists the backups of the machine into the grid, once; the first
     // idle event does it. The rows come when the task is done, in the reader's order.
     void ListBackups();
@@ -82,6 +93,10 @@ class SkRecoveryListWindow : public SkPictureScreen, public OrbObserver, public 
     void OnStartScan(wxCommandEvent& event);
     void OnBackupsListed(wxThreadEvent& event);
     void OnFolderOpened(wxThreadEvent& event);
+    void OnGridKey(wxKeyEvent& event);
+    void OnGridDoubleClick(wxGridEvent& event);
+    void OnButtonKey(wxKeyEvent& event);
+    void OnButtonFocus(wxFocusEvent& event);
     void OnOpenButton(wxCommandEvent& event);
 
   private:
@@ -103,6 +118,9 @@ class SkRecoveryListWindow : public SkPictureScreen, public OrbObserver, public 
     // Asks for the password of the encrypted backup in the password dialog until it opens
     // the backup or the user cancels; true when it is open.
     bool AskPassword(harvest::Device* device);
+    // Moves the keyboard focus from `from` to the next window of FocusOrder (or the one
+    // before), round.
+    void MoveFocus(wxWindow* from, bool forward);
 
     // The screen lives as long as the program, and the devices with it: the kind screen
     // and its workers keep pointers to them.
