@@ -86,10 +86,12 @@ using DeviceList = std::vector<std::unique_ptr<harvest::Device>>;
 SkRecoveryListWindow::SkRecoveryListWindow() = default;
 
 SkRecoveryListWindow::~SkRecoveryListWindow() {
-    // The scan and a password check read the backup service, which may go right after this
+    // The scan, the opening of a folder and a password check read the backup service, which may go right after this
     // screen.
     listing_.Cancel();
     listing_.Wait();
+    opening_.Cancel();
+    opening_.Wait();
     unlocking_.Wait();
 }
 
