@@ -68,6 +68,10 @@ file(GLOB_RECURSE HARVEST_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURC
 if(HARVEST_WINDOW_SOURCES)
   add_library(harvest_window STATIC ${HARVEST_WINDOW_SOURCES})
   target_link_libraries(harvest_window PUBLIC harvest_lib)
+  # Accessible names of the owner-drawn controls go through GTK's ATK objects
+  # (wxAccessible is not built into Debian's wxWidgets).
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  target_link_libraries(harvest_window PUBLIC PkgConfig::GTK3)
 else()
   add_library(harvest_window INTERFACE)
   target_link_libraries(harvest_window INTERFACE harvest_lib)

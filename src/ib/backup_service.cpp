@@ -11,6 +11,7 @@
 #include <string>
 
 #include "backupcore.h"
+#include "ib/backup_records.h"
 #include "ib/backup_root.h"
 #include "kind/calendar/calendar.h"
 #include "kind/call/call_history.h"
@@ -56,7 +57,8 @@ char* DictStringCopy(plist_t dict, const char* key) {
 std::string InfoDateText(plist_t date) {
     double seconds = 0;
     if (!PlistDateSeconds(date, &seconds) || !std::isfinite(seconds) ||
-        seconds < static_cast<double>(INT32_MIN) || seconds >= static_cast<double>(INT32_MAX) + 1.0) {
+        seconds < static_cast<double>(INT32_MIN) ||
+        seconds >= static_cast<double>(INT32_MAX) + 1.0) {
         return std::string();
     }
     int32_t whole = 0;
@@ -155,34 +157,44 @@ void FreeRecord(BackupRecord* record) {
     std::free(record);
 }
 
-BackupRecord* ScanBackupsImpl() {
-    const std::string root = BackupRoot();
-    if (root.empty()) {
+}  // namespace
+
+bool IsBackupFolder(const std::string& folder) {
+    // A backup of either layout: Manifest.mbdb (device software up to 2016) or Manifest.db
+    // (since), beside the two property lists.
+    return HasManifest(folder) && HasEntry(folder + "Manifest.plist") &&
+           HasEntry(folder + "Info.plist");
+}
+
+BackupRecord* NewBackupRecord(const std::string& folder) {
+    auto* record = static_cast<BackupRecord*>(std::calloc(1, sizeof(BackupRecord)));
+    if (record == nullptr) {
         return nullptr;
     }
+    record->folderPath = CopyText(folder);
+    const std::string descriptionFault = ReadInfo(record, folder);
+    CreateKinds(record);
+    // A manifest that cannot be read leaves the backup listed as unreadable, with the
+    // reason, and nothing to find.
+    record->manifest = OpenManifest(folder, record->isEncrypted != 0).release();
+    if (record->manifest != nullptr && !descriptionFault.empty() &&
+        record->manifest->UnreadableReason().empty()) {
+        record->manifest->SetUnreadable(descriptionFault);
+    }
+    return record;
+}
+
+BackupRecord* ScanBackupFolders(const std::string& root) {
     BackupRecord* head = nullptr;
     BackupRecord* tail = nullptr;
     for (const std::string& name : ListFolders(root)) {
         const std::string folder = root + name + "/";
-        // A backup of either layout: Manifest.mbdb (device software up to 2016) or
-        // Manifest.db (since), beside the two property lists.
-        if (!HasManifest(folder) || !HasEntry(folder + "Manifest.plist") ||
-            !HasEntry(folder + "Info.plist")) {
+        if (!IsBackupFolder(folder)) {
             continue;
         }
-        auto* record = static_cast<BackupRecord*>(std::calloc(1, sizeof(BackupRecord)));
+        BackupRecord* record = NewBackupRecord(folder);
         if (record == nullptr) {
             break;
-        }
-        record->folderPath = CopyText(folder);
-        const std::string descriptionFault = ReadInfo(record, folder);
-        CreateKinds(record);
-        // A manifest that cannot be read leaves the backup listed as unreadable, with the
-        // reason, and nothing to find.
-        record->manifest = OpenManifest(folder, record->isEncrypted != 0).release();
-        if (record->manifest != nullptr && !descriptionFault.empty() &&
-            record->manifest->UnreadableReason().empty()) {
-            record->manifest->SetUnreadable(descriptionFault);
         }
         if (tail == nullptr) {
             head = record;
@@ -194,6 +206,33 @@ BackupRecord* ScanBackupsImpl() {
     return head;
 }
 
+int FreeBackupRecords(BackupRecord* first) {
+    while (first != nullptr) {
+        BackupRecord* next = first->next;
+        FreeRecord(first);
+        first = next;
+    }
+    return 0;
+}
+
+plist_t LoadBackupInfo(const std::string& folder) {
+    PlistPtr info;
+    if (!DescriptionFault(folder, "Info.plist", &info).empty()) {
+        return nullptr;
+    }
+    return info.release();
+}
+
+namespace {
+
+BackupRecord* ScanBackupsImpl() {
+    const std::string root = BackupRoot();
+    if (root.empty()) {
+        return nullptr;
+    }
+    return ScanBackupFolders(root);
+}
+
 BackupRecord* ScanBackups() {
     try {
         return ScanBackupsImpl();
@@ -203,12 +242,7 @@ BackupRecord* ScanBackups() {
 }
 
 int FreeBackupList(BackupRecord* first) {
-    while (first != nullptr) {
-        BackupRecord* next = first->next;
-        FreeRecord(first);
-        first = next;
-    }
-    return 0;
+    return FreeBackupRecords(first);
 }
 
 Kind* KindOf(BackupRecord* record, uint32_t code, int32_t* flag) {

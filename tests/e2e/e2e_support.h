@@ -347,9 +347,10 @@ inline Layout MeasureLayout() {
 class Program {
   public:
     // `extraEnv` ("NAME=value") is added to the program's environment, replacing the same
-    // names.
+    // names; `arguments` follow the program's name.
     Program(const std::string& dataHome, const std::string& home,
-            const std::vector<std::string>& extraEnv = {}) {
+            const std::vector<std::string>& extraEnv = {},
+            std::vector<std::string> arguments = {}) {
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
@@ -373,8 +374,12 @@ class Program {
         }
         envp.push_back(nullptr);
         char program[] = HARVEST_PROGRAM;
-        char* argv[] = {program, nullptr};
-        if (posix_spawn(&pid_, program, nullptr, nullptr, argv, envp.data()) != 0) {
+        std::vector<char*> argv{program};
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, program, nullptr, nullptr, argv.data(), envp.data()) != 0) {
             pid_ = -1;
         }
     }
