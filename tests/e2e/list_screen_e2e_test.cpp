@@ -84,8 +84,17 @@ bool WaitForFrame(Started* started) {
         return false;
     }
     started->frameId = WindowsNamed(title)[0];
-    started->origin = WindowRect(started->frameId).GetPosition();
-    return true;
+    // A frame just mapped may still be moved to its centred place (slowly on a busy machine):
+    // its origin counts once it holds still.
+    wxPoint last = WindowRect(started->frameId).GetPosition();
+    return WaitFor([&] {
+        Sleep(200);
+        const wxPoint now = WindowRect(started->frameId).GetPosition();
+        const bool still = now == last;
+        last = now;
+        started->origin = now;
+        return still;
+    });
 }
 
 // The kind screen is shown: its gauge is filled to the end.
