@@ -18,7 +18,6 @@ namespace cli {
 
 namespace {
 
-constexpr char kBackupBelowData[] = "/Apple Computer/MobileSync/Backup";
 // A password file is a line, not a document.
 constexpr off_t kPasswordFileLimit = 64 * 1024;
 
@@ -49,32 +48,6 @@ std::string WithSlash(std::string path) {
     return path;
 }
 
-std::string LastPart(std::string path) {
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Runs the scan with the data home pointing at `dataHome`, then puts it back.
-BackupRecord* ScanWithDataHome(DataRecoveryService* service, const std::string& dataHome) {
-    const char* before = std::getenv("XDG_DATA_HOME");
-    const std::string saved = before != nullptr ? before : "";
-    if (!dataHome.empty()) {
-        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    }
-    BackupRecord* list = service->ScanBackups();
-    if (!dataHome.empty()) {
-        if (before != nullptr) {
-            setenv("XDG_DATA_HOME", saved.c_str(), 1);
-        } else {
-            unsetenv("XDG_DATA_HOME");
-        }
-    }
-    return list;
-}
-
 }  // namespace
 
 BackupSet::BackupSet() : service_(CreateDataRecoveryService()) {}
@@ -84,24 +57,7 @@ void BackupSet::Release() {
     if (service_ != nullptr && list_ != nullptr) {
         service_->FreeBackupList(list_);
     }
-    if (!shim_.empty()) {
-        // Only what was made here: the links, then the folders, from the bottom up.
-        const std::string backupFolder = shim_ + kBackupBelowData;
-        struct stat info {};
-        if (lstat(backupFolder.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-            unlink(backupFolder.c_str());
-        } else if (!shimRoot_.empty()) {
-            unlink((backupFolder + "/" + LastPart(shimRoot_)).c_str());
-            rmdir(backupFolder.c_str());
-        }
-        rmdir((shim_ + "/Apple Computer/MobileSync").c_str());
-        rmdir((shim_ + "/Apple Computer").c_str());
-        rmdir(shim_.c_str());
-    }
     list_ = nullptr;
-    shim_.clear();
-    shimRoot_.clear();
-    realRoot_.clear();
 }
 
 BackupSet::~BackupSet() {
@@ -113,58 +69,41 @@ BackupSet::~BackupSet() {
 
 bool BackupSet::ScanRoot(const std::string& root) {
     Release();
-    if (root.empty()) {
-        return ScanBelow(std::string(), std::string());
-    }
-    const std::string real = Absolute(root);
-    if (real.empty() || !IsFolder(real)) {
+    if (service_ == nullptr) {
         return false;
     }
-    return ScanBelow(real, real);
+    if (root.empty()) {
+        list_ = service_->ScanBackups();
+    } else {
+        const std::string real = Absolute(root);
+        if (real.empty() || !IsFolder(real)) {
+            return false;
+        }
+        // Another root: the backups of its sub-folders (or the folder itself, when it is one).
+        list_ = OpenBackupFolder(real.c_str());
+    }
+    TakeRecords();
+    return true;
 }
 
 bool BackupSet::ScanFolder(const std::string& folder) {
     const std::string real = Absolute(folder);
-    if (real.empty() || !IsFolder(real) || real == "/") {
+    if (real.empty() || !IsFolder(real) || service_ == nullptr) {
         return false;
     }
     Release();
-    shimRoot_ = real;
-    return ScanBelow(std::string(), real.substr(0, real.rfind('/')));
+    list_ = OpenBackupFolder(real.c_str());
+    // Only the folder itself: a folder of backups names none of them.
+    if (list_ != nullptr && (list_->next != nullptr || list_->folderPath == nullptr ||
+                             Absolute(list_->folderPath) != real)) {
+        service_->FreeBackupList(list_);
+        list_ = nullptr;
+    }
+    TakeRecords();
+    return true;
 }
 
-bool BackupSet::ScanBelow(const std::string& root, const std::string& realRoot) {
-    if (service_ == nullptr) {
-        return false;
-    }
-    std::string dataHome;
-    if (!root.empty() || !shimRoot_.empty()) {
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp") +
-            "/harvest-cli-XXXXXX";
-        if (mkdtemp(&pattern[0]) == nullptr) {
-            return false;
-        }
-        shim_ = pattern;
-        dataHome = shim_;
-        const std::string backupFolder = shim_ + kBackupBelowData;
-        if (mkdir((shim_ + "/Apple Computer").c_str(), 0700) != 0 ||
-            mkdir((shim_ + "/Apple Computer/MobileSync").c_str(), 0700) != 0) {
-            return false;
-        }
-        if (!root.empty()) {
-            if (symlink(root.c_str(), backupFolder.c_str()) != 0) {
-                return false;
-            }
-        } else if (mkdir(backupFolder.c_str(), 0700) != 0 ||
-                   symlink(shimRoot_.c_str(), (backupFolder + "/" + LastPart(shimRoot_)).c_str()) !=
-                       0) {
-            return false;
-        }
-    }
-    realRoot_ = realRoot;
-    list_ = ScanWithDataHome(service_, dataHome);
+void BackupSet::TakeRecords() {
     for (BackupRecord* record = list_; record != nullptr; record = record->next) {
         auto device = std::make_unique<harvest::Device>();
         device->backup = record;
@@ -177,17 +116,12 @@ bool BackupSet::ScanBelow(const std::string& root, const std::string& realRoot) 
         device->stateReason = StringUtil::FromUtf8(reason);
         devices_.push_back(std::move(device));
     }
-    return true;
 }
 
 std::string BackupSet::FolderOf(const harvest::Device& device) const {
-    const std::string seen = device.backup != nullptr && device.backup->folderPath != nullptr
-                                 ? device.backup->folderPath
-                                 : "";
-    if (shim_.empty()) {
-        return seen;
-    }
-    return WithSlash(realRoot_) + LastPart(seen) + "/";
+    return device.backup != nullptr && device.backup->folderPath != nullptr
+               ? WithSlash(device.backup->folderPath)
+               : std::string();
 }
 
 std::string BackupSet::LayoutOf(const std::string& folder) {

@@ -52,18 +52,14 @@ class BackupSet {
     std::shared_ptr<harvest::RecordList> Load(harvest::Device& device, uint32_t code);
 
   private:
-    // Frees the records of the last scan and removes its folder of links.
+    // Frees the records of the last scan.
     void Release();
-    bool ScanBelow(const std::string& root, const std::string& realRoot);
+    // One device per record of the list.
+    void TakeRecords();
 
     DataRecoveryService* service_ = nullptr;
     BackupRecord* list_ = nullptr;
     std::vector<std::unique_ptr<harvest::Device>> devices_;
-    // The reader scans the folder of the data home: another root is shown to it through a
-    // private folder of links, removed at the end.
-    std::string shim_;
-    std::string shimRoot_;
-    std::string realRoot_;
 };
 
 // The password of an encrypted backup: from the file, else HARVEST_PASSWORD, else typed on

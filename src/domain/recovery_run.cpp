@@ -148,9 +148,11 @@ std::string UtcTimeText(time_t when) {
     return text;
 }
 
-// Info.plist of the backup, read without following a link; null when it cannot be read.
+// Info.plist of the backup, read without following a link and without waiting on a FIFO put
+// in its place; null when it cannot be read.
 plist_t ReadInfo(const std::string& folder) {
-    const int fd = open((folder + "Info.plist").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        open((folder + "Info.plist").c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return nullptr;
     }
