@@ -14,6 +14,7 @@
 #include <wx/string.h>
 
 #include "backupcore.h"
+#include "domain/item_order.h"
 #include "domain/kind_obj.h"
 
 namespace harvest {
@@ -25,13 +26,14 @@ enum class Presentation {
     kConversation,  // a list of threads beside the conversation view
 };
 
-// One column of a kind's list: its English title (the catalog key) and its width in pixels.
-// A column that fills takes what the others leave of the row: the row's width less
-// `width`, never less than 0.
+// One column of a kind's list: its English title (the catalog key), its width in pixels
+// and how its cells sort. A column that fills takes what the others leave of the row: the
+// row's width less `width`, never less than 0.
 struct ListColumn {
     const char* title;
     int width;
     bool fills = false;
+    SortBy sortBy = SortBy::kText;
 };
 
 // Rows of cells of UTF-8 text; the first row holds the column titles.
@@ -72,8 +74,6 @@ struct KindRow {
     // shown as a list, and cells give nothing for a record of another type.
     std::vector<ListColumn> columns;
     std::vector<wxString> (*cells)(const TavBase* record);
-    // Kinds with many rows repaint their list every 100 rows while it fills.
-    bool repaintsWhileFilling;
     // Recovery: a page for a text kind; for a media kind (page null), the file of a
     // record, false when the record is of another type.
     const PageRecovery* page;

@@ -113,7 +113,8 @@ void ConversationView::Clear() {
 }
 
 void ConversationView::OnThreadSelected(wxGridEvent& event) {
-    const int row = event.GetRow();
+    // Rows may be sorted or filtered: the row's record is the thread.
+    const int row = threads_.RecordOfRow(event.GetRow());
     if (row != shown_row_ && records_ && row >= 0) {
         if (const Sms* thread = records_->Get<Sms>(static_cast<size_t>(row))) {
             shown_row_ = row;

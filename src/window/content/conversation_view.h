@@ -38,6 +38,7 @@ class ConversationView : public ItemView {
     void Relabel() override { threads_.Relabel(); }
     void Clear() override;
     PelGrid* GetGrid() const override { return threads_.GetGrid(); }
+    ListView* GetListView() override { return &threads_; }
 
     SkKindMessageWindow* GetMessageView() const { return messages_; }
     // Lines a wheel notch scrolls.

@@ -14,6 +14,8 @@ class PelGrid;
 
 namespace harvest {
 
+class ListView;
+
 // What a view asks of the screen that holds it.
 class ItemViewHost {
   public:
@@ -44,6 +46,9 @@ class ItemView {
     virtual void Clear() = 0;
     // The grid that holds the items.
     virtual PelGrid* GetGrid() const = 0;
+    // The list of rows that a filter narrows and a search opens items in; null for a view
+    // without one.
+    virtual ListView* GetListView() { return nullptr; }
 };
 
 }  // namespace harvest

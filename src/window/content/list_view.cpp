@@ -1,13 +1,15 @@
 #include "window/content/list_view.h"
 
+#include <wx/dcclient.h>
 #include <wx/intl.h>
 #include <wx/settings.h>
 
-#include "common/string_util.h"
+#include "domain/item_order.h"
 #include "domain/kind_texts.h"
 #include "window/base/pel_grid.h"
-#include "window/base/sk_photo_check_cell_render.h"
 #include "window/base/skin_value.h"
+#include "window/content/item_cells.h"
+#include "window/content/item_table.h"
 #include "window/content/screen_common.h"
 
 namespace harvest {
@@ -17,11 +19,12 @@ namespace {
 // The grid has room for the kind with the most columns.
 constexpr int kListColumns = 11;
 constexpr int kListCellPoints = 9;
-// Rows appended between two repaints while a long list fills.
-constexpr size_t kRepaintEvery = 100;
+// Column titles high enough to click and to show the sort mark.
+constexpr int kTitleHeight = 20;
 
-SkPhotoCheckCellRender* CheckCell(PelGrid* grid, int row) {
-    return dynamic_cast<SkPhotoCheckCellRender*>(grid->PeekCellRenderer(row, 0));
+std::string InterfaceLocaleName() {
+    const wxLocale* locale = wxGetLocale();
+    return locale != nullptr ? locale->GetCanonicalName().ToStdString() : std::string();
 }
 
 }  // namespace
@@ -30,11 +33,22 @@ ListView::ListView(wxWindow* parent, const wxRect& rect) {
     grid_ = new PelGrid;
     grid_->Create(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(), wxWANTS_CHARS,
                   wxGridNameStr);
-    SetUpRowGrid(grid_, ArialFont(SkinValue("/face/kindwindow/grid-label").height));
+    table_ = new ItemTable(kListColumns);
+    grid_->SetTable(table_, true, wxGrid::wxGridSelectRows);
+    grid_->SetColLabelSize(kTitleHeight);
+    grid_->SetRowLabelSize(0);
+    grid_->SetDefaultRowSize(36);
+    grid_->SetLabelFont(ArialFont(SkinValue("/face/kindwindow/grid-label").height));
+    grid_->EnableEditing(false);
+    grid_->SetCellHighlightPenWidth(0);
+    grid_->DisableDragRowSize();
+    grid_->EnableDragColSize(true);
+    grid_->UseNativeColHeader(true);
+    grid_->SetSelectionBackground(SelectionBackground(true));
+    grid_->SetSelectionForeground(SelectionForeground(true));
     // The column widths are made for a compact face: a full date and time fits 130 pixels
     // in Arial at 9 points, not in the larger default font of GTK.
     grid_->SetDefaultCellFont(ArialFont(kListCellPoints));
-    grid_->AppendCols(kListColumns);
     for (int col = 0; col < kListColumns; ++col) {
         grid_->SetColumn(col, ".", 1);
     }
@@ -43,6 +57,9 @@ ListView::ListView(wxWindow* parent, const wxRect& rect) {
     // The second click of a quick pair arrives as a double click; it toggles again, as a
     // check box does.
     grid_->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &ListView::OnCellClick, this);
+    grid_->Bind(wxEVT_GRID_COL_SORT, &ListView::OnColSort, this);
+    grid_->GetGridWindow()->Bind(wxEVT_MOTION, &ListView::OnMotion, this);
+    grid_->Bind(wxEVT_KEY_DOWN, &ListView::OnKey, this);
     grid_->Hide();
 }
 
@@ -65,93 +82,149 @@ void ListView::SetColumns(const KindRow& kind) {
 }
 
 void ListView::Fill(const KindRow& kind, const std::shared_ptr<RecordList>& records) {
-    grid_->DeleteAllRows();
     kind_ = &kind;
+    grid_->UnsetSortingColumn();
+    grid_->ClearSelection();
     // Every column goes to width 0 first (left to right, so that no column starts beyond
     // the header's edge), then the kind's columns get theirs.
     grid_->HideColumnsFrom(0);
     SetColumns(kind);
-    if (!records || kind.cells == nullptr) {
-        return;
-    }
-    const size_t columnCount = kind.columns.size();
-    for (size_t i = 0; i < records->Size(); ++i) {
-        std::vector<wxString> texts = kind.cells(records->At(i));
-        // A row for every record, so that row and record positions stay equal.
-        texts.resize(columnCount);
-        AppendRow(texts);
-        if (kind.repaintsWhileFilling && i % kRepaintEvery == 0) {
-            grid_->Refresh();
-            grid_->Update();
-        }
-    }
-}
-
-void ListView::AppendRow(const std::vector<wxString>& texts) {
-    if (texts.empty()) {
-        return;
-    }
-    grid_->AppendRows(1, false);
-    const int row = grid_->GetNumberRows() - 1;
-
-    auto* check = new SkPhotoCheckCellRender;
-    check->SetText(texts[0]);
-    check->CentreCheckBox();
-    grid_->SetCellRenderer(row, 0, check);
-    grid_->SetReadOnly(row, 0);
-    grid_->SetCellValue(row, 0, " ");
-
-    for (size_t i = 1; i < texts.size(); ++i) {
-        const int col = static_cast<int>(i);
-        grid_->SetCellAlignment(row, col, wxALIGN_LEFT, wxALIGN_CENTRE);
-        grid_->SetReadOnly(row, col);
-        // A cell shows a bounded prefix: the grid measures its whole value on every paint.
-        grid_->SetCellValue(row, col,
-                            texts[i].empty() ? wxString(" ") : StringUtil::ShownText(texts[i]));
-    }
+    // One paint of the rows on screen: nothing is formatted for the rows out of sight.
+    table_->SetRecords(&kind, records);
+    tip_row_ = -1;
 }
 
 void ListView::OnCellClick(wxGridEvent& event) {
+    // Only the check box ticks; the rest of the row selects it.
     if (event.GetCol() == 0) {
-        if (SkPhotoCheckCellRender* check = CheckCell(grid_, event.GetRow())) {
-            check->Toggle();
+        int x = 0;
+        int y = 0;
+        grid_->CalcUnscrolledPosition(event.GetPosition().x - grid_->GetRowLabelSize(),
+                                      event.GetPosition().y - grid_->GetColLabelSize(), &x, &y);
+        wxRect box = CheckBoxRect(grid_, grid_->CellToRect(event.GetRow(), 0));
+        box.Inflate(2);
+        if (box.Contains(x, y)) {
+            table_->ToggleRow(event.GetRow());
             grid_->RefreshCell(event.GetRow(), 0);
         }
     }
     event.Skip();
 }
 
-void ListView::CheckAll(bool checked) {
-    for (int row = 0; row < grid_->GetNumberRows(); ++row) {
-        if (SkPhotoCheckCellRender* check = CheckCell(grid_, row)) {
-            check->SetChecked(checked);
+void ListView::OnKey(wxKeyEvent& event) {
+    // Space ticks the row with the cursor, as a click on its box does.
+    if (event.GetKeyCode() == WXK_SPACE && !event.HasAnyModifiers()) {
+        const int row = grid_->GetGridCursorRow();
+        if (row >= 0) {
+            table_->ToggleRow(row);
+            grid_->RefreshCell(row, 0);
+        }
+        return;
+    }
+    event.Skip();
+}
+
+void ListView::OnColSort(wxGridEvent& event) {
+    const int col = event.GetCol();
+    if (kind_ == nullptr || col < 0 || static_cast<size_t>(col) >= kind_->columns.size()) {
+        event.Veto();
+        return;
+    }
+    const bool ascending = grid_->IsSortingBy(col) ? !grid_->IsSortOrderAscending() : true;
+    const Collator collator(InterfaceLocaleName());
+    const std::vector<int32_t> selected = [&] {
+        std::vector<int32_t> records;
+        for (int row : grid_->GetSelectedRows()) {
+            records.push_back(table_->RecordOfRow(row));
+        }
+        return records;
+    }();
+    table_->Sort(col, ascending, kind_->columns[static_cast<size_t>(col)].sortBy, collator);
+    // The selection follows its records to their new rows.
+    grid_->ClearSelection();
+    for (int32_t record : selected) {
+        const int row = table_->RowOfRecord(record);
+        if (row >= 0) {
+            grid_->SelectRow(row, true);
         }
     }
+    // Handled: the grid marks the column's title with the order.
+}
+
+void ListView::OnMotion(wxMouseEvent& event) {
+    event.Skip();
+    int x = 0;
+    int y = 0;
+    grid_->CalcUnscrolledPosition(event.GetX(), event.GetY(), &x, &y);
+    const int row = grid_->YToRow(y);
+    const int col = grid_->XToCol(x);
+    if (row == tip_row_ && col == tip_col_) {
+        return;
+    }
+    tip_row_ = row;
+    tip_col_ = col;
+    wxWindow* cells = grid_->GetGridWindow();
+    if (row < 0 || col < 0) {
+        cells->UnsetToolTip();
+        return;
+    }
+    const wxString text = table_->CellText(row, col);
+    wxClientDC dc(cells);
+    dc.SetFont(grid_->GetDefaultCellFont());
+    bool cut = false;
+    FitText(dc, text, TextRoom(grid_, grid_->CellToRect(row, col), col).width, &cut);
+    if (cut) {
+        cells->SetToolTip(text);
+    } else {
+        cells->UnsetToolTip();
+    }
+}
+
+void ListView::CheckAll(bool checked) {
+    table_->TickShown(checked);
     grid_->Refresh();
 }
 
 void ListView::SetChecked(const std::vector<int32_t>& indices) {
-    for (int32_t row : indices) {
-        if (row < 0 || row >= grid_->GetNumberRows()) {
-            continue;
-        }
-        if (SkPhotoCheckCellRender* check = CheckCell(grid_, row)) {
-            check->SetChecked(true);
-        }
-    }
+    table_->SetTicked(indices);
     grid_->Refresh();
 }
 
 void ListView::CollectChecked(std::vector<int32_t>* indices) const {
-    if (indices == nullptr) {
-        return;
+    table_->CollectTicked(indices);
+}
+
+void ListView::Filter(const wxString& text) {
+    grid_->ClearSelection();
+    table_->Filter(text);
+    tip_row_ = -1;
+}
+
+size_t ListView::ShownCount() const {
+    return static_cast<size_t>(table_->GetNumberRows());
+}
+
+size_t ListView::RecordCount() const {
+    return table_->RecordCount();
+}
+
+int32_t ListView::RecordOfRow(int row) const {
+    return table_->RecordOfRow(row);
+}
+
+int ListView::RowOfRecord(int32_t record) const {
+    return table_->RowOfRecord(record);
+}
+
+bool ListView::SelectRecord(int32_t record) {
+    const int row = table_->RowOfRecord(record);
+    if (row < 0) {
+        return false;
     }
-    for (int row = 0; row < grid_->GetNumberRows(); ++row) {
-        const SkPhotoCheckCellRender* check = CheckCell(grid_, row);
-        if (check != nullptr && check->IsChecked()) {
-            indices->push_back(row);
-        }
-    }
+    grid_->SetGridCursor(row, 1);
+    grid_->SelectRow(row);
+    grid_->MakeCellVisible(row, 0);
+    return true;
 }
 
 void ListView::Relabel() {
@@ -161,8 +234,9 @@ void ListView::Relabel() {
 }
 
 void ListView::Clear() {
-    grid_->DeleteAllRows();
+    table_->Clear();
     kind_ = nullptr;
+    grid_->UnsetSortingColumn();
 }
 
 }  // namespace harvest

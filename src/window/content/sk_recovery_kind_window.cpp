@@ -313,21 +313,48 @@ void SkRecoveryKindWindow::ShowKind(uint32_t kind) {
     }
     current_view_->Show(true);
     current_view_->Fill(*row, device_->lists[kind]);
-    current_view_->SetChecked(ticks_[kind]);
+    std::vector<int32_t> ticked;
+    const std::vector<bool>& bits = ticks_[kind];
+    for (size_t i = 0; i < bits.size(); ++i) {
+        if (bits[i]) {
+            ticked.push_back(static_cast<int32_t>(i));
+        }
+    }
+    current_view_->SetChecked(ticked);
     shown_kind_ = static_cast<int>(kind);
 }
 
 void SkRecoveryKindWindow::SaveTicks() {
     if (shown_kind_ >= 0 && current_view_ != nullptr) {
-        std::vector<int32_t>& ticks = ticks_[static_cast<size_t>(shown_kind_)];
-        ticks.clear();
-        current_view_->CollectChecked(&ticks);
+        std::vector<int32_t> ticked;
+        current_view_->CollectChecked(&ticked);
+        std::vector<bool>& bits = ticks_[static_cast<size_t>(shown_kind_)];
+        bits.assign(counts_[static_cast<size_t>(shown_kind_)] > 0
+                        ? static_cast<size_t>(counts_[static_cast<size_t>(shown_kind_)])
+                        : 0,
+                    false);
+        for (int32_t index : ticked) {
+            if (index >= 0) {
+                if (static_cast<size_t>(index) >= bits.size()) {
+                    bits.resize(static_cast<size_t>(index) + 1, false);
+                }
+                bits[static_cast<size_t>(index)] = true;
+            }
+        }
     }
 }
 
 std::array<std::vector<int32_t>, kKindCount> SkRecoveryKindWindow::TickedItems() {
     SaveTicks();
-    return ticks_;
+    std::array<std::vector<int32_t>, kKindCount> items;
+    for (size_t kind = 0; kind < kKindCount; ++kind) {
+        for (size_t i = 0; i < ticks_[kind].size(); ++i) {
+            if (ticks_[kind][i]) {
+                items[kind].push_back(static_cast<int32_t>(i));
+            }
+        }
+    }
+    return items;
 }
 
 void SkRecoveryKindWindow::OnBack(wxCommandEvent& /*event*/) {

@@ -151,8 +151,9 @@ class SkRecoveryKindWindow : public SkPictureScreen,
     // The running scan and the kinds it has still to send.
     std::unique_ptr<TaskRelay> scan_;
     int scan_pending_ = 0;
-    // The ticks of each kind for this visit (until Back), and the kind the view shows.
-    std::array<std::vector<int32_t>, kKindCount> ticks_;
+    // The ticks of each kind for this visit (until Back), a bit per item, and the kind the
+    // view shows.
+    std::array<std::vector<bool>, kKindCount> ticks_;
     int shown_kind_ = -1;
     // The recovery run of every ticked item, while it runs.
     std::unique_ptr<TaskRelay> recovery_;

@@ -1,0 +1,266 @@
+#include "window/content/item_table.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "common/string_util.h"
+#include "window/content/item_cells.h"
+
+namespace harvest {
+
+ItemTable::ItemTable(int columns)
+    : columns_(columns),
+      labels_(static_cast<size_t>(columns)),
+      check_attr_(new wxGridCellAttr),
+      text_attr_(new wxGridCellAttr) {
+    check_attr_->SetRenderer(new ItemCheckRenderer);
+    check_attr_->SetReadOnly();
+    text_attr_->SetRenderer(new ItemTextRenderer);
+    text_attr_->SetReadOnly();
+    text_attr_->SetAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
+}
+
+ItemTable::~ItemTable() {
+    check_attr_->DecRef();
+    text_attr_->DecRef();
+}
+
+void ItemTable::SetRecords(const KindRow* kind, const std::shared_ptr<RecordList>& records) {
+    const size_t before = rows_.size();
+    kind_ = kind;
+    records_ = records;
+    const size_t count = records_ && kind_ != nullptr && kind_->cells != nullptr
+                             ? records_->Size()
+                             : 0;
+    sorted_.clear();
+    folded_.clear();
+    filter_.clear();
+    ticks_.assign(count, false);
+    rows_.resize(count);
+    std::iota(rows_.begin(), rows_.end(), 0);
+    cached_record_ = -1;
+    NotifyRows(before);
+}
+
+void ItemTable::Clear() {
+    SetRecords(nullptr, nullptr);
+}
+
+int32_t ItemTable::RecordOfRow(int row) const {
+    return row >= 0 && static_cast<size_t>(row) < rows_.size() ? rows_[static_cast<size_t>(row)]
+                                                                : -1;
+}
+
+int ItemTable::RowOfRecord(int32_t record) const {
+    const auto it = std::find(rows_.begin(), rows_.end(), record);
+    return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
+}
+
+const std::vector<wxString>& ItemTable::CellsOf(int32_t record) {
+    if (record != cached_record_) {
+        cached_cells_ = kind_->cells(records_->At(static_cast<size_t>(record)));
+        cached_record_ = record;
+    }
+    return cached_cells_;
+}
+
+wxString ItemTable::CellText(int row, int col) {
+    const int32_t record = RecordOfRow(row);
+    if (record < 0 || col < 0 || !records_) {
+        return wxString();
+    }
+    const std::vector<wxString>& cells = CellsOf(record);
+    return static_cast<size_t>(col) < cells.size()
+               ? StringUtil::ShownText(cells[static_cast<size_t>(col)])
+               : wxString();
+}
+
+bool ItemTable::IsTicked(int row) const {
+    const int32_t record = RecordOfRow(row);
+    return record >= 0 && ticks_[static_cast<size_t>(record)];
+}
+
+void ItemTable::ToggleRow(int row) {
+    const int32_t record = RecordOfRow(row);
+    if (record >= 0) {
+        ticks_[static_cast<size_t>(record)] = !ticks_[static_cast<size_t>(record)];
+    }
+}
+
+void ItemTable::TickShown(bool ticked) {
+    for (int32_t record : rows_) {
+        if (record >= 0) {
+            ticks_[static_cast<size_t>(record)] = ticked;
+        }
+    }
+}
+
+void ItemTable::SetTicked(const std::vector<int32_t>& records) {
+    for (int32_t record : records) {
+        if (record >= 0 && static_cast<size_t>(record) < ticks_.size()) {
+            ticks_[static_cast<size_t>(record)] = true;
+        }
+    }
+}
+
+void ItemTable::CollectTicked(std::vector<int32_t>* records) const {
+    if (records == nullptr) {
+        return;
+    }
+    for (size_t i = 0; i < ticks_.size(); ++i) {
+        if (ticks_[i]) {
+            records->push_back(static_cast<int32_t>(i));
+        }
+    }
+}
+
+void ItemTable::Sort(int col, bool ascending, SortBy by, const Collator& collator) {
+    const size_t count = ticks_.size();
+    if (count == 0 || col < 0) {
+        return;
+    }
+    sorted_.resize(count);
+    std::iota(sorted_.begin(), sorted_.end(), 0);
+    const size_t column = static_cast<size_t>(col);
+    const auto cell = [&](size_t record) -> wxString {
+        const std::vector<wxString> cells = kind_->cells(records_->At(record));
+        return column < cells.size() ? cells[column] : wxString();
+    };
+    // Keys are made once per record; equal keys keep the record order, either way.
+    if (by == SortBy::kText) {
+        std::vector<std::string> keys(count);
+        for (size_t i = 0; i < count; ++i) {
+            keys[i] = collator.Key(cell(i));
+        }
+        std::stable_sort(sorted_.begin(), sorted_.end(), [&](int32_t a, int32_t b) {
+            const int order = keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]);
+            return ascending ? order < 0 : order > 0;
+        });
+    } else {
+        std::vector<double> keys(count);
+        for (size_t i = 0; i < count; ++i) {
+            keys[i] = SortValue(cell(i), by);
+        }
+        std::stable_sort(sorted_.begin(), sorted_.end(), [&](int32_t a, int32_t b) {
+            const double x = keys[static_cast<size_t>(a)];
+            const double y = keys[static_cast<size_t>(b)];
+            return ascending ? x < y : x > y;
+        });
+    }
+    const size_t before = rows_.size();
+    ShowRows(sorted_);
+    NotifyRows(before);
+}
+
+void ItemTable::Filter(const wxString& text) {
+    const std::string folded = FoldForMatch(text);
+    if (folded == filter_) {
+        return;
+    }
+    const size_t count = ticks_.size();
+    if (!folded.empty() && folded_.size() != count) {
+        folded_.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            std::string& haystack = folded_[i];
+            for (const wxString& value : kind_->cells(records_->At(i))) {
+                haystack += FoldForMatch(StringUtil::ShownText(value));
+                // A separator no folded text holds: a match never spans two cells.
+                haystack += '\x1f';
+            }
+        }
+    }
+    // A longer text that holds the last one narrows the rows shown; any other starts over.
+    const bool narrows = !filter_.empty() && folded.find(filter_) != std::string::npos;
+    filter_ = folded;
+    const size_t before = rows_.size();
+    if (narrows) {
+        const std::vector<int32_t> shown = rows_;
+        ShowRows(shown);
+    } else if (!sorted_.empty()) {
+        ShowRows(sorted_);
+    } else {
+        std::vector<int32_t> order(count);
+        std::iota(order.begin(), order.end(), 0);
+        ShowRows(order);
+    }
+    NotifyRows(before);
+}
+
+void ItemTable::ShowRows(const std::vector<int32_t>& order) {
+    rows_.clear();
+    if (filter_.empty()) {
+        rows_ = order;
+        return;
+    }
+    for (int32_t record : order) {
+        if (record >= 0 &&
+            folded_[static_cast<size_t>(record)].find(filter_) != std::string::npos) {
+            rows_.push_back(record);
+        }
+    }
+}
+
+void ItemTable::NotifyRows(size_t before) {
+    cached_record_ = -1;
+    wxGrid* grid = GetView();
+    if (grid == nullptr) {
+        return;
+    }
+    const size_t after = rows_.size();
+    if (after < before) {
+        wxGridTableMessage message(this, wxGRIDTABLE_NOTIFY_ROWS_DELETED, static_cast<int>(after),
+                                   static_cast<int>(before - after));
+        grid->ProcessTableMessage(message);
+    } else if (after > before) {
+        wxGridTableMessage message(this, wxGRIDTABLE_NOTIFY_ROWS_APPENDED,
+                                   static_cast<int>(after - before));
+        grid->ProcessTableMessage(message);
+    }
+    grid->ForceRefresh();
+}
+
+bool ItemTable::AppendRows(size_t count) {
+    const size_t before = rows_.size();
+    rows_.insert(rows_.end(), count, -1);
+    NotifyRows(before);
+    return true;
+}
+
+bool ItemTable::DeleteRows(size_t pos, size_t count) {
+    const size_t before = rows_.size();
+    if (pos >= before) {
+        return false;
+    }
+    count = std::min(count, before - pos);
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(pos),
+                rows_.begin() + static_cast<std::ptrdiff_t>(pos + count));
+    if (rows_.empty()) {
+        // Deleting every row is how the grid is emptied: the records go with them.
+        kind_ = nullptr;
+        records_.reset();
+        ticks_.clear();
+        sorted_.clear();
+        folded_.clear();
+        filter_.clear();
+    }
+    NotifyRows(before);
+    return true;
+}
+
+wxString ItemTable::GetColLabelValue(int col) {
+    return col >= 0 && col < columns_ ? labels_[static_cast<size_t>(col)] : wxString();
+}
+
+void ItemTable::SetColLabelValue(int col, const wxString& label) {
+    if (col >= 0 && col < columns_) {
+        labels_[static_cast<size_t>(col)] = label;
+    }
+}
+
+wxGridCellAttr* ItemTable::GetAttr(int /*row*/, int col, wxGridCellAttr::wxAttrKind /*kind*/) {
+    wxGridCellAttr* attr = col == 0 ? check_attr_ : text_attr_;
+    attr->IncRef();
+    return attr;
+}
+
+}  // namespace harvest
