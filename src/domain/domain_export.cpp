@@ -189,24 +189,6 @@ int MoveWithoutReplacing(const std::string& from, const std::string& target) {
     return 0;
 }
 
-// JSON output that writes "<" as \u003c; "<" only ever occurs inside the strings.
-class HtmlSafeJsonStream {
-  public:
-    typedef char Ch;
-    explicit HtmlSafeJsonStream(std::string* out) : out_(out) {}
-    void Put(char c) {
-        if (c == '<') {
-            out_->append("\\u003c");
-        } else {
-            out_->push_back(c);
-        }
-    }
-    void Flush() {}
-
-  private:
-    std::string* out_;
-};
-
 // "name (n).ext": the number goes before the extension; a leading dot starts no extension.
 // The name is shortened (UTF-8 safe, keeping the extension and the number) to fit `limit`
 // bytes. Number 1 gives the name itself.

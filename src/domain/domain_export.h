@@ -41,6 +41,25 @@ struct ExportResult {
     bool cancelled = false;
 };
 
+// A RapidJSON output stream into a string that writes "<" as \u003c, so that no text in a
+// page's data can end its script block ("<" only ever occurs inside the strings).
+class HtmlSafeJsonStream {
+  public:
+    typedef char Ch;
+    explicit HtmlSafeJsonStream(std::string* out) : out_(out) {}
+    void Put(char c) {
+        if (c == '<') {
+            out_->append("\\u003c");
+        } else {
+            out_->push_back(c);
+        }
+    }
+    void Flush() {}
+
+  private:
+    std::string* out_;
+};
+
 // Static operations only; never instantiated.
 class DomainExport {
   public:

@@ -27,28 +27,10 @@ JsonValue Str(const std::string& text, Allocator& allocator) {
     return JsonValue(text.data(), static_cast<rapidjson::SizeType>(text.size()), allocator);
 }
 
-// JSON output that writes "<" as \u003c, so that no text can end the page's script block.
-class HtmlSafeStream {
-  public:
-    typedef char Ch;
-    explicit HtmlSafeStream(std::string* out) : out_(out) {}
-    void Put(char c) {
-        if (c == '<') {
-            out_->append("\\u003c");
-        } else {
-            out_->push_back(c);
-        }
-    }
-    void Flush() {}
-
-  private:
-    std::string* out_;
-};
-
 std::string Serialize(const rapidjson::Document& document) {
     std::string json;
-    HtmlSafeStream stream(&json);
-    rapidjson::Writer<HtmlSafeStream> writer(stream);
+    HtmlSafeJsonStream stream(&json);
+    rapidjson::Writer<HtmlSafeJsonStream> writer(stream);
     document.Accept(writer);
     return json;
 }
