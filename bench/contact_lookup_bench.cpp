@@ -8,6 +8,7 @@
 #include <string>
 
 #include "backup_builder.h"
+#include "bench_util.h"
 #include "device_schemas.h"
 #include "kind/call/call_history.h"
 #include "kind/contact/contact.h"
@@ -83,5 +84,8 @@ int main() {
     std::printf("no address book:       %8.2f ms (%zu calls)\n", bestWithout, calls);
     std::printf("one-contact book:      %8.2f ms\n", bestWith);
     std::printf("ratio (none / one):    %8.2f\n", bestWithout / bestWith);
+    bench::Result("call names without an address book", bench::Format("%.2f ms", bestWithout),
+                  bench::Format("%.2f ms", bestWith), bestWithout / bestWith, "<= 1.5x",
+                  bestWithout / bestWith <= 1.5);
     return 0;
 }

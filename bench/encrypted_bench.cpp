@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "backup_builder.h"
+#include "bench_util.h"
 #include "encrypted_fixture.h"
 #include "kind/kind.h"
 #include "mbdb/backup_crypto.h"
@@ -77,6 +78,9 @@ void Derivation() {
         "key derivation: ours %.3f s (%s), gcry_kdf_derive alone %.3f s, ratio %.3f "
         "(goal 1.2)\n",
         mine, ok ? "unlocked" : "FAILED", alone, mine / alone);
+    bench::Result("encrypted: key derivation", bench::Format("%.3f s", mine),
+                  bench::Format("%.3f s", alone), mine / alone, "<= 1.2x",
+                  ok && mine / alone <= 1.2);
 }
 
 void DatabaseDecryption() {
@@ -170,6 +174,8 @@ void DatabaseDecryption() {
         "100 MB database: ours %.3f s (%zu query rows), read + AES-256-CBC alone %.3f s, "
         "ratio %.3f (goal 1.5)\n",
         a, rows, b, a / b);
+    bench::Result("encrypted: open a 100 MB database", bench::Format("%.3f s", a),
+                  bench::Format("%.3f s", b), a / b, "<= 1.5x", a / b <= 1.5);
 }
 
 }  // namespace

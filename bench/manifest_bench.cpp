@@ -1,56 +1,207 @@
-// Scans a backup whose manifest holds 200,000 entries and queries the call log through it.
-// Prints the time of the scan and the peak memory; asserts nothing.
-#include <sys/resource.h>
+// The backup scan of a manifest of ROWS entries (200,000 by default) in both layouts, beside
+// what the machine allows for the same file measured in the same run: for Manifest.mbdb,
+// reading the file, walking its records and one SHA-1 per entry (what the stored names take);
+// for Manifest.db, SQLite stepping the Files table and reading its columns. Also the memory
+// the scan keeps and how its cost grows from ROWS to four times ROWS entries.
+#include <gcrypt.h>
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "backup_builder.h"
 #include "backupcore.h"
-#include "device_schemas.h"
+#include "bench_util.h"
 
-int main() {
-    using Clock = std::chrono::steady_clock;
-    fixture::TempDir temp;
-    fixture::ScopedDataHome home(temp.Path() + "data");
-    fixture::BackupBuilder builder(home.BackupRoot(), "big");
-    builder.DeviceName("Big iPhone");
-    for (int i = 0; i < 200000; ++i) {
+namespace {
+
+volatile unsigned digestSink = 0;
+
+void AddEntries(fixture::BackupBuilder& builder, int count) {
+    for (int i = 0; i < count; ++i) {
         fixture::ManifestEntry entry;
-        entry.domain = i % 3 == 0 ? "CameraRollDomain" : "AppDomain-com.example.app";
+        entry.domain = i % 3 == 0 ? "CameraRollDomain"
+                                  : "AppDomain-com.example.app" + std::to_string(i % 97);
         char path[96];
-        std::snprintf(path, sizeof path, "Media/DCIM/%03dAPPLE/IMG_%06d.JPG", i / 1000, i);
+        std::snprintf(path, sizeof path, "Media/DCIM/%03dAPPLE/IMG_%06d.JPG", i / 1000 % 1000,
+                      i);
         entry.path = path;
         entry.dataHash = std::string(20, '\x5a');
+        entry.length = 1000 + static_cast<uint64_t>(i);
+        entry.inode = 400000 + static_cast<uint64_t>(i);
         entry.properties = {{"com.apple.assetsd.UUID", "0123456789abcdef"}};
         builder.AddEntry(entry);
     }
-    builder.AddDatabase("WirelessDomain", "Library/CallHistory/call_history.db",
-                        std::string(fixture::kCallHistorySchema) +
-                            "INSERT INTO call (address, date, flags, duration) VALUES "
-                            "('5551234567', 1370095200, 5, 60);");
-    builder.Write();
+}
 
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    const long peakBefore = usage.ru_maxrss / 1024;
-    DataRecoveryService* service = CreateDataRecoveryService();
-    const auto start = Clock::now();
-    BackupRecord* list = service->ScanBackups();
-    const auto scanned = Clock::now();
-    plist_t calls = service->QueryKind(list, kKindCallHistory);
-    const auto queried = Clock::now();
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf(
-        "200000-entry manifest: scan %.0f ms, call log query %.1f ms, peak RSS %ld MB "
-        "(%ld MB before the scan, with the fixture in memory)\n",
-        std::chrono::duration<double, std::milli>(scanned - start).count(),
-        std::chrono::duration<double, std::milli>(queried - scanned).count(),
-        usage.ru_maxrss / 1024, peakBefore);
-    if (calls != nullptr) {
-        plist_free(calls);
+// The limit of the older layout: read the whole file, walk every record by its lengths and
+// hash domain + "-" + path of each.
+size_t LeanMbdbWalk(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    struct stat st;
+    fstat(fd, &st);
+    std::unique_ptr<unsigned char[]> owned(new unsigned char[static_cast<size_t>(st.st_size)]);
+    size_t size = 0;
+    ssize_t got = 0;
+    while (size < static_cast<size_t>(st.st_size) &&
+           (got = read(fd, owned.get() + size, static_cast<size_t>(st.st_size) - size)) > 0) {
+        size += static_cast<size_t>(got);
     }
+    close(fd);
+    struct {
+        unsigned char* p;
+        size_t n;
+        unsigned char& operator[](size_t i) { return p[i]; }
+        size_t size() const { return n; }
+        unsigned char* data() { return p; }
+    } bytes{owned.get(), size};
+    size_t at = 6;
+    size_t entries = 0;
+    unsigned char digest[20];
+    auto string = [&](size_t* start, size_t* length) {
+        const size_t n = static_cast<size_t>(bytes[at] << 8 | bytes[at + 1]);
+        at += 2;
+        *start = at;
+        *length = n == 0xFFFF ? 0 : n;
+        at += *length;
+    };
+    while (at + 2 <= bytes.size()) {
+        size_t domain = 0, domainLength = 0, path0 = 0, pathLength = 0, skip = 0, skipLength = 0;
+        string(&domain, &domainLength);
+        string(&path0, &pathLength);
+        for (int i = 0; i < 3; ++i) {
+            string(&skip, &skipLength);
+        }
+        const unsigned properties = bytes[at + 39];
+        at += 40;
+        for (unsigned i = 0; i < 2 * properties; ++i) {
+            string(&skip, &skipLength);
+        }
+        gcry_buffer_t parts[3] = {};
+        static char dash[] = "-";
+        parts[0].size = parts[0].len = domainLength;
+        parts[0].data = bytes.data() + domain;
+        parts[1].size = parts[1].len = 1;
+        parts[1].data = dash;
+        parts[2].size = parts[2].len = pathLength;
+        parts[2].data = bytes.data() + path0;
+        gcry_md_hash_buffers(GCRY_MD_SHA1, 0, digest, parts, 3);
+        digestSink = digestSink + digest[0];
+        ++entries;
+    }
+    return entries;
+}
+
+// The limit of today's layout: SQLite stepping the Files table, each column read as stored.
+size_t StepFilesTable(const std::string& path) {
+    sqlite3* db = nullptr;
+    const std::string uri = "file:" + path + "?immutable=1";
+    sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid, fileID, domain, relativePath, flags FROM Files", -1,
+                       &statement, nullptr);
+    size_t rows = 0;
+    size_t bytes = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        bytes += static_cast<size_t>(sqlite3_column_int64(statement, 0));
+        for (int column = 1; column < 4; ++column) {
+            sqlite3_column_text(statement, column);
+            bytes += static_cast<size_t>(sqlite3_column_bytes(statement, column));
+        }
+        bytes += static_cast<size_t>(sqlite3_column_int64(statement, 4));
+        ++rows;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows + (bytes == 0 ? 1 : 0);
+}
+
+// The scan of the library: every backup under the root (here the one), its manifest read.
+size_t Scan(DataRecoveryService* service) {
+    BackupRecord* list = service->ScanBackups();
+    size_t found = list != nullptr && list->manifest != nullptr ? 1 : 0;
     service->FreeBackupList(list);
+    return found;
+}
+
+struct Layout {
+    const char* name;
+    fixture::ManifestLayout layout;
+    const char* file;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--memory") {
+        // The memory of one scan of the backups under the data folder `argv[2]`.
+        setenv("XDG_DATA_HOME", argv[2], 1);
+        DataRecoveryService* service = CreateDataRecoveryService();
+        BackupRecord* list = nullptr;
+        bench::PrintMemory(bench::PeakGrowthMegabytes([&] { list = service->ScanBackups(); }));
+        service->FreeBackupList(list);
+        FreeiDeviceBackupService(service);
+        return 0;
+    }
+    const int rows = bench::Rows(argc, argv);
+    gcry_check_version(nullptr);
+    const Layout layouts[] = {{"Manifest.mbdb", fixture::ManifestLayout::kFlat, "Manifest.mbdb"},
+                              {"Manifest.db", fixture::ManifestLayout::kDatabase, "Manifest.db"}};
+    DataRecoveryService* service = CreateDataRecoveryService();
+    for (const Layout& layout : layouts) {
+        if (std::getenv("HARVEST_BENCH_LAYOUT") != nullptr &&
+            std::string(std::getenv("HARVEST_BENCH_LAYOUT")) != layout.name) {
+            continue;
+        }
+        double minima[2] = {0, 0};
+        double limitMinima[2] = {0, 0};
+        const int sizes[2] = {rows, 4 * rows};
+        for (int s = 0; s < 2; ++s) {
+            fixture::TempDir temp;
+            fixture::ScopedDataHome home(temp.Path() + "data");
+            const auto written = bench::Clock::now();
+            {
+                fixture::BackupBuilder builder(home.BackupRoot(), "big");
+                builder.Layout(layout.layout).DeviceName("Big iPhone");
+                AddEntries(builder, sizes[s]);
+                builder.Write();
+            }
+            std::printf("%s of %d entries written in %.0f ms\n", layout.name, sizes[s],
+                        bench::MillisecondsSince(written));
+            const std::string file = home.BackupRoot() + "big/" + layout.file;
+            const std::string work =
+                std::string("manifest scan, ") + layout.name + ", " + std::to_string(sizes[s] / 1000) + "k";
+            const bench::Comparison c = bench::Compare(
+                work, [&] { Scan(service); },
+                [&] {
+                    if (layout.layout == fixture::ManifestLayout::kFlat) {
+                        LeanMbdbWalk(file);
+                    } else {
+                        StepFilesTable(file);
+                    }
+                });
+            minima[s] = c.ours.Min();
+            limitMinima[s] = c.limit.Min();
+            if (s == 0) {
+                bench::ReportRatio(work, c, 1.5);
+                const double peak =
+                    bench::MeasureInFreshProcess(argv[0], {temp.Path() + "data"});
+                bench::Result(std::string("manifest memory, ") + layout.name + ", " +
+                                  std::to_string(sizes[s] / 1000) + "k",
+                              bench::Format("%.0f MB", peak), "-", peak / 100, "<= 100 MB",
+                              peak <= 100);
+            }
+        }
+        bench::ReportExponent(std::string("manifest scan cost growth, ") + layout.name, rows,
+                              minima[0], 4.0 * rows, minima[1], limitMinima[0],
+                              limitMinima[1]);
+    }
     FreeiDeviceBackupService(service);
-    return list != nullptr ? 0 : 1;
+    return 0;
 }

@@ -6,8 +6,9 @@
  * libplist tree. Three functions beside it tell the state of a kind's source and of a
  * backup (absent, whole, damaged; unreadable with a reason) and open a backed-up file the
  * safe way (only a regular file inside the backup folder, no link followed); two more open
- * an encrypted backup with its password and copy one backed-up file out, decrypted. The library
- * never writes into a backup. This header is usable from C and from C++.
+ * an encrypted backup with its password and copy one backed-up file out, decrypted; two
+ * more open a backup folder outside the backup root and read the texts of a backup's
+ * Info.plist. The library never writes into a backup. This header is usable from C and from C++.
  */
 #ifndef BACKUPCORE_H
 #define BACKUPCORE_H
@@ -149,6 +150,19 @@ BACKUPCORE_EXPORT int UnlockBackup(BackupRecord* record, const char* password);
  * memory. For media copies (a target file) and
  * thumbnails (e.g. a memfd_create descriptor, so nothing reaches the disk). */
 BACKUPCORE_EXPORT int CopyBackedUpFile(BackupRecord* record, const char* path, int targetFd);
+
+/* The backups of a folder anywhere on the machine, outside the backup root: a new list of
+ * one record when the folder (reached through links or not) is a backup of either layout,
+ * else of each of its sub-folders that is one, in byte order of their names (a copied
+ * MobileSync/Backup folder); freed with FreeBackupList. The records are read as the scan
+ * reads them (a backup with a damaged description is listed as unreadable). Null when the
+ * path is no folder or holds no backup. */
+BACKUPCORE_EXPORT BackupRecord* OpenBackupFolder(const char* folderPath);
+
+/* The text entries of the backup's Info.plist ("Product Type", "Product Name", "Product
+ * Version", "Device Name", ...) as a dictionary of strings, owned by the caller (plist_free);
+ * null when Info.plist is missing, not a regular file, too large or cannot be read. */
+BACKUPCORE_EXPORT plist_t BackupInfoTexts(const BackupRecord* record);
 
 #ifdef __cplusplus
 }

@@ -19,7 +19,7 @@ set(THEME_PICTURES
     "image/base/big-current.png|base/big.svg|big-current.css|"
     "image/base/big-pressed.png|base/big.svg|big-pressed.css|"
     "image/base/lock.png|base/lock.svg||"
-    "image/base/delete.png|base/delete.svg||"
+    "image/base/locked.png|base/locked.svg||"
     "image/titlebar/close_normal.png|titlebar/close.svg||"
     "image/titlebar/close_hover.png|titlebar/close.svg|close-hover.css|"
     "image/titlebar/close_pressed.png|titlebar/close.svg|close-pressed.css|"

@@ -70,6 +70,10 @@ class Device : public TavBase {
     wxString deviceName;
     wxString lastBackupDate;
     wxString serialNumber;
+    // From Info.plist: the model's name ("Product Name", else "Product Type" such as
+    // "iPhone14,2") and the device software version ("Product Version").
+    wxString model;
+    wxString softwareVersion;
     int32_t isEncrypted = 0;
     // The backup's state as the reader tells it (BackupStatusCode), and why it is damaged or
     // unreadable (English, from the reader); an unreadable backup has nothing to scan.

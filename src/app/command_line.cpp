@@ -51,9 +51,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         line.action = CommandLine::Action::kHelp;
     } else if (version) {
         line.action = CommandLine::Action::kVersion;
-    } else if (!line.operands.empty()) {
-        line.bad = line.operands.front();
+    } else if (line.operands.size() > 1) {
+        line.bad = line.operands[1];
         line.action = CommandLine::Action::kBadUsage;
+    } else if (!line.operands.empty()) {
+        line.folder = line.operands.front();
     }
     return line;
 }
@@ -61,12 +63,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 wxString HelpText(const CommandLine& line) {
     const wxString program = Shown(line.program);
     wxString text;
-    text << wxString::Format(_("Usage: %s [--help | --version]"), program) << "\n";
+    text << wxString::Format(_("Usage: %s [--help | --version] [FOLDER]"), program) << "\n";
     text << _("Recovers personal data from the local backups of iPhones and iPads. Backups are "
               "only read.")
          << "\n\n";
     text << wxString::Format("  %-11s %s\n", "--help", _("show this help and end"));
     text << wxString::Format("  %-11s %s\n", "--version", _("show the version and end"));
+    text << wxString::Format("  %-11s %s\n", _("FOLDER"),
+                             _("open the backup in that folder (or the backups inside it) "
+                               "beside those of this computer"));
     const wxString settings = GetSettingsFolder();
     if (!settings.empty()) {
         text << "\n" << wxString::Format(_("Settings are kept in %s"), settings + "/") << "\n";

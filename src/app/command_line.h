@@ -21,14 +21,16 @@ struct CommandLine {
     // The first option not understood, else the first argument that is not an option.
     std::string bad;
     bool badIsOption = false;
-    // Every argument that is not an option, in order: the backup folders to open, which
-    // the program does not take yet.
+    // Every argument that is not an option, in order.
     std::vector<std::string> operands;
+    // The backup folder to open at the start (the one argument that is not an option);
+    // empty when none was given.
+    std::string folder;
 };
 
 // Reads the arguments: "--help" and "--version" (the help first when both are given);
-// "--" ends the options; an unknown option, or for now any argument that is not an
-// option, is bad usage. An unknown option wins over everything else.
+// "--" ends the options; one argument that is not an option is the backup folder to open,
+// a second one is bad usage, as is an unknown option, which wins over everything else.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // The help, in the current language, ending in a line break.

@@ -2,6 +2,8 @@
 // line has been read.
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -20,8 +22,13 @@
 
 class MainApp : public wxApp {
   public:
+    // `folder`: a backup folder to open at the start (empty: none).
+    explicit MainApp(std::string folder) : folder_(std::move(folder)) {}
     bool OnInit() override;
     int OnExit() override;
+
+  private:
+    std::string folder_;
 };
 
 namespace {
@@ -57,7 +64,7 @@ int main(int argc, char** argv) {
     }
     // The application object is made here rather than by wxIMPLEMENT_APP, so that the
     // answers above start no window system.
-    wxApp::SetInstance(new MainApp);
+    wxApp::SetInstance(new MainApp(line.folder));
     return wxEntry(argc, argv);
 }
 
@@ -87,6 +94,10 @@ bool MainApp::OnInit() {
     }
     SetTopWindow(frame);
     frame->Show(true);
+    if (!folder_.empty()) {
+        // As given: a path in the system's encoding of file names, which is UTF-8 here.
+        frame->OpenBackupFolder(wxString::FromUTF8(folder_));
+    }
     return true;
 }
 

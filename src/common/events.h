@@ -27,6 +27,7 @@ enum ThreadEventId {
     kEventBackupUnlocked = 16,    // payload int: what UnlockBackup answered
     kEventRecoveryProgress = 17,  // payload RecoveryProgress
     kEventRecoveryDone = 18,      // payload RecoveryResult
+    kEventFolderOpened = 19,      // payload OpenedFolder (a backup folder the user chose)
 };
 
 namespace task_detail {

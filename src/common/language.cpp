@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <unordered_map>
 
 #include <wx/log.h>
+#include <wx/translation.h>
 
 #include "common/paths.h"
 #include "common/string_util.h"
@@ -20,17 +24,58 @@ struct FileCloser {
     void operator()(FILE* file) const { fclose(file); }
 };
 
+// The translations that workers read, made whole on the window thread and then only read.
+struct SharedCatalog {
+    std::string decimalMark = ".";
+    std::unordered_map<std::string, std::string> texts;
+};
+
+std::mutex& RegistryLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<std::string>& Registry() {
+    static std::set<std::string> texts;
+    return texts;
+}
+
+// Swapped whole with std::atomic_store, so a reader keeps the table it took.
+std::shared_ptr<const SharedCatalog>& CurrentCatalog() {
+    static std::shared_ptr<const SharedCatalog> catalog = std::make_shared<SharedCatalog>();
+    return catalog;
+}
+
+void TranslateSharedTexts(int number) {
+    auto catalog = std::make_shared<SharedCatalog>();
+    for (const InterfaceLanguage& language : InterfaceLanguages()) {
+        if (language.number == number) {
+            catalog->decimalMark = language.decimalMark;
+        }
+    }
+    std::vector<std::string> texts;
+    {
+        std::lock_guard<std::mutex> hold(RegistryLock());
+        texts.assign(Registry().begin(), Registry().end());
+    }
+    for (const std::string& text : texts) {
+        catalog->texts.emplace(text,
+                               StringUtil::ToUtf8(wxGetTranslation(StringUtil::FromUtf8(text))));
+    }
+    std::atomic_store(&CurrentCatalog(), std::shared_ptr<const SharedCatalog>(catalog));
+}
+
 }  // namespace
 
 const std::vector<InterfaceLanguage>& InterfaceLanguages() {
     static const std::vector<InterfaceLanguage> languages = {
-        {46, "中文简体", wxLANGUAGE_CHINESE_SIMPLIFIED, "zh_CN"},
-        {47, "中文繁體", wxLANGUAGE_CHINESE_TRADITIONAL, "zh_TW"},
-        {89, "Deutsch", wxLANGUAGE_GERMAN, "de"},
-        {58, "English", wxLANGUAGE_ENGLISH, "en"},
-        {80, "Français", wxLANGUAGE_FRENCH, "fr"},
-        {110, "Italiano", wxLANGUAGE_ITALIAN, "it"},
-        {112, "日本語", wxLANGUAGE_JAPANESE, "ja"},
+        {46, "中文简体", wxLANGUAGE_CHINESE_SIMPLIFIED, "zh_CN", "."},
+        {47, "中文繁體", wxLANGUAGE_CHINESE_TRADITIONAL, "zh_TW", "."},
+        {89, "Deutsch", wxLANGUAGE_GERMAN, "de", ","},
+        {58, "English", wxLANGUAGE_ENGLISH, "en", "."},
+        {80, "Français", wxLANGUAGE_FRENCH, "fr", ","},
+        {110, "Italiano", wxLANGUAGE_ITALIAN, "it", ","},
+        {112, "日本語", wxLANGUAGE_JAPANESE, "ja", "."},
     };
     return languages;
 }
@@ -151,8 +196,27 @@ wxLocale* CreateLocale(int number, const wxString& catalogFolder) {
         wxLocale::AddCatalogLookupPathPrefix(catalogFolder);
         locale->AddCatalog("language");
     }
-    // Numbers stay in the C form whatever the language: size texts read "1.5 KB", and the
-    // readers of property lists and options in this process parse "1.5" as one and a half.
+    // Numbers stay in the C form whatever the language: the readers of property lists and
+    // options in this process parse "1.5" as one and a half. Texts for people take the
+    // language's decimal mark from the table instead (SharedDecimalMark).
     setlocale(LC_NUMERIC, "C");
+    TranslateSharedTexts(number);
     return locale;
+}
+
+void RegisterSharedTexts(const std::vector<const char*>& texts) {
+    std::lock_guard<std::mutex> hold(RegistryLock());
+    for (const char* text : texts) {
+        Registry().emplace(text);
+    }
+}
+
+std::string SharedTranslation(const std::string& text) {
+    const std::shared_ptr<const SharedCatalog> catalog = std::atomic_load(&CurrentCatalog());
+    const auto found = catalog->texts.find(text);
+    return found != catalog->texts.end() ? found->second : text;
+}
+
+std::string SharedDecimalMark() {
+    return std::atomic_load(&CurrentCatalog())->decimalMark;
 }

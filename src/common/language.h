@@ -24,6 +24,8 @@ struct InterfaceLanguage {
     wxLanguage language;
     // The sub-folder of the catalog folder that holds its language.mo.
     const char* catalogFolder;
+    // The mark between the whole and the decimal part of a number ("1,5" in German).
+    const char* decimalMark;
 };
 
 // The seven languages in menu order: 46, 47, 89, 58, 80, 110, 112.
@@ -62,5 +64,16 @@ int StartLanguage(bool store);
 wxLocale* CreateLocale(int number);
 // The same with the catalog folder given.
 wxLocale* CreateLocale(int number, const wxString& catalogFolder);
+
+// Texts that workers translate. The window thread may replace the locale at any time, so a
+// worker never asks it: each CreateLocale translates the registered texts into a table that
+// every thread reads. Registering may happen on any thread; texts registered after a
+// locale was made are translated by the next one.
+void RegisterSharedTexts(const std::vector<const char*>& texts);
+// The translation (UTF-8) of a registered text in the language of the last CreateLocale;
+// the text itself before any locale was made and for a text that is not registered.
+std::string SharedTranslation(const std::string& text);
+// The decimal mark of the language of the last CreateLocale; "." before any.
+std::string SharedDecimalMark();
 
 #endif

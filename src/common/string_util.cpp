@@ -2,8 +2,16 @@
 #include "common/string_util.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
+#include <vector>
+
+#include <wx/intl.h>
+
+#include "common/language.h"
 
 namespace {
 
@@ -142,4 +150,101 @@ wxString StringUtil::ShownText(const wxString& text, size_t limit) {
         return text;
     }
     return text.Left(limit) + wxString::FromUTF8("\xE2\x80\xA6");
+}
+
+namespace {
+
+// The size units, each a catalog text with the number in place of %s.
+const std::vector<const char*>& SizeUnits() {
+    static const std::vector<const char*> units = {
+        // TRANSLATORS: a size in bytes, such as "564 B"
+        wxTRANSLATE("%s B"),
+        // TRANSLATORS: a size in kilobytes (1024 bytes), such as "1.5 KB"
+        wxTRANSLATE("%s KB"),
+        // TRANSLATORS: a size in megabytes, such as "1.5 MB"
+        wxTRANSLATE("%s MB"),
+        // TRANSLATORS: a size in gigabytes, such as "1.5 GB"
+        wxTRANSLATE("%s GB"),
+    };
+    return units;
+}
+
+// Sizes are written by workers too: their units come from the shared translations.
+const bool kUnitsRegistered = [] {
+    RegisterSharedTexts(SizeUnits());
+    return true;
+}();
+
+// The abbreviation of the local zone at one time; "+03"-style names become "UTC+03".
+std::string ZoneAt(time_t when, int* isDaylight) {
+    struct tm local;
+    if (localtime_r(&when, &local) == nullptr || local.tm_zone == nullptr) {
+        return std::string();
+    }
+    *isDaylight = local.tm_isdst > 0 ? 1 : 0;
+    std::string name = local.tm_zone;
+    if (!name.empty() && (name[0] == '+' || name[0] == '-')) {
+        name = "UTC" + name;
+    }
+    return name;
+}
+
+}  // namespace
+
+wxString StringUtil::FormatSize(uint64_t bytes) {
+    static_cast<void>(kUnitsRegistered);
+    const std::vector<const char*>& units = SizeUnits();
+    std::string number;
+    size_t unit = 0;
+    if (bytes < 1024) {
+        number = std::to_string(bytes);
+    } else {
+        double value = static_cast<double>(bytes);
+        // The unit is chosen after rounding, so that 1023.96 KB reads "1.0 MB".
+        while (unit + 1 < units.size() && std::round(value * 10) / 10 >= 1024) {
+            value /= 1024;
+            ++unit;
+        }
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.1f", value);
+        number = buffer;
+        const size_t point = number.find('.');
+        if (point != std::string::npos) {
+            number.replace(point, 1, SharedDecimalMark());
+        }
+    }
+    std::string text = SharedTranslation(units[unit]);
+    const size_t slot = text.find("%s");
+    if (slot == std::string::npos) {
+        text = number + " " + text;
+    } else {
+        text.replace(slot, 2, number);
+    }
+    return FromUtf8(text);
+}
+
+wxString StringUtil::TimeZoneLabel() {
+    const time_t now = std::time(nullptr);
+    struct tm local;
+    if (localtime_r(&now, &local) == nullptr) {
+        return wxString();
+    }
+    // Midwinter and midsummer of this year name the zone's standard and summer time.
+    struct tm winter = {};
+    winter.tm_year = local.tm_year;
+    winter.tm_mon = 0;
+    winter.tm_mday = 15;
+    winter.tm_hour = 12;
+    winter.tm_isdst = -1;
+    struct tm summer = winter;
+    summer.tm_mon = 6;
+    int winterDaylight = 0;
+    int summerDaylight = 0;
+    const std::string first = ZoneAt(timegm(&winter), &winterDaylight);
+    const std::string second = ZoneAt(timegm(&summer), &summerDaylight);
+    if (first.empty() || second.empty() || first == second) {
+        return FromUtf8(first.empty() ? second : first);
+    }
+    // Standard time first, wherever the summer falls.
+    return FromUtf8(winterDaylight ? second + "/" + first : first + "/" + second);
 }

@@ -29,6 +29,15 @@ class StringUtil {
     // first `limit` characters and "…", so that no paint measures a text of any length.
     // The records and the pages keep the whole text.
     static wxString ShownText(const wxString& text, size_t limit = kShownCharacters);
+
+    // A size as the interface language writes it, in units of 1024: bytes whole ("564 B"),
+    // larger sizes with one decimal and the language's decimal mark ("1.5 KB", "1,5 KB" in
+    // German, "1,5 Ko" in French).
+    static wxString FormatSize(uint64_t bytes);
+    // The abbreviation of the local time zone, as a label for local times: "CET/CEST" for
+    // a zone with summer time (standard first), "JST" for one without, "UTC+03" for a zone
+    // that has only an offset; empty when the zone is unknown.
+    static wxString TimeZoneLabel();
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "domain/domain_ib.h"
 
+#include <cstdlib>
+#include <mutex>
 #include <utility>
 
 #include "common/events.h"
@@ -16,6 +18,12 @@ std::vector<BackupRecord*>& DomainIB::Lists() {
     return *lists;
 }
 
+std::mutex& DomainIB::ListsLock() {
+    // The scan and the opening of folders run on workers, side by side.
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
 void DomainIB::CreateService() {
     if (service_ == nullptr) {
         service_ = CreateDataRecoveryService();
@@ -24,6 +32,7 @@ void DomainIB::CreateService() {
 
 void DomainIB::FreeService() {
     if (service_ != nullptr) {
+        std::lock_guard<std::mutex> hold(ListsLock());
         for (BackupRecord* list : Lists()) {
             service_->FreeBackupList(list);
         }
@@ -33,29 +42,87 @@ void DomainIB::FreeService() {
     }
 }
 
-std::vector<std::unique_ptr<Device>> DomainIB::ListDevices() {
-    std::vector<std::unique_ptr<Device>> devices;
-    if (service_ == nullptr) {
-        return devices;
+namespace {
+
+wxString InfoText(plist_t texts, const char* key) {
+    plist_t node = texts != nullptr ? plist_dict_get_item(texts, key) : nullptr;
+    char* value = nullptr;
+    if (node != nullptr && plist_get_node_type(node) == PLIST_STRING) {
+        plist_get_string_val(node, &value);
     }
+    const wxString text = StringUtil::FromUtf8(value);
+    std::free(value);
+    return text;
+}
+
+std::unique_ptr<Device> NewDevice(BackupRecord* record) {
+    auto device = std::make_unique<Device>();
+    device->backup = record;
+    device->deviceName = StringUtil::FromUtf8(record->deviceName);
+    device->lastBackupDate = StringUtil::FromUtf8(record->lastBackupDate);
+    device->serialNumber = StringUtil::FromUtf8(record->serialNumber);
+    device->isEncrypted = record->isEncrypted;
+    plist_t texts = BackupInfoTexts(record);
+    device->model = InfoText(texts, "Product Name");
+    if (device->model.empty()) {
+        device->model = InfoText(texts, "Product Type");
+    }
+    device->softwareVersion = InfoText(texts, "Product Version");
+    if (texts != nullptr) {
+        plist_free(texts);
+    }
+    const char* reason = nullptr;
+    device->state = BackupStatus(record, &reason);
+    device->stateReason = StringUtil::FromUtf8(reason);
+    return device;
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<Device>> DomainIB::DevicesOf(BackupRecord* first) {
+    std::vector<std::unique_ptr<Device>> devices;
     // The list lives until the service is released: the devices keep pointers into it.
-    BackupRecord* first = service_->ScanBackups();
     if (first != nullptr) {
+        std::lock_guard<std::mutex> hold(ListsLock());
         Lists().push_back(first);
     }
     for (BackupRecord* record = first; record != nullptr; record = record->next) {
-        auto device = std::make_unique<Device>();
-        device->backup = record;
-        device->deviceName = StringUtil::FromUtf8(record->deviceName);
-        device->lastBackupDate = StringUtil::FromUtf8(record->lastBackupDate);
-        device->serialNumber = StringUtil::FromUtf8(record->serialNumber);
-        device->isEncrypted = record->isEncrypted;
-        const char* reason = nullptr;
-        device->state = BackupStatus(record, &reason);
-        device->stateReason = StringUtil::FromUtf8(reason);
-        devices.push_back(std::move(device));
+        devices.push_back(NewDevice(record));
     }
     return devices;
+}
+
+std::vector<std::unique_ptr<Device>> DomainIB::ListDevices() {
+    if (service_ == nullptr) {
+        return {};
+    }
+    return DevicesOf(service_->ScanBackups());
+}
+
+std::vector<std::unique_ptr<Device>> DomainIB::OpenFolder(const std::string& folderPath) {
+    if (service_ == nullptr) {
+        return {};
+    }
+    return DevicesOf(OpenBackupFolder(folderPath.c_str()));
+}
+
+std::string DomainIB::BackupRoot() {
+    // The reader's rule; a test holds the two to the same folder.
+    std::string base;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') {
+        base = dataHome;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] == '\0') {
+            return std::string();
+        }
+        base = std::string(home) + "/.local/share";
+    }
+    while (!base.empty() && base.back() == '/') {
+        base.pop_back();
+    }
+    return base + "/Apple Computer/MobileSync/Backup/";
 }
 
 std::shared_ptr<RecordList> DomainIB::ConvertTree(uint32_t code, plist_t tree) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include <plist/plist.h>
@@ -26,8 +28,17 @@ class DomainIB {
     static void FreeService();
 
     // One new Device per backup of the machine, in the reader's order; empty when there is
-    // none. The reader's records behind them live until FreeService. Window thread.
+    // none. The reader's records behind them live until FreeService. Any thread.
     static std::vector<std::unique_ptr<Device>> ListDevices();
+    // One new Device per backup of a folder chosen by the user, anywhere on the machine: the
+    // folder itself when it is a backup, else each of its sub-folders that is one; empty when
+    // there is none. Like ListDevices, the records live until FreeService. Any thread.
+    static std::vector<std::unique_ptr<Device>> OpenFolder(const std::string& folderPath);
+
+    // The folder where the reader looks for the backups of the machine, ending in "/"
+    // ($XDG_DATA_HOME when absolute, else ~/.local/share, then "Apple Computer/MobileSync/
+    // Backup/"); empty when neither can be had.
+    static std::string BackupRoot();
 
     // Scan task: queries `kinds` of the backup (the reader's record, which lives until the
     // process ends) in order and sends after each the thread event with the KindCode as id
@@ -40,8 +51,11 @@ class DomainIB {
     static std::shared_ptr<RecordList> ConvertTree(uint32_t code, plist_t tree);
 
   private:
+    // The Devices of a list of the reader, which is kept until FreeService.
+    static std::vector<std::unique_ptr<Device>> DevicesOf(BackupRecord* first);
     // The first record of every list that ListDevices got.
     static std::vector<BackupRecord*>& Lists();
+    static std::mutex& ListsLock();
     static DataRecoveryService* service_;
 };
 

@@ -1,7 +1,11 @@
 #include "domain/kind_texts.h"
 
+#include <cstring>
 #include <utility>
 
+#include <wx/intl.h>
+
+#include "common/language.h"
 #include "common/string_util.h"
 #include "domain/domain_export.h"
 #include "domain/recovery_page.h"
@@ -14,15 +18,117 @@ void AddRow(ExportTable& table, std::vector<std::string> cells) {
     DomainExport::AddRow(table, std::move(cells));
 }
 
+// A word of the reader and the English text it is shown as (the catalog key).
+struct ValueWord {
+    const char* value;
+    const char* text;
+};
+
+const std::vector<ValueWord>& ValueWords() {
+    static const std::vector<ValueWord> words = {
+        // Call types.
+        {"Incoming", wxTRANSLATE("Incoming")},
+        {"Outgoing", wxTRANSLATE("Outgoing")},
+        {"Missed", wxTRANSLATE("Missed")},
+        {"Unknown", wxTRANSLATE("Unknown")},
+        // A reminder's state.
+        {"Completed", wxTRANSLATE("Completed")},
+        {"Uncompleted", wxTRANSLATE("Not completed")},
+        // Whether a calendar item lasts all day.
+        {"YES", wxTRANSLATE("Yes")},
+        {"NO", wxTRANSLATE("No")},
+        // A Safari entry's type.
+        {"bookmark", wxTRANSLATE("Bookmark")},
+        {"history", wxTRANSLATE("History")},
+        // Why the reader cannot read a backup, shown in the backup list.
+        {"the manifest is missing", wxTRANSLATE("the manifest is missing")},
+        {"the manifest is not a regular file", wxTRANSLATE("the manifest is not a regular file")},
+        {"the manifest is empty", wxTRANSLATE("the manifest is empty")},
+        {"the manifest cannot be read", wxTRANSLATE("the manifest cannot be read")},
+        {"the manifest cannot be opened", wxTRANSLATE("the manifest cannot be opened")},
+        {"the manifest cannot be decrypted", wxTRANSLATE("the manifest cannot be decrypted")},
+        {"the manifest is too large or cannot be read",
+         wxTRANSLATE("the manifest is too large or cannot be read")},
+        {"the manifest is not a manifest file", wxTRANSLATE("the manifest is not a manifest file")},
+        {"the manifest is not a manifest database",
+         wxTRANSLATE("the manifest is not a manifest database")},
+        {"the manifest is of an unknown version",
+         wxTRANSLATE("the manifest is of an unknown version")},
+        {"the manifest holds only its header", wxTRANSLATE("the manifest holds only its header")},
+        {"the manifest is damaged; the entries before the damage are read",
+         wxTRANSLATE("the manifest is damaged; the entries before the damage are read")},
+        {"Info.plist is missing", wxTRANSLATE("Info.plist is missing")},
+        {"Info.plist is not a regular file", wxTRANSLATE("Info.plist is not a regular file")},
+        {"Info.plist cannot be read", wxTRANSLATE("Info.plist cannot be read")},
+        {"Manifest.plist is missing", wxTRANSLATE("Manifest.plist is missing")},
+        {"Manifest.plist is not a regular file", wxTRANSLATE("Manifest.plist is not a regular file")},
+        {"Manifest.plist cannot be read", wxTRANSLATE("Manifest.plist cannot be read")},
+    };
+    return words;
+}
+
+const char* const kSent = wxTRANSLATE("Sent");
+const char* const kReceived = wxTRANSLATE("Received");
+
+// Workers write pages with these words: they read them through the shared translations.
+const bool kWordsRegistered = [] {
+    std::vector<const char*> texts = {kSent, kReceived};
+    for (const ValueWord& word : ValueWords()) {
+        texts.push_back(word.text);
+    }
+    RegisterSharedTexts(texts);
+    return true;
+}();
+
+std::string Shown(const wxString& value) {
+    return Utf8(ValueText(value));
+}
+
 }  // namespace
 
 std::string Utf8(const wxString& text) {
     return StringUtil::ToUtf8(text);
 }
 
+wxString ValueText(const wxString& value) {
+    static_cast<void>(kWordsRegistered);
+    for (const ValueWord& word : ValueWords()) {
+        if (value == word.value) {
+            return StringUtil::FromUtf8(SharedTranslation(word.text));
+        }
+    }
+    return value;
+}
+
+bool IsLocalTimeColumn(const char* title) {
+    // The reader writes these dates in the zone of this computer; birthdays are days, not
+    // times, and carry no zone.
+    static const char* const kLocalTimes[] = {"Date Time", "Create Date", "Start Date Time",
+                                              "End Date Time", "Visit Date"};
+    for (const char* localTime : kLocalTimes) {
+        if (title != nullptr && std::strcmp(title, localTime) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+wxString ColumnTitle(const char* title) {
+    const wxString shown = wxGetTranslation(wxString::FromUTF8(title));
+    if (!IsLocalTimeColumn(title)) {
+        return shown;
+    }
+    const wxString zone = StringUtil::TimeZoneLabel();
+    return zone.empty() ? shown : shown + " (" + zone + ")";
+}
+
+wxString DirectionText(uint64_t messageType) {
+    return StringUtil::FromUtf8(SharedTranslation(messageType != 0 ? kSent : kReceived));
+}
+
 std::vector<wxString> CallCells(const TavBase* record) {
     if (const auto* call = dynamic_cast<const CallHistory*>(record)) {
-        return {call->name, call->address, call->date, call->type, call->duration};
+        return {call->name, call->address, call->date, ValueText(call->type), call->duration};
     }
     return {};
 }
@@ -52,7 +158,7 @@ std::vector<wxString> NoteCells(const TavBase* record) {
 
 std::vector<wxString> SafariCells(const TavBase* record) {
     if (const auto* item = dynamic_cast<const SafariHistory*>(record)) {
-        return {item->title, item->type, item->url};
+        return {item->title, ValueText(item->type), item->url};
     }
     return {};
 }
@@ -60,15 +166,15 @@ std::vector<wxString> SafariCells(const TavBase* record) {
 std::vector<wxString> CalendarCells(const TavBase* record) {
     if (const auto* item = dynamic_cast<const Calendar*>(record)) {
         return {item->title,     item->location, item->description, item->url,
-                item->startDate, item->endDate,  item->area,        item->allDay};
+                item->startDate, item->endDate,  item->area,        ValueText(item->allDay)};
     }
     return {};
 }
 
 std::vector<wxString> ReminderCells(const TavBase* record) {
     if (const auto* item = dynamic_cast<const Calendar*>(record)) {
-        return {item->title,  item->location,  item->description,
-                item->status, item->startDate, item->area};
+        return {item->title,           item->location,  item->description,
+                ValueText(item->status), item->startDate, item->area};
     }
     return {};
 }
@@ -85,7 +191,7 @@ bool CallRows(ExportTable& table, const TavBase* record, int /*id*/) {
     if (call == nullptr) {
         return false;
     }
-    AddRow(table, {Utf8(call->name), Utf8(call->address), Utf8(call->date), Utf8(call->type),
+    AddRow(table, {Utf8(call->name), Utf8(call->address), Utf8(call->date), Shown(call->type),
                    Utf8(call->duration)});
     return true;
 }
@@ -120,7 +226,7 @@ bool ThreadRows(ExportTable& table, const TavBase* record, int /*id*/) {
     // One row per message, each with its thread.
     for (const auto& message : thread->messages) {
         AddRow(table, {Utf8(thread->another), Utf8(thread->phone), Utf8(message->date),
-                       message->type != 0 ? "Sent" : "Received", Utf8(message->sender),
+                       Utf8(DirectionText(message->type)), Utf8(message->sender),
                        Utf8(message->text)});
     }
     return true;
@@ -143,7 +249,7 @@ bool SafariRows(ExportTable& table, const TavBase* record, int /*id*/) {
     }
     // A bookmark has no visits to count.
     const bool history = item->type == "history";
-    AddRow(table, {Utf8(item->title), Utf8(item->type), Utf8(item->url), Utf8(item->lastVisited),
+    AddRow(table, {Utf8(item->title), Shown(item->type), Utf8(item->url), Utf8(item->lastVisited),
                    history ? std::to_string(item->visitCount) : std::string()});
     return true;
 }
@@ -155,7 +261,7 @@ bool CalendarRows(ExportTable& table, const TavBase* record, int /*id*/) {
     }
     AddRow(table,
            {Utf8(item->title), Utf8(item->location), Utf8(item->description), Utf8(item->url),
-            Utf8(item->startDate), Utf8(item->endDate), Utf8(item->area), Utf8(item->allDay)});
+            Utf8(item->startDate), Utf8(item->endDate), Utf8(item->area), Shown(item->allDay)});
     return true;
 }
 
@@ -165,7 +271,7 @@ bool ReminderRows(ExportTable& table, const TavBase* record, int /*id*/) {
         return false;
     }
     AddRow(table, {Utf8(item->title), Utf8(item->location), Utf8(item->description),
-                   Utf8(item->status), Utf8(item->startDate), Utf8(item->area)});
+                   Shown(item->status), Utf8(item->startDate), Utf8(item->area)});
     return true;
 }
 

@@ -16,6 +16,19 @@ namespace harvest {
 // inside the string, and the window thread may be converting the same text to draw it.
 std::string Utf8(const wxString& text);
 
+// The text shown for a value that the reader gives as an English word ("Outgoing",
+// "Uncompleted", "bookmark", "YES", why a backup cannot be read): its translation in the
+// interface language, on any thread. Any other value (a name, a date) is shown as it is.
+wxString ValueText(const wxString& value);
+// The word of a message's direction, translated the same way: "Sent" or "Received".
+wxString DirectionText(uint64_t messageType);
+
+// The title a column shows, translated (call it on the window thread). A column of local
+// times carries the time zone's abbreviation: "Date Time (CET/CEST)".
+wxString ColumnTitle(const char* title);
+// Whether a column (by its English title) holds dates in local time.
+bool IsLocalTimeColumn(const char* title);
+
 // List cells; empty for a record of another type.
 std::vector<wxString> CallCells(const TavBase* record);
 std::vector<wxString> ContactCells(const TavBase* record);

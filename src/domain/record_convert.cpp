@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/file_util.h"
 #include "common/string_util.h"
 
 namespace harvest {
@@ -199,7 +198,7 @@ void FillMemo(VoiceMemos* memo, plist_t dict) {
     memo->duration = Text(dict, "duration");
     memo->name = Text(dict, "name");
     memo->path = Text(dict, "path");
-    memo->sizeText = FileUtil::FormatSize(Unsigned(dict, "size"));
+    memo->sizeText = StringUtil::FormatSize(Unsigned(dict, "size"));
     memo->domain = Text(dict, "domain");
     memo->sourcePath = Text(dict, "query_path");
     memo->modified = Signed(dict, "modified");
@@ -208,7 +207,7 @@ void FillMemo(VoiceMemos* memo, plist_t dict) {
 void FillPhoto(Photo* photo, plist_t dict) {
     photo->fileName = Text(dict, "file_name");
     photo->path = Text(dict, "path");
-    photo->sizeText = FileUtil::FormatSize(Unsigned(dict, "size"));
+    photo->sizeText = StringUtil::FormatSize(Unsigned(dict, "size"));
     photo->domain = Text(dict, "domain");
     photo->sourcePath = Text(dict, "query_path");
     photo->modified = Signed(dict, "modified");

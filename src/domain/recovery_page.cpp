@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include <rapidjson/document.h>
@@ -391,6 +392,12 @@ bool RecoveryPage::IsPhoneNumber(const std::string& value) {
 
 std::string RecoveryPage::NameOf(const RecordList* contacts, const std::string& address) {
     return Named(NameIndex(contacts), address);
+}
+
+std::function<std::string(const std::string&)> RecoveryPage::NameLookup(
+    const RecordList* contacts) {
+    auto names = std::make_shared<const std::map<std::string, std::string>>(NameIndex(contacts));
+    return [names](const std::string& address) { return Named(*names, address); };
 }
 
 }  // namespace harvest

@@ -40,6 +40,8 @@ class RecoveryPage {
     static bool IsPhoneNumber(const std::string& value);
     // The sender's name from the address book, or the address itself.
     static std::string NameOf(const RecordList* contacts, const std::string& address);
+    // The same lookup with the address book indexed once, for many addresses.
+    static std::function<std::string(const std::string&)> NameLookup(const RecordList* contacts);
 };
 
 }  // namespace harvest

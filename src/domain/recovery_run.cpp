@@ -41,6 +41,7 @@ const char* const kIndexTexts[] = {
     wxTRANSLATE("Backup folder"),   wxTRANSLATE("Recovered on"),
     wxTRANSLATE("Program version"), wxTRANSLATE("Kind"),
     wxTRANSLATE("Written"),         wxTRANSLATE("Not written"),
+    wxTRANSLATE("Files"),
 };
 
 // libgcrypt is set up once by its host before the first use: the reader then keeps this
@@ -147,9 +148,11 @@ std::string UtcTimeText(time_t when) {
     return text;
 }
 
-// Info.plist of the backup, read without following a link; null when it cannot be read.
+// Info.plist of the backup, read without following a link and without waiting on a FIFO put
+// in its place; null when it cannot be read.
 plist_t ReadInfo(const std::string& folder) {
-    const int fd = open((folder + "Info.plist").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        open((folder + "Info.plist").c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return nullptr;
     }
@@ -261,6 +264,11 @@ class Runner {
         if (kind == nullptr || count == 0) {
             return;
         }
+        if (kind->page != nullptr && FormatsOfKind(part.kind, task_.formats) == 0) {
+            // None of the formats asked applies to the kind: it is not part of the run.
+            Done(count);
+            return;
+        }
         if (IsCancelled(control_)) {
             Fail(outcome, FailReason::kOther, count);
             Done(count);
@@ -296,8 +304,8 @@ class Runner {
             return std::string();
         }
         errno = 0;
-        const std::string written = DomainExport::CopyIntoFolder(backup, Utf8(file.path),
-                                                                 folder, file.name, control_);
+        const std::string written =
+            DomainExport::CopyIntoFolder(backup, Utf8(file.path), folder, file.name, control_);
         if (written.empty()) {
             *reason =
                 IsCancelled(control_) ? FailReason::kOther : RecoveryRun::ReasonOf(errno, folder);
@@ -338,48 +346,98 @@ class Runner {
 
     void WritePagePart(const RecoveryPart& part, const KindRow& kind, const std::string& folder,
                        KindOutcome& outcome) {
-        PageContext context;
-        context.task = &task_;
-        context.part = &part;
-        context.folder = folder;
-        // Attachments go beside the page, named as on the device; one that cannot be copied
-        // leaves its message on the page, marked as missing.
-        context.copy = [&](const MediaFile& file) -> std::string {
-            FailReason reason = FailReason::kOther;
-            const std::string written = CopyFile(
-                file, folder, part.label, part.records ? part.records->backup : nullptr, &reason);
-            if (written.empty()) {
-                ++outcome.attachmentsMissing;
-            }
-            return written.empty() ? written : LastPart(written);
-        };
-        int rowsFailed = 0;
-        const std::string json = RecoveryPage::Json(context, kind, &rowsFailed);
-        const std::string title = part.label;
-        errno = 0;
-        const std::string page =
-            IsCancelled(control_) ? std::string()
-                                  : DomainExport::WritePage(
-                                        part.kind == kKindMessages ? task_.conversationTemplatePath
-                                                                   : task_.templatePath,
-                                        folder + "/" + title + ".html", json, Escape(title));
+        const unsigned formats = FormatsOfKind(part.kind, task_.formats);
         const int count = static_cast<int>(part.indices.size());
-        if (page.empty()) {
-            Fail(outcome,
-                 IsCancelled(control_) ? FailReason::kOther : RecoveryRun::ReasonOf(errno, folder),
-                 count);
+        int rowsFailed = 0;
+        // The first failure, which all of the kind's items count under: an item is written
+        // when every file asked of its kind is.
+        bool failed = false;
+        FailReason reason = FailReason::kOther;
+        const auto written = [&](RecoveryFormat format, const std::string& path) {
+            const std::string relative = Below(task_.outputFolder, path);
+            if (format == kFormatHtml) {
+                outcome.page = relative;
+            }
+            outcome.files.emplace_back(FormatName(format), relative);
+            WrittenFile entry;
+            entry.kind = part.label;
+            entry.file = relative;
+            entry.size = FileSize(path);
+            entry.sha256 = RecoveryRun::FileSha256(path);
+            result_.files.push_back(std::move(entry));
+        };
+        const auto notWritten = [&](const std::string& where) {
+            if (!failed) {
+                failed = true;
+                reason = IsCancelled(control_) ? FailReason::kOther
+                                               : RecoveryRun::ReasonOf(errno, where);
+            }
+        };
+        if ((formats & kFormatHtml) != 0) {
+            PageContext context;
+            context.task = &task_;
+            context.part = &part;
+            context.folder = folder;
+            // Attachments go beside the page, named as on the device; one that cannot be
+            // copied leaves its message on the page, marked as missing.
+            context.copy = [&](const MediaFile& file) -> std::string {
+                FailReason copyReason = FailReason::kOther;
+                const std::string copy =
+                    CopyFile(file, folder, part.label,
+                             part.records ? part.records->backup : nullptr, &copyReason);
+                if (copy.empty()) {
+                    ++outcome.attachmentsMissing;
+                }
+                return copy.empty() ? copy : LastPart(copy);
+            };
+            const std::string json = RecoveryPage::Json(context, kind, &rowsFailed);
+            errno = 0;
+            const std::string page =
+                IsCancelled(control_)
+                    ? std::string()
+                    : DomainExport::WritePage(
+                          part.kind == kKindMessages ? task_.conversationTemplatePath
+                                                     : task_.templatePath,
+                          folder + "/" + part.label + ".html", json, Escape(part.label));
+            if (page.empty()) {
+                notWritten(folder);
+            } else {
+                written(kFormatHtml, page);
+            }
         } else {
-            outcome.page = Below(task_.outputFolder, page);
+            for (int32_t index : part.indices) {
+                const TavBase* record = part.records && index >= 0
+                                            ? part.records->At(static_cast<size_t>(index))
+                                            : nullptr;
+                ExportTable ignored;
+                if (record == nullptr || !kind.page->rows(ignored, record, 1)) {
+                    ++rowsFailed;
+                }
+            }
+        }
+        for (RecoveryFormat format : FormatOrder()) {
+            if (format == kFormatHtml || (formats & format) == 0 || failed) {
+                continue;
+            }
+            errno = 0;
+            const std::string path =
+                IsCancelled(control_)
+                    ? std::string()
+                    : DomainExport::WriteNewFile(folder, part.label + "." + FormatName(format),
+                                                 FormatText(format, task_, part));
+            if (path.empty()) {
+                notWritten(folder);
+            } else {
+                written(format, path);
+            }
+        }
+        if (failed) {
+            Fail(outcome, reason, count);
+        } else {
             outcome.written = count - rowsFailed;
             if (rowsFailed > 0) {
                 Fail(outcome, FailReason::kOther, rowsFailed);
             }
-            WrittenFile entry;
-            entry.kind = part.label;
-            entry.file = outcome.page;
-            entry.size = FileSize(page);
-            entry.sha256 = RecoveryRun::FileSha256(page);
-            result_.files.push_back(std::move(entry));
         }
         Done(count);
     }
@@ -410,7 +468,8 @@ class Runner {
             html += "<dt>" + T(fact.first) + "</dt><dd>" + Escape(fact.second) + "</dd>\n";
         }
         html += "</dl>\n<table>\n<thead><tr><th>" + T("Kind") + "</th><th>" + T("Written") +
-                "</th><th>" + T("Not written") + "</th></tr></thead>\n<tbody>\n";
+                "</th><th>" + T("Not written") + "</th><th>" + T("Files") +
+                "</th></tr></thead>\n<tbody>\n";
         for (const KindOutcome& kind : result_.kinds) {
             std::string name = Escape(kind.label);
             const std::string target = !kind.page.empty() ? kind.page : kind.folder;
@@ -419,8 +478,20 @@ class Runner {
                        Escape(RelativeHref(target + (kind.page.empty() ? "/" : ""))) + "\">" +
                        name + "</a>";
             }
+            // Every file of a text kind, named by its format; a media kind's folder.
+            std::string files;
+            for (const auto& file : kind.files) {
+                files += (files.empty() ? "" : " ") + std::string("<a href=\"") +
+                         Escape(RelativeHref(file.second)) + "\">" + Escape(LastPart(file.second)) +
+                         "</a>";
+            }
+            if (kind.files.empty() && kind.written > 0 && !kind.folder.empty()) {
+                files = "<a href=\"" + Escape(RelativeHref(kind.folder + "/")) + "\">" +
+                        Escape(kind.folder) + "/</a>";
+            }
             html += "<tr><td>" + name + "</td><td class=\"n\">" + std::to_string(kind.written) +
-                    "</td><td class=\"n\">" + std::to_string(kind.failed) + "</td></tr>\n";
+                    "</td><td class=\"n\">" + std::to_string(kind.failed) + "</td><td>" + files +
+                    "</td></tr>\n";
         }
         html += "</tbody>\n</table>\n</body>\n</html>\n";
         errno = 0;
@@ -473,6 +544,14 @@ class Runner {
         json.Int(result_.FailedTotal());
         json.Key("cancelled");
         json.Bool(result_.cancelled);
+        json.Key("formats");
+        json.StartArray();
+        for (RecoveryFormat format : FormatOrder()) {
+            if ((task_.formats & format) != 0) {
+                json.String(FormatName(format));
+            }
+        }
+        json.EndArray();
         json.EndObject();
         json.Key("kinds");
         json.StartArray();
@@ -482,6 +561,17 @@ class Runner {
             field("folder", kind.folder);
             if (!kind.page.empty()) {
                 field("page", kind.page);
+            }
+            if (!kind.files.empty()) {
+                json.Key("files");
+                json.StartArray();
+                for (const auto& file : kind.files) {
+                    json.StartObject();
+                    field("format", file.first);
+                    field("file", file.second);
+                    json.EndObject();
+                }
+                json.EndArray();
             }
             json.Key("written");
             json.Int(kind.written);
@@ -609,11 +699,15 @@ RecoveryTask RecoveryRun::NewTask(const Device& device,
         part.indices = ticked[code];
         part.label = Utf8(wxGetTranslation(kind->label));
         for (const std::string& title : DomainExport::ColumnTitles(code)) {
-            part.columnTitles.push_back(Utf8(wxGetTranslation(wxString::FromUTF8(title))));
+            part.columnTitles.push_back(Utf8(ColumnTitle(title.c_str())));
         }
         task.parts.push_back(std::move(part));
     }
     return task;
+}
+
+void RecoveryRun::SetUpCrypto() {
+    EnsureCrypto();
 }
 
 void RecoveryRun::Run(TaskControl& task, const RecoveryTask& work) {

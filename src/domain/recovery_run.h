@@ -1,6 +1,7 @@
 // One recovery run: the ticked items of every kind of one backup written into the folder
-// the user chose, a sub-folder per kind (its page for a text kind, the copies of the
-// backed-up files for a media kind), with an index.html that lists what was recovered and a
+// the user chose, a sub-folder per kind (for a text kind its page and the files other
+// programs import, named as the page: .vcf, .ics, .csv, .json; the copies of the backed-up
+// files for a media kind), with an index.html that lists what was recovered and a
 // recovery.json that records it: the device, the backup, the run and every file written
 // with its source, size and SHA-256. Runs on a worker; nothing already in the folder is
 // replaced. Made on the window thread, so that the worker needs no catalog.
@@ -19,6 +20,7 @@
 #include "common/task_thread.h"
 #include "domain/kind_obj.h"
 #include "domain/kind_table.h"
+#include "domain/recovery_formats.h"
 
 namespace harvest {
 
@@ -61,6 +63,9 @@ struct RecoveryTask {
     std::vector<std::pair<std::string, std::string>> texts;
     // The address book of the backup, to put names to the senders of messages; may be null.
     std::shared_ptr<const RecordList> contacts;
+    // The formats a text kind is written in (RecoveryFormat bits), of those that apply to
+    // it. Recover in the window writes every one; media are copied whatever is asked.
+    unsigned formats = kEveryFormat;
 };
 
 // One file the run wrote.
@@ -80,6 +85,9 @@ struct KindOutcome {
     std::string label;
     std::string folder;  // relative to the output folder; empty when it could not be made
     std::string page;    // relative; empty for a media kind or when not written
+    // The files of a text kind that were written, page included, in format order: the
+    // format's name and the file relative to the output folder.
+    std::vector<std::pair<std::string, std::string>> files;
     int written = 0;
     int failed = 0;
     // Files attached to the messages of a page that could not be copied beside it.
@@ -127,6 +135,9 @@ class RecoveryRun {
     static RecoveryResult Execute(const RecoveryTask& work, const TaskControl* control = nullptr,
                                   const std::function<void(int, int)>& progress = nullptr);
 
+    // Sets libgcrypt up as its host (with the secure memory the reader's keys need) unless
+    // that was done; before the first digest and the first unlock of a backup.
+    static void SetUpCrypto();
     // The SHA-256 of a file as lower-case hex; empty when it cannot be read.
     static std::string FileSha256(const std::string& path);
     // Why a write failed, from its errno.

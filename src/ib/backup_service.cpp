@@ -11,6 +11,7 @@
 #include <string>
 
 #include "backupcore.h"
+#include "ib/backup_records.h"
 #include "ib/backup_root.h"
 #include "kind/calendar/calendar.h"
 #include "kind/call/call_history.h"
@@ -56,7 +57,8 @@ char* DictStringCopy(plist_t dict, const char* key) {
 std::string InfoDateText(plist_t date) {
     double seconds = 0;
     if (!PlistDateSeconds(date, &seconds) || !std::isfinite(seconds) ||
-        seconds < static_cast<double>(INT32_MIN) || seconds >= static_cast<double>(INT32_MAX) + 1.0) {
+        seconds < static_cast<double>(INT32_MIN) ||
+        seconds >= static_cast<double>(INT32_MAX) + 1.0) {
         return std::string();
     }
     int32_t whole = 0;
@@ -155,34 +157,44 @@ void FreeRecord(BackupRecord* record) {
     std::free(record);
 }
 
-BackupRecord* ScanBackupsImpl() {
-    const std::string root = BackupRoot();
-    if (root.empty()) {
+}  // namespace
+
+bool IsBackupFolder(const std::string& folder) {
+    // A backup of either layout: Manifest.mbdb (device software up to 2016) or Manifest.db
+    // (since), beside the two property lists.
+    return HasManifest(folder) && HasEntry(folder + "Manifest.plist") &&
+           HasEntry(folder + "Info.plist");
+}
+
+BackupRecord* NewBackupRecord(const std::string& folder) {
+    auto* record = static_cast<BackupRecord*>(std::calloc(1, sizeof(BackupRecord)));
+    if (record == nullptr) {
         return nullptr;
     }
+    record->folderPath = CopyText(folder);
+    const std::string descriptionFault = ReadInfo(record, folder);
+    CreateKinds(record);
+    // A manifest that cannot be read leaves the backup listed as unreadable, with the
+    // reason, and nothing to find.
+    record->manifest = OpenManifest(folder, record->isEncrypted != 0).release();
+    if (record->manifest != nullptr && !descriptionFault.empty() &&
+        record->manifest->UnreadableReason().empty()) {
+        record->manifest->SetUnreadable(descriptionFault);
+    }
+    return record;
+}
+
+BackupRecord* ScanBackupFolders(const std::string& root) {
     BackupRecord* head = nullptr;
     BackupRecord* tail = nullptr;
     for (const std::string& name : ListFolders(root)) {
         const std::string folder = root + name + "/";
-        // A backup of either layout: Manifest.mbdb (device software up to 2016) or
-        // Manifest.db (since), beside the two property lists.
-        if (!HasManifest(folder) || !HasEntry(folder + "Manifest.plist") ||
-            !HasEntry(folder + "Info.plist")) {
+        if (!IsBackupFolder(folder)) {
             continue;
         }
-        auto* record = static_cast<BackupRecord*>(std::calloc(1, sizeof(BackupRecord)));
+        BackupRecord* record = NewBackupRecord(folder);
         if (record == nullptr) {
             break;
-        }
-        record->folderPath = CopyText(folder);
-        const std::string descriptionFault = ReadInfo(record, folder);
-        CreateKinds(record);
-        // A manifest that cannot be read leaves the backup listed as unreadable, with the
-        // reason, and nothing to find.
-        record->manifest = OpenManifest(folder, record->isEncrypted != 0).release();
-        if (record->manifest != nullptr && !descriptionFault.empty() &&
-            record->manifest->UnreadableReason().empty()) {
-            record->manifest->SetUnreadable(descriptionFault);
         }
         if (tail == nullptr) {
             head = record;
@@ -194,6 +206,33 @@ BackupRecord* ScanBackupsImpl() {
     return head;
 }
 
+int FreeBackupRecords(BackupRecord* first) {
+    while (first != nullptr) {
+        BackupRecord* next = first->next;
+        FreeRecord(first);
+        first = next;
+    }
+    return 0;
+}
+
+plist_t LoadBackupInfo(const std::string& folder) {
+    PlistPtr info;
+    if (!DescriptionFault(folder, "Info.plist", &info).empty()) {
+        return nullptr;
+    }
+    return info.release();
+}
+
+namespace {
+
+BackupRecord* ScanBackupsImpl() {
+    const std::string root = BackupRoot();
+    if (root.empty()) {
+        return nullptr;
+    }
+    return ScanBackupFolders(root);
+}
+
 BackupRecord* ScanBackups() {
     try {
         return ScanBackupsImpl();
@@ -203,12 +242,7 @@ BackupRecord* ScanBackups() {
 }
 
 int FreeBackupList(BackupRecord* first) {
-    while (first != nullptr) {
-        BackupRecord* next = first->next;
-        FreeRecord(first);
-        first = next;
-    }
-    return 0;
+    return FreeBackupRecords(first);
 }
 
 Kind* KindOf(BackupRecord* record, uint32_t code, int32_t* flag) {
@@ -243,29 +277,51 @@ Kind* KindOf(BackupRecord* record, uint32_t code, int32_t* flag) {
     }
 }
 
-plist_t QueryKind(BackupRecord* record, uint32_t code) {
+// Runs `work` on the kind of `code`, collecting what it finds of its sources; false when the
+// record cannot answer (an unknown code, an encrypted backup not yet unlocked) or it threw.
+template <typename Work>
+bool RunKind(BackupRecord* record, uint32_t code, Work work) {
     if (record == nullptr || code >= kKindCount) {
-        return nullptr;
+        return false;
     }
     // An encrypted backup shows nothing until it is unlocked.
     if (record->isEncrypted != 0 &&
         (record->manifest == nullptr || !record->manifest->Readable())) {
-        return nullptr;
+        return false;
     }
     try {
         int32_t flag = 0;
         Kind* kind = GuardedAccess(KindOf(record, code, &flag));
         SourceReport report;
-        plist_t tree = nullptr;
         {
             ScopedSourceReport collecting(&report);
-            tree = kind->Query(record->manifest, flag);
+            work(kind, flag);
         }
         kind->AddSources(report);
-        return tree;
+        return true;
     } catch (...) {
+        return false;
+    }
+}
+
+plist_t QueryKind(BackupRecord* record, uint32_t code) {
+    plist_t tree = nullptr;
+    if (!RunKind(record, code,
+                 [&](Kind* kind, int32_t flag) { tree = kind->Query(record->manifest, flag); })) {
+        if (tree != nullptr) {
+            plist_free(tree);
+        }
         return nullptr;
     }
+    return tree;
+}
+
+// The number of items QueryKind would give, counted by the kind where it can.
+int32_t CountKind(BackupRecord* record, uint32_t code) {
+    int32_t count = 0;
+    RunKind(record, code,
+            [&](Kind* kind, int32_t flag) { count = kind->CountItems(record->manifest, flag); });
+    return count;
 }
 
 // The bytes of a data item of a dictionary; empty when absent or not data.
@@ -325,20 +381,6 @@ int CopyRecordFile(BackupRecord* record, const char* path, int targetFd) {
     return manifest->CopyContent(*entry, targetFd) ? 0 : -1;
 }
 
-// The number of items of a result tree: the entries of its array or dictionary.
-int32_t ItemCount(plist_t tree) {
-    if (tree == nullptr) {
-        return 0;
-    }
-    uint32_t count = 0;
-    if (plist_get_node_type(tree) == PLIST_ARRAY) {
-        count = plist_array_get_size(tree);
-    } else if (plist_get_node_type(tree) == PLIST_DICT) {
-        count = plist_dict_get_size(tree);
-    }
-    return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
-}
-
 }  // namespace
 
 extern "C" {
@@ -365,14 +407,17 @@ int32_t KindStatus(BackupRecord* record, uint32_t code, int32_t* rowsRead) {
         return kKindSourceAbsent;
     }
     try {
-        PlistPtr tree(QueryKind(record, code));
-        if (rowsRead != nullptr) {
-            *rowsRead = ItemCount(tree.get());
-        }
         int32_t flag = 0;
         const Kind* kind = KindOf(record, code, &flag);
         if (kind == nullptr) {
             return kKindSourceAbsent;
+        }
+        // A kind already queried knows its sources; a count is taken from its records where
+        // it keeps them, without building its tree.
+        if (rowsRead != nullptr) {
+            *rowsRead = CountKind(record, code);
+        } else if (!kind->Queried()) {
+            CountKind(record, code);
         }
         const SourceReport& sources = kind->Sources();
         if (sources.damaged) {

@@ -3,12 +3,15 @@
 
 #include <unistd.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "mbdb/backed_up_file.h"
 #include "mbdb/plist_limits.h"
+#include "util/text_convert.h"
 
 namespace {
 
@@ -61,6 +64,28 @@ void NoteSourceDamaged() {
     }
 }
 
+int32_t TreeItemCount(plist_t tree) {
+    if (tree == nullptr) {
+        return 0;
+    }
+    uint32_t count = 0;
+    if (plist_get_node_type(tree) == PLIST_ARRAY) {
+        count = plist_array_get_size(tree);
+    } else if (plist_get_node_type(tree) == PLIST_DICT) {
+        count = plist_dict_get_size(tree);
+    }
+    return ItemCountOf(count);
+}
+
+int32_t ItemCountOf(size_t count) {
+    return count > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(count);
+}
+
+int32_t Kind::CountItems(Manifest* manifest, int32_t flag) {
+    PlistPtr tree(Query(manifest, flag));
+    return TreeItemCount(tree.get());
+}
+
 std::string FindBackedUpFile(const Manifest* manifest, const std::string& domain,
                              const std::string& relativePath) {
     if (manifest == nullptr) {
@@ -91,7 +116,8 @@ bool BackupDatabase::Open(const std::string& path) {
         return false;
     }
     close(fd);
-    db_ = OpenImmutableDatabase(path, SQLITE_OPEN_NOFOLLOW);
+    // A connection lives within one query on one thread: it needs no lock around each read.
+    db_ = OpenImmutableDatabase(path, SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX);
     if (db_ == nullptr) {
         NoteSourceDamaged();
         return false;
@@ -118,7 +144,7 @@ bool BackupDatabase::OpenRecord(const Manifest* manifest, const ManifestRecord* 
         return false;
     }
     const size_t size = bytes.Size();
-    db_ = OpenDatabaseInMemory(bytes.Release(), size, true);
+    db_ = OpenDatabaseInMemory(bytes.Release(), size, true, SQLITE_OPEN_NOMUTEX);
     if (db_ == nullptr) {
         NoteSourceDamaged();
         return false;
@@ -135,28 +161,87 @@ bool BackupDatabase::OpenBackedUp(const Manifest* manifest, const std::string& d
     return OpenRecord(manifest, GuardedAccess(manifest)->FindFirst(domain, relativePath));
 }
 
-namespace {
-
-int VisitRow(void* context, int columns, char** values, char**) {
-    const auto* onRow = static_cast<const BackupDatabase::RowCallback*>(context);
-    try {
-        (*onRow)(BackupRow(columns, values));
-    } catch (...) {
-        // A row that cannot be taken is skipped; the others are still visited.
+bool BackupRow::Number(int index, int64_t* out) const {
+    *out = 0;
+    if (index < 0 || index >= columns_) {
+        return false;
     }
-    return 0;
+    switch (sqlite3_column_type(statement_, index)) {
+        case SQLITE_NULL:
+            return false;
+        case SQLITE_INTEGER:
+            *out = sqlite3_column_int64(statement_, index);
+            return true;
+        case SQLITE_FLOAT: {
+            const double real = sqlite3_column_double(statement_, index);
+            // ±9.2e18 keeps the cut value inside 64 bits.
+            if (!std::isfinite(real) || std::fabs(real) >= 9.2e18) {
+                return false;
+            }
+            *out = static_cast<int64_t>(real);
+            return true;
+        }
+        default:
+            return ColumnNumber(Column(index), out);
+    }
 }
 
-}  // namespace
+int64_t BackupRow::Integer(int index) const {
+    if (index >= 0 && index < columns_ && sqlite3_column_type(statement_, index) == SQLITE_INTEGER) {
+        return sqlite3_column_int64(statement_, index);
+    }
+    return TextToInt64(Column(index));
+}
+
+std::string Epoch2001ColumnText(const BackupRow& row, int index) {
+    int64_t seconds = 0;
+    return row.Number(index, &seconds) ? Epoch2001Text(seconds) : std::string();
+}
+
+std::string UnixColumnText(const BackupRow& row, int index) {
+    int64_t seconds = 0;
+    return row.Number(index, &seconds) ? UnixTimeText(seconds) : std::string();
+}
+
+std::string DurationColumnText(const BackupRow& row, int index) {
+    int64_t seconds = 0;
+    if (!row.Number(index, &seconds) || seconds < 0 || seconds > UINT32_MAX) {
+        return std::string();
+    }
+    return DurationText(static_cast<uint32_t>(seconds));
+}
 
 bool BackupDatabase::Run(const char* sql, const RowCallback& onRow) {
     if (db_ == nullptr) {
         return false;
     }
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db_, sql, &VisitRow, const_cast<RowCallback*>(&onRow), &error);
-    if (error != nullptr) {
-        sqlite3_free(error);
+    // Statement by statement, as sqlite3_exec runs a text of several; each row's columns are
+    // read by the callback as it needs them, never all turned into text first.
+    int rc = SQLITE_OK;
+    const char* rest = sql;
+    while (rc == SQLITE_OK && rest != nullptr && *rest != '\0') {
+        sqlite3_stmt* statement = nullptr;
+        const char* tail = nullptr;
+        rc = sqlite3_prepare_v2(db_, rest, -1, &statement, &tail);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            break;
+        }
+        rest = tail;
+        if (statement == nullptr) {
+            continue;  // only white space or a comment was left
+        }
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            try {
+                onRow(BackupRow(statement));
+            } catch (...) {
+                // A row that cannot be taken is skipped; the others are still visited.
+            }
+        }
+        sqlite3_finalize(statement);
+        if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        }
     }
     NoteResult(rc);
     return rc == SQLITE_OK;

@@ -59,6 +59,11 @@ class Kind : public TavBase {
   public:
     // The kind's result tree for the backup of `manifest`, owned by the caller; or null.
     virtual plist_t Query(Manifest* manifest, int32_t flag) = 0;
+    // The number of items Query would give (the entries of its tree). By default the tree is
+    // built and counted; a kind that keeps its records counts them instead.
+    virtual int32_t CountItems(Manifest* manifest, int32_t flag);
+    // True once a query or a count of the kind has run.
+    bool Queried() const { return queried_; }
 
     // What every query of this kind so far found of its sources.
     const SourceReport& Sources() const { return sources_; }
@@ -66,11 +71,18 @@ class Kind : public TavBase {
     void AddSources(const SourceReport& report) {
         sources_.found = sources_.found || report.found;
         sources_.damaged = sources_.damaged || report.damaged;
+        queried_ = true;
     }
 
   private:
     SourceReport sources_;
+    bool queried_ = false;
 };
+
+// The number of items of a result tree: the entries of its array or dictionary.
+int32_t TreeItemCount(plist_t tree);
+// A count clamped to what an int32_t holds.
+int32_t ItemCountOf(size_t count);
 
 // Full path of the first backed-up file (in manifest order) of exactly that domain and
 // relative path; empty when the backup has none or holds no regular file for it (a link,
@@ -79,19 +91,34 @@ class Kind : public TavBase {
 std::string FindBackedUpFile(const Manifest* manifest, const std::string& domain,
                              const std::string& relativePath);
 
-// One row of a statement, as the texts of its columns.
+// One row of a statement. Columns are read as they are stored: a number as a number, and
+// text only when it is asked for.
 class BackupRow {
   public:
-    BackupRow(int columns, char** values) : columns_(columns), values_(values) {}
+    explicit BackupRow(sqlite3_stmt* statement)
+        : statement_(statement), columns_(sqlite3_column_count(statement)) {}
     // The text of column `index`; null for SQL NULL and for a column the row does not have.
     const char* Column(int index) const {
-        return index >= 0 && index < columns_ ? values_[index] : nullptr;
+        if (index < 0 || index >= columns_ || sqlite3_column_type(statement_, index) == SQLITE_NULL) {
+            return nullptr;
+        }
+        return reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
     }
+    // The column as a whole number, read as ColumnNumber reads its text (a real is cut
+    // toward zero); false for NULL, a missing column and anything that is no number.
+    bool Number(int index, int64_t* out) const;
+    // The leading whole number of the column as TextToInt64 reads its text; 0 for NULL.
+    int64_t Integer(int index) const;
 
   private:
+    sqlite3_stmt* statement_;
     int columns_;
-    char** values_;
 };
+
+// Date and duration texts of a column, as the functions of the same name give for its text.
+std::string Epoch2001ColumnText(const BackupRow& row, int index);
+std::string UnixColumnText(const BackupRow& row, int index);
+std::string DurationColumnText(const BackupRow& row, int index);
 
 // A read-only, immutable connection to a database inside a backup. Nothing is ever
 // created beside the file (no journal, no -wal, no -shm), even in a read-only folder.

@@ -15,6 +15,33 @@
 namespace {
 
 std::string FormatLocal(const struct tm& t, bool padDayWithBlank) {
+    const int year = t.tm_year + 1900;
+    const auto inRange = [](int value, int low, int high) { return value >= low && value <= high; };
+    if (inRange(year, 0, 9999) && inRange(t.tm_mon, 0, 11) && inRange(t.tm_mday, 1, 31) &&
+        inRange(t.tm_hour, 0, 23) && inRange(t.tm_min, 0, 59) && inRange(t.tm_sec, 0, 60)) {
+        // Written digit by digit: this runs for every date of every row.
+        char text[19];
+        const auto two = [&text](int at, int value) {
+            text[at] = static_cast<char>('0' + value / 10);
+            text[at + 1] = static_cast<char>('0' + value % 10);
+        };
+        two(0, year / 100);
+        two(2, year % 100);
+        text[4] = '-';
+        two(5, t.tm_mon + 1);
+        text[7] = '-';
+        two(8, t.tm_mday);
+        if (padDayWithBlank && t.tm_mday < 10) {
+            text[8] = ' ';
+        }
+        text[10] = ' ';
+        two(11, t.tm_hour);
+        text[13] = ':';
+        two(14, t.tm_min);
+        text[16] = ':';
+        two(17, t.tm_sec);
+        return std::string(text, sizeof text);
+    }
     char buffer[64];
     std::snprintf(
         buffer, sizeof buffer,

@@ -48,42 +48,83 @@ bool PlainComponent(const std::string& name) {
     return !name.empty() && name != "." && name != "..";
 }
 
-}  // namespace
-
-int OpenInsideFolder(const std::string& folder, const std::string& storedPath,
-                     FileCheck* check) {
+// Opens the folder that holds the last component of `storedPath` below the open folder
+// `dir` (taken over when `own`, else left open), each component without following a link;
+// the descriptor, or -1 with `check` set.
+int WalkToParent(int dir, bool own, const std::string& storedPath, std::string* last,
+                 FileCheck* check) {
     Tell(check, FileCheck::kMissing);
-    if (folder.empty() || storedPath.empty()) {
-        return -1;
-    }
-    // The folder itself may be a link: it is opened as a path.
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
+    // `owned`: whether `dir` is ours to close (a borrowed folder is never closed here).
+    bool owned = own;
+    const auto release = [&owned](int fd) {
+        if (owned) {
+            close(fd);
+        }
+    };
+    if (storedPath.empty()) {
+        release(dir);
         return -1;
     }
     size_t start = 0;
     for (;;) {
         const size_t slash = storedPath.find('/', start);
-        const std::string name = storedPath.substr(
+        std::string name = storedPath.substr(
             start, slash == std::string::npos ? std::string::npos : slash - start);
         if (!PlainComponent(name)) {
-            close(dir);
+            release(dir);
             return -1;
         }
         if (slash == std::string::npos) {
-            return OpenLast(dir, name, check);
+            *last = std::move(name);
+            // The caller closes what it gets: a borrowed folder is handed out as a copy.
+            return owned ? dir : fcntl(dir, F_DUPFD_CLOEXEC, 0);
         }
         const int next =
             openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         const int openError = errno;
-        close(dir);
+        release(dir);
         if (next < 0) {
             Tell(check, openError == ENOENT ? FileCheck::kMissing : FileCheck::kNotRegular);
             return -1;
         }
         dir = next;
+        owned = true;
         start = slash + 1;
     }
+}
+
+// The same below `folder`, opened by its path (the folder itself may be a link).
+int OpenParent(const std::string& folder, const std::string& storedPath, std::string* last,
+               FileCheck* check) {
+    Tell(check, FileCheck::kMissing);
+    if (folder.empty() || storedPath.empty()) {
+        return -1;
+    }
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return dir < 0 ? -1 : WalkToParent(dir, true, storedPath, last, check);
+}
+
+// True when `last` in the open folder `dir` is a regular file (not followed when a link);
+// its size goes to `size`.
+bool IsRegularIn(int dir, const std::string& last, uint64_t* size) {
+    // The last component is looked at, never opened: a link is not followed and a FIFO
+    // cannot block.
+    struct stat st;
+    const bool regular =
+        fstatat(dir, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    if (regular && size != nullptr) {
+        *size = static_cast<uint64_t>(st.st_size);
+    }
+    return regular;
+}
+
+}  // namespace
+
+int OpenInsideFolder(const std::string& folder, const std::string& storedPath,
+                     FileCheck* check) {
+    std::string last;
+    const int dir = OpenParent(folder, storedPath, &last, check);
+    return dir < 0 ? -1 : OpenLast(dir, last, check);
 }
 
 int OpenFileNoFollow(const std::string& path, FileCheck* check) {
@@ -97,17 +138,32 @@ int OpenFileNoFollow(const std::string& path, FileCheck* check) {
 
 bool RegularFileInside(const std::string& folder, const std::string& storedPath,
                        uint64_t* size) {
-    const int fd = OpenInsideFolder(folder, storedPath);
-    if (fd < 0) {
+    std::string last;
+    const int dir = OpenParent(folder, storedPath, &last, nullptr);
+    if (dir < 0) {
         return false;
     }
-    struct stat st;
-    const bool ok = fstat(fd, &st) == 0;
-    close(fd);
-    if (ok && size != nullptr) {
-        *size = static_cast<uint64_t>(st.st_size);
+    const bool regular = IsRegularIn(dir, last, size);
+    close(dir);
+    return regular;
+}
+
+bool RegularFileInsideFolder(int folderFd, const std::string& storedPath, uint64_t* size) {
+    if (folderFd < 0) {
+        return false;
     }
-    return ok;
+    if (storedPath.find('/') == std::string::npos) {
+        // A name right in the folder (the older layout): one look, nothing opened.
+        return PlainComponent(storedPath) && IsRegularIn(folderFd, storedPath, size);
+    }
+    std::string last;
+    const int dir = WalkToParent(folderFd, false, storedPath, &last, nullptr);
+    if (dir < 0) {
+        return false;
+    }
+    const bool regular = IsRegularIn(dir, last, size);
+    close(dir);
+    return regular;
 }
 
 bool ReadDescriptor(int fd, size_t maxBytes, std::string* out) {

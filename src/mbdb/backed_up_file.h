@@ -29,6 +29,9 @@ int OpenFileNoFollow(const std::string& path, FileCheck* check = nullptr);
 // True when `storedPath` inside `folder` is a regular file; its size goes to `size`.
 bool RegularFileInside(const std::string& folder, const std::string& storedPath,
                        uint64_t* size = nullptr);
+// The same below the open folder `folderFd` (left open): one look at the file, no open of
+// the folder by its path, for checks of many files of one backup.
+bool RegularFileInsideFolder(int folderFd, const std::string& storedPath, uint64_t* size = nullptr);
 // Reads the whole file of descriptor `fd` (left open) into `out`; false when it holds more
 // than `maxBytes` bytes or a read fails.
 bool ReadDescriptor(int fd, size_t maxBytes, std::string* out);

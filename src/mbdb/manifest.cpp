@@ -1,6 +1,7 @@
 // The layout-independent lookups of a manifest.
 #include "mbdb/manifest.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,24 +10,40 @@
 #include <cstring>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
-#include <tuple>
 
 namespace {
 
-// Orders positions by the domain and path of their entries, then by position, so that the
-// first of equal keys is the first in file order.
-struct DomainPathLess {
-    const std::vector<const ManifestRecord*>* entries;
+uint64_t TextHash(std::string_view text) {
+    return std::hash<std::string_view>()(text);
+}
 
-    bool operator()(size_t a, size_t b) const {
-        const ManifestRecord& left = *(*entries)[a];
-        const ManifestRecord& right = *(*entries)[b];
-        return std::tie(left.domain, left.path, a) < std::tie(right.domain, right.path, b);
-    }
-};
+// One hash of a (domain, path) pair, its halves well mixed (the table takes its slot from
+// the low half and its tag from the high one).
+uint64_t PairHash(std::string_view domain, std::string_view path) {
+    uint64_t h = TextHash(domain) * 0x9E3779B97F4A7C15ull ^ TextHash(path);
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    return h;
+}
+
+uint64_t NameHash(std::string_view name) {
+    return PairHash(std::string_view(), name);
+}
 
 }  // namespace
+
+void EntryTable::Reset(size_t count) {
+    // At most two thirds full, so that a probe stays short.
+    size_t size = 16;
+    while (size < count + count / 2 + 1) {
+        size <<= 1;
+    }
+    slots_.assign(size, Slot());
+    mask_ = size - 1;
+}
 
 void Manifest::AddEntry(const ManifestRecord* entry) {
     entries.push_back(entry);
@@ -34,6 +51,7 @@ void Manifest::AddEntry(const ManifestRecord* entry) {
 
 const Manifest::PathIndexMap& Manifest::PathIndex() const {
     std::call_once(pathIndexOnce, [this] {
+        pathIndex.reserve(entries.size());
         for (const ManifestRecord* entry : entries) {
             pathIndex[entry->path] = entry;
         }
@@ -53,12 +71,30 @@ int Manifest::OpenContent(const ManifestRecord& entry, FileCheck* check) const {
     return OpenInsideFolder(folderPath, path.substr(folderPath.size()), check);
 }
 
+Manifest::~Manifest() {
+    if (folderFd >= 0) {
+        close(folderFd);
+    }
+}
+
+int Manifest::FolderDescriptor() const {
+    std::call_once(folderFdOnce, [this] {
+        if (!folderPath.empty()) {
+            folderFd = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+    });
+    return folderFd;
+}
+
 bool Manifest::HasContent(const ManifestRecord& entry, uint64_t* size) const {
     const std::string path = BackedUpFilePath(entry);
     if (path.size() <= folderPath.size() || path.compare(0, folderPath.size(), folderPath) != 0) {
         return false;
     }
-    if (!RegularFileInside(folderPath, path.substr(folderPath.size()), size)) {
+    const std::string stored = path.substr(folderPath.size());
+    const int folder = FolderDescriptor();
+    if (!(folder >= 0 ? RegularFileInsideFolder(folder, stored, size)
+                      : RegularFileInside(folderPath, stored, size))) {
         return false;
     }
     if (encrypted && size != nullptr) {
@@ -248,14 +284,21 @@ bool Manifest::CopyContent(const ManifestRecord& entry, int targetFd) const {
     return copied && offset == stored;
 }
 
-const ManifestRecord* Manifest::FindByStoredName(const std::string& hashName) const {
+const ManifestRecord* Manifest::FindByStoredName(std::string_view hashName) const {
     std::call_once(storedNamesOnce, [this] {
-        for (const ManifestRecord* entry : entries) {
-            storedNames.emplace(entry->hashName, entry);
+        storedNames.Reset(entries.size());
+        std::vector<uint64_t> hashes(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            hashes[i] = NameHash(entries[i]->hashName);
         }
+        storedNames.AddAllFirst(hashes, [&](size_t other, size_t adding) {
+            return entries[other]->hashName == entries[adding]->hashName;
+        });
     });
-    const auto found = storedNames.find(hashName);
-    return found == storedNames.end() ? nullptr : found->second;
+    const int64_t found = storedNames.Find(NameHash(hashName), [&](size_t position) {
+        return entries[position]->hashName == hashName;
+    });
+    return found < 0 ? nullptr : entries[static_cast<size_t>(found)];
 }
 
 int Manifest::Unlock(const char* password, const std::string& keyBag,
@@ -302,25 +345,19 @@ bool Manifest::Details(const ManifestRecord&, ManifestDetails*) const {
 }
 
 bool Manifest::Holds(const ManifestRecord& entry) const {
-    BuildDomainOrder();
-    auto below =
-        std::lower_bound(domainOrder.begin(), domainOrder.end(), 0, [&](size_t position, int) {
-            const ManifestRecord& other = *entries[position];
-            return std::tie(other.domain, other.path) < std::tie(entry.domain, entry.path);
-        });
-    for (auto it = below; it != domainOrder.end(); ++it) {
-        const ManifestRecord* other = entries[*it];
-        if (other->domain != entry.domain || other->path != entry.path) {
-            break;
-        }
-        if (other == &entry) {
+    const std::less<const void*> before;
+    if (blockFirst != nullptr) {
+        return !before(&entry, blockFirst) && before(&entry, blockEnd);
+    }
+    for (const ManifestRecord* own : entries) {
+        if (own == &entry) {
             return true;
         }
     }
     return false;
 }
 
-const ManifestRecord* Manifest::FindFirstByPath(const std::string& path) const {
+const ManifestRecord* Manifest::FindFirstByPath(std::string_view path) const {
     for (const ManifestRecord* entry : entries) {
         if (entry->path == path) {
             return entry;
@@ -329,51 +366,40 @@ const ManifestRecord* Manifest::FindFirstByPath(const std::string& path) const {
     return nullptr;
 }
 
-const ManifestRecord* Manifest::FindByIndex(const std::string& path) const {
+const ManifestRecord* Manifest::FindByIndex(std::string_view path) const {
     const PathIndexMap& index = PathIndex();
     auto found = index.find(path);
     return found == index.end() ? nullptr : found->second;
 }
 
-void Manifest::BuildDomainOrder() const {
-    std::call_once(domainOrderOnce, [this] {
-        domainOrder.resize(entries.size());
+void Manifest::BuildFirstIndex() const {
+    std::call_once(firstIndexOnce, [this] {
+        firstIndex.Reset(entries.size());
+        std::vector<uint64_t> hashes(entries.size());
         for (size_t i = 0; i < entries.size(); ++i) {
-            domainOrder[i] = i;
+            hashes[i] = PairHash(entries[i]->domain, entries[i]->path);
         }
-        std::sort(domainOrder.begin(), domainOrder.end(), DomainPathLess{&entries});
+        firstIndex.AddAllFirst(hashes, [&](size_t other, size_t adding) {
+            return entries[other]->path == entries[adding]->path &&
+                   entries[other]->domain == entries[adding]->domain;
+        });
     });
 }
 
-const ManifestRecord* Manifest::FindFirst(const std::string& domain,
-                                          const std::string& path) const {
-    BuildDomainOrder();
-    auto below =
-        std::lower_bound(domainOrder.begin(), domainOrder.end(), 0, [&](size_t position, int) {
-            const ManifestRecord& entry = *entries[position];
-            return std::tie(entry.domain, entry.path) < std::tie(domain, path);
-        });
-    if (below == domainOrder.end()) {
-        return nullptr;
-    }
-    const ManifestRecord* entry = entries[*below];
-    return entry->domain == domain && entry->path == path ? entry : nullptr;
+const ManifestRecord* Manifest::FindFirst(std::string_view domain, std::string_view path) const {
+    BuildFirstIndex();
+    const int64_t found = firstIndex.Find(PairHash(domain, path), [&](size_t position) {
+        return entries[position]->path == path && entries[position]->domain == domain;
+    });
+    return found < 0 ? nullptr : entries[static_cast<size_t>(found)];
 }
 
-std::vector<const ManifestRecord*> Manifest::EntriesOfDomain(const std::string& domain) const {
-    BuildDomainOrder();
-    auto below =
-        std::lower_bound(domainOrder.begin(), domainOrder.end(), 0,
-                         [&](size_t position, int) { return entries[position]->domain < domain; });
-    std::vector<size_t> positions;
-    for (auto it = below; it != domainOrder.end() && entries[*it]->domain == domain; ++it) {
-        positions.push_back(*it);
-    }
-    std::sort(positions.begin(), positions.end());
+std::vector<const ManifestRecord*> Manifest::EntriesOfDomain(std::string_view domain) const {
     std::vector<const ManifestRecord*> found;
-    found.reserve(positions.size());
-    for (size_t position : positions) {
-        found.push_back(entries[position]);
+    for (const ManifestRecord* entry : entries) {
+        if (entry->domain == domain) {
+            found.push_back(entry);
+        }
     }
     return found;
 }

@@ -6,21 +6,83 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "mbdb/backed_up_file.h"
 #include "mbdb/backup_crypto.h"
 #include "util/tav_base.h"
 
-// One file, folder or link as the manifest lists it.
+// One file, folder or link as the manifest lists it. The texts are views into memory the
+// manifest owns: they, and copies of the record, stay valid as long as the manifest.
 struct ManifestRecord {
-    std::string hashName;  // the stored name: SHA-1 hex of domain + "-" + path
-    std::string domain;
-    std::string path;
+    std::string_view hashName;  // the stored name: SHA-1 hex of domain + "-" + path
+    std::string_view domain;
+    std::string_view path;
+};
+
+// Positions of manifest entries in an open-addressed hash table, each found by the hash of
+// its key and a comparison the caller gives; one slot of eight bytes per entry and a half.
+class EntryTable {
+  public:
+    // Makes room for `count` entries (the table is empty afterwards).
+    void Reset(size_t count);
+    // Adds `position` under `hash` unless an entry for which `same(position)` holds is there.
+    template <typename Same>
+    void AddFirst(uint64_t hash, uint32_t position, Same same) {
+        size_t slot = static_cast<size_t>(hash) & mask_;
+        const auto tag = static_cast<uint32_t>(hash >> 32);
+        while (slots_[slot].position != 0) {
+            if (slots_[slot].tag == tag && same(slots_[slot].position - 1)) {
+                return;
+            }
+            slot = (slot + 1) & mask_;
+        }
+        slots_[slot] = Slot{tag, position + 1};
+    }
+    // Adds the positions 0, 1, ... under `hashes`, keeping the first of equal keys
+    // (`same(other, added)` tells whether two positions hold equal keys); the slot
+    // of an entry a few ahead is fetched while one is added, so that the misses of a table
+    // larger than the caches overlap.
+    template <typename Same>
+    void AddAllFirst(const std::vector<uint64_t>& hashes, Same same) {
+        constexpr size_t kAhead = 16;
+        for (size_t i = 0; i < hashes.size(); ++i) {
+            if (i + kAhead < hashes.size()) {
+                __builtin_prefetch(&slots_[static_cast<size_t>(hashes[i + kAhead]) & mask_]);
+            }
+            AddFirst(hashes[i], static_cast<uint32_t>(i),
+                     [&](size_t other) { return same(other, i); });
+        }
+    }
+    // The position of the entry under `hash` for which `same(position)` holds; -1 when none.
+    template <typename Same>
+    int64_t Find(uint64_t hash, Same same) const {
+        if (slots_.empty()) {
+            return -1;
+        }
+        size_t slot = static_cast<size_t>(hash) & mask_;
+        const auto tag = static_cast<uint32_t>(hash >> 32);
+        while (slots_[slot].position != 0) {
+            if (slots_[slot].tag == tag && same(slots_[slot].position - 1)) {
+                return static_cast<int64_t>(slots_[slot].position - 1);
+            }
+            slot = (slot + 1) & mask_;
+        }
+        return -1;
+    }
+
+  private:
+    struct Slot {
+        uint32_t tag = 0;       // the high half of the hash, so most misses compare nothing
+        uint32_t position = 0;  // position + 1; 0 marks a free slot
+    };
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
 };
 
 // What a manifest tells about one entry beyond its name. A field the layout does not carry
@@ -70,10 +132,10 @@ enum UnlockResult { kUnlockReadable = 0, kUnlockWrongPassword = 1, kUnlockKeysUn
 
 class Manifest : public TavBase {
   public:
-    using PathIndexMap = std::map<std::string, const ManifestRecord*>;
+    using PathIndexMap = std::unordered_map<std::string_view, const ManifestRecord*>;
 
     Manifest() = default;
-    ~Manifest() override = default;
+    ~Manifest() override;
     Manifest(const Manifest&) = delete;
     Manifest& operator=(const Manifest&) = delete;
 
@@ -108,7 +170,7 @@ class Manifest : public TavBase {
     // for ReadContent or when a write fails. On false, the target may hold part of it.
     bool CopyContent(const ManifestRecord& entry, int targetFd) const;
     // The entry whose stored name is `hashName`; null when none.
-    const ManifestRecord* FindByStoredName(const std::string& hashName) const;
+    const ManifestRecord* FindByStoredName(std::string_view hashName) const;
 
     // Marks the backup encrypted, before Parse: its content is read only after Unlock.
     void SetEncrypted(bool value) { encrypted = value; }
@@ -136,13 +198,13 @@ class Manifest : public TavBase {
     const PathIndexMap& PathIndex() const;
 
     // The first entry, in file order, whose path equals `path` exactly; null when none.
-    const ManifestRecord* FindFirstByPath(const std::string& path) const;
+    const ManifestRecord* FindFirstByPath(std::string_view path) const;
     // The last entry of that path (the one the index holds); null when none.
-    const ManifestRecord* FindByIndex(const std::string& path) const;
+    const ManifestRecord* FindByIndex(std::string_view path) const;
     // The first entry, in file order, of exactly that domain and path; null when none.
-    const ManifestRecord* FindFirst(const std::string& domain, const std::string& path) const;
+    const ManifestRecord* FindFirst(std::string_view domain, std::string_view path) const;
     // Every entry of the domain, in file order.
-    std::vector<const ManifestRecord*> EntriesOfDomain(const std::string& domain) const;
+    std::vector<const ManifestRecord*> EntriesOfDomain(std::string_view domain) const;
 
   protected:
     // What the layout needs once the class keys are known (Manifest.db decrypts and reads
@@ -153,6 +215,14 @@ class Manifest : public TavBase {
 
     // Appends an entry that the manifest owns and keeps alive as long as itself.
     void AddEntry(const ManifestRecord* entry);
+    // Room for `count` entries more.
+    void ReserveEntries(size_t count) { entries.reserve(entries.size() + count); }
+    // Tells that the entries live in one array from `first` up to `end`, so that Holds is a
+    // comparison of addresses.
+    void SetEntryBlock(const void* first, const void* end) {
+        blockFirst = first;
+        blockEnd = end;
+    }
     // True when `entry` is one of the entries of this manifest (the very object, not a copy).
     bool Holds(const ManifestRecord& entry) const;
 
@@ -163,21 +233,31 @@ class Manifest : public TavBase {
 
   private:
     std::unique_ptr<ClassKeys> keys;
-    void BuildDomainOrder() const;
+    void BuildFirstIndex() const;
+    // The backup folder, opened on the first check of an entry's content and kept open, so
+    // that checking many files costs one look at each.
+    int FolderDescriptor() const;
+    mutable int folderFd = -1;
+    mutable std::once_flag folderFdOnce;
 
     std::vector<const ManifestRecord*> entries;
-    // Both lookups are made on first use, so that reading a manifest costs no more than
+    const void* blockFirst = nullptr;
+    const void* blockEnd = nullptr;
+    // The lookups are made on first use, so that reading a manifest costs no more than
     // listing its entries; kinds that never look a path up never pay for them.
     mutable PathIndexMap pathIndex;
     mutable std::once_flag pathIndexOnce;
-    // Positions in `entries` sorted by (domain, path, position), made on first use.
-    mutable std::vector<size_t> domainOrder;
-    mutable std::once_flag domainOrderOnce;
-    mutable std::map<std::string, const ManifestRecord*> storedNames;
+    // The first entry of each (domain, path).
+    mutable EntryTable firstIndex;
+    mutable std::once_flag firstIndexOnce;
+    // The first entry of each stored name.
+    mutable EntryTable storedNames;
     mutable std::once_flag storedNamesOnce;
 };
 
 // The lowercase hexadecimal SHA-1 of domain + "-" + path.
-std::string BackupFileName(const std::string& domain, const std::string& path);
+std::string BackupFileName(std::string_view domain, std::string_view path);
+// The same written into `out` (40 characters, no terminator).
+void WriteBackupFileName(std::string_view domain, std::string_view path, char* out);
 
 #endif

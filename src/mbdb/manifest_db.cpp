@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <memory>
@@ -32,12 +33,12 @@ constexpr int kMaxFileRecordBytes = 16 << 20;
 // The largest encrypted Manifest.db decrypted into memory.
 constexpr uint64_t kMaxEncryptedManifestBytes = uint64_t{4} << 30;
 
-// The text of a column: NULL reads as empty; false for a number or a blob, which names no
-// domain or path.
-bool ColumnText(sqlite3_stmt* statement, int column, std::string* out) {
+// The text of a column, a view valid until the next step: NULL reads as empty; false for a
+// number or a blob, which names no domain or path.
+bool ColumnText(sqlite3_stmt* statement, int column, std::string_view* out) {
     const int type = sqlite3_column_type(statement, column);
     if (type == SQLITE_NULL) {
-        out->clear();
+        *out = std::string_view();
         return true;
     }
     if (type != SQLITE_TEXT) {
@@ -45,9 +46,12 @@ bool ColumnText(sqlite3_stmt* statement, int column, std::string* out) {
     }
     const unsigned char* text = sqlite3_column_text(statement, column);
     const int length = sqlite3_column_bytes(statement, column);
-    out->assign(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    *out = std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
     return true;
 }
+
+// The size of a block of kept texts.
+constexpr size_t kBlockBytes = size_t{1} << 20;
 
 // Unix seconds from an archived integer, which holds a two's-complement 64-bit value.
 int64_t Seconds(plist_t node) {
@@ -84,18 +88,19 @@ void ReserveRows(sqlite3* db, Records* records) {
 
 }  // namespace
 
-bool IsStoredName(const std::string& name) {
+bool IsStoredName(std::string_view name) {
     if (name.size() != 40) {
         return false;
     }
+    // Without a branch per character: this runs once for every row of the manifest.
+    unsigned bad = 0;
     for (char c : name) {
-        const unsigned digit = static_cast<unsigned>(c - '0');
-        const unsigned letter = static_cast<unsigned>(c - 'a');
-        if (digit > 9 && letter > 5) {
-            return false;
-        }
+        const auto byte = static_cast<unsigned char>(c);
+        const bool digit = static_cast<unsigned>(byte - '0') <= 9u;
+        const bool letter = static_cast<unsigned>(byte - 'a') <= 5u;
+        bad |= static_cast<unsigned>(!(digit || letter));
     }
-    return true;
+    return bad == 0;
 }
 
 bool ManifestDb::Parse(const std::string& folder) {
@@ -181,6 +186,33 @@ int ManifestDb::AfterUnlock(const std::string& manifestKey) {
     return kUnlockReadable;
 }
 
+std::string_view ManifestDb::Keep(std::string_view text) {
+    if (text.empty()) {
+        return std::string_view();
+    }
+    if (text.size() > blockLeft) {
+        const size_t size = std::max(kBlockBytes, text.size());
+        blocks.emplace_back(new char[size]);
+        blockNext = blocks.back().get();
+        blockLeft = size;
+    }
+    char* copy = blockNext;
+    std::memcpy(copy, text.data(), text.size());
+    blockNext += text.size();
+    blockLeft -= text.size();
+    return std::string_view(copy, text.size());
+}
+
+std::string_view ManifestDb::KeepDomain(std::string_view domain) {
+    const auto found = domains.find(domain);
+    if (found != domains.end()) {
+        return *found;
+    }
+    const std::string_view kept = Keep(domain);
+    domains.insert(kept);
+    return kept;
+}
+
 bool ManifestDb::ReadRows(sqlite3* rawDb) {
     sqlite3* db = rawDb;
     ReserveRows(db, &records);
@@ -196,31 +228,36 @@ bool ManifestDb::ReadRows(sqlite3* rawDb) {
     }
     StatementPtr statement(raw);
     Record record;
-    std::string fileID;
+    std::string_view fileID;
+    std::string_view domain;
+    std::string_view path;
     // A step that fails (a damaged page) ends the list with the rows read before it.
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        if (!ColumnText(statement.get(), 2, &record.domain) ||
-            !ColumnText(statement.get(), 3, &record.path)) {
+        if (!ColumnText(statement.get(), 2, &domain) || !ColumnText(statement.get(), 3, &path)) {
             continue;
         }
+        record.domain = KeepDomain(domain);
+        record.path = Keep(path);
         record.rowid = sqlite3_column_int64(statement.get(), 0);
         record.flags = sqlite3_column_type(statement.get(), 4) == SQLITE_INTEGER
                            ? sqlite3_column_int64(statement.get(), 4)
                            : 0;
         // Only a well-formed stored name may ever become part of a path.
         if (ColumnText(statement.get(), 1, &fileID) && IsStoredName(fileID)) {
-            record.hashName = fileID;
+            record.hashName = Keep(fileID);
         } else {
-            record.hashName.clear();
+            record.hashName = std::string_view();
         }
-        records.push_back(std::move(record));
+        records.push_back(record);
     }
     damaged = rc != SQLITE_DONE;
     // Entries point into `records`, which no longer grows.
+    ReserveEntries(records.size());
     for (const Record& kept : records) {
         AddEntry(&kept);
     }
+    SetEntryBlock(records.data(), records.data() + records.size());
     return true;
 }
 
@@ -230,7 +267,7 @@ std::string ManifestDb::BackedUpFilePath(const ManifestRecord& entry) const {
     }
     std::string path;
     path.reserve(folderPath.size() + 3 + entry.hashName.size());
-    path.append(folderPath).append(entry.hashName, 0, 2).append("/").append(entry.hashName);
+    path.append(folderPath).append(entry.hashName.substr(0, 2)).append("/").append(entry.hashName);
     return path;
 }
 

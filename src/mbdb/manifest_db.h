@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <sqlite3.h>
@@ -52,13 +55,23 @@ class ManifestDb : public Manifest {
     // A connection to the manifest: the file, or its decrypted bytes in memory.
     sqlite3* OpenManifestDatabase(int extraFlags) const;
 
+    // A copy of `text` in memory the manifest keeps.
+    std::string_view Keep(std::string_view text);
+    // The one kept copy of a domain (a backup has some hundred, shared by all its rows).
+    std::string_view KeepDomain(std::string_view domain);
+
     std::vector<Record> records;
+    // The texts of the records, in blocks that never move.
+    std::vector<std::unique_ptr<char[]>> blocks;
+    size_t blockLeft = 0;
+    char* blockNext = nullptr;
+    std::unordered_set<std::string_view> domains;
     // The decrypted Manifest.db of an encrypted backup (its connections read it in place).
     ContentBytes plainManifest;
 };
 
 // True when `name` is 40 lower-case hexadecimal digits, the only form of a stored name.
-bool IsStoredName(const std::string& name);
+bool IsStoredName(std::string_view name);
 
 // The details held by the archived file record of a Files row (the `file` column); false
 // when the bytes are not a keyed archive whose root is a dictionary.

@@ -1,56 +1,59 @@
 // The manifest of a backup in the older layout (Manifest.mbdb): every backed-up file with its
 // domain, its path and the name under which the backup folder stores it, in one flat folder.
+// The file's bytes are kept as read; each record is a view into them, decoded on demand.
 #ifndef MBDB_MBDB_H
 #define MBDB_MBDB_H
 
 #include <cstdint>
-#include <ctime>
-#include <list>
-#include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "mbdb/manifest.h"
-#include "util/tav_base.h"
 
 class Mbdb : public Manifest {
   public:
-    class MBFileRecord : public TavBase, public ManifestRecord {
+    // One entry of the file: its texts are views into the manifest's bytes, its other fields
+    // read from them when asked for. Valid as long as the manifest.
+    class MBFileRecord : public ManifestRecord {
       public:
-        class Property : public TavBase {
-          public:
+        struct Property {
             std::string name;
-            std::string value;
+            std::string value;  // as text, or upper hex when it holds other bytes
         };
 
-        MBFileRecord();
-        ~MBFileRecord() override;
-        MBFileRecord(const MBFileRecord&) = delete;
-        MBFileRecord& operator=(const MBFileRecord&) = delete;
+        std::string_view LinkTarget() const;
+        // The data hash as text, or upper hex when it holds other bytes.
+        std::string DataHash() const;
+        // The encryption key as text, or upper hex when it holds other bytes.
+        std::string EncryptionKey() const;
+        // The same key as the manifest stores it.
+        std::string_view EncryptionKeyBytes() const;
+        uint16_t Mode() const;
+        uint64_t Inode() const;
+        uint32_t UserID() const;
+        uint32_t GroupID() const;
+        // Unix seconds.
+        uint32_t ModifiedTime() const;
+        uint32_t AccessedTime() const;
+        uint32_t ChangedTime() const;
+        uint64_t Length() const;
+        uint8_t Flags() const;
+        std::vector<Property> Properties() const;
 
-        std::string linkTarget;
-        std::string dataHash;
-        std::string encryptionKey;       // as text, or upper hex when it holds other bytes
-        std::string encryptionKeyBytes;  // the same key as the manifest stores it
-        uint16_t mode = 0;
-        uint32_t inodeHigh = 0;
-        uint32_t inodeLow = 0;
-        uint32_t uid = 0;
-        uint32_t gid = 0;
-        struct tm mtime;
-        struct tm atime;
-        struct tm ctime;
-        uint32_t size = 0;    // the low 32 bits of the length
-        uint64_t length = 0;  // the whole length
-        uint8_t flags = 0;
-        uint8_t propertyCount = 0;
-        Property* properties = nullptr;  // propertyCount entries, or null
+      private:
+        friend class Mbdb;
+        // The record's bytes after its path (link target, hashes, fixed block, properties),
+        // all checked to be there when the record was read.
+        const unsigned char* rest = nullptr;
+        const unsigned char* restEnd = nullptr;
+        const unsigned char* Fixed() const;
     };
 
-    using RecordList = std::list<MBFileRecord*>;
-
-    Mbdb();
-    ~Mbdb() override;
+    Mbdb() = default;
+    ~Mbdb() override = default;
     Mbdb(const Mbdb&) = delete;
     Mbdb& operator=(const Mbdb&) = delete;
 
@@ -64,13 +67,18 @@ class Mbdb : public Manifest {
     bool Details(const ManifestRecord& record, ManifestDetails* out) const override;
 
     // Every record in the order of the file.
-    const RecordList& Records() const { return records; }
+    const std::vector<MBFileRecord>& Records() const { return records; }
 
-    // Reads manifest bytes already in memory (the body of Parse).
+    // Reads manifest bytes already in memory (a copy is kept; the body of Parse).
     bool ParseBytes(const unsigned char* data, size_t size);
 
   private:
-    RecordList records;
+    // Reads the records of `bytes`, whose first `size` bytes hold the file.
+    bool ParseOwned(std::unique_ptr<unsigned char[]> bytes, size_t size);
+
+    std::unique_ptr<unsigned char[]> bytes_;
+    std::vector<char> storedNames_;  // 40 hex digits per record, in record order
+    std::vector<MBFileRecord> records;
 };
 
 #endif

@@ -2,6 +2,7 @@
 // link followed inside it (the folder itself may be a link), no FIFO ever blocking.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,20 @@ TEST_P(OpenInside, OpensOnlyARegularFileInsideTheFolder) {
         EXPECT_EQ(bytes, "inside");
         close(fd);
     }
+    // The checks of presence answer the same, by the folder's path and from its open
+    // descriptor, which they leave open.
+    const bool regular = GetParam().expected == FileCheck::kRegular;
+    uint64_t size = 0;
+    EXPECT_EQ(RegularFileInside(folder, GetParam().stored, &size), regular);
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folderFd, 0);
+    uint64_t sizeFromFd = 0;
+    EXPECT_EQ(RegularFileInsideFolder(folderFd, GetParam().stored, &sizeFromFd), regular);
+    EXPECT_EQ(RegularFileInsideFolder(folderFd, GetParam().stored, &sizeFromFd), regular);
+    EXPECT_EQ(size, regular ? 6u : 0u);
+    EXPECT_EQ(sizeFromFd, size);
+    EXPECT_NE(fcntl(folderFd, F_GETFD), -1);
+    close(folderFd);
     // The C interface answers the same, for a stored path or a full one.
     const int viaC = OpenBackedUpFile(folder.c_str(), (folder + GetParam().stored).c_str());
     EXPECT_EQ(viaC >= 0, GetParam().expected == FileCheck::kRegular);
@@ -71,6 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "ab/stored", FileCheck::kRegular},
         OpenCase{"Missing", [](const std::string&, const std::string&) {}, "ab/stored",
+                 FileCheck::kMissing},
+        // The older layout keeps files in the folder itself.
+        OpenCase{"RegularFileInTheFolder",
+                 [](const std::string& f, const std::string&) {
+                     fixture::WriteFile(f + "stored", "inside");
+                 },
+                 "stored", FileCheck::kRegular},
+        OpenCase{"LinkInTheFolder",
+                 [](const std::string& f, const std::string& o) {
+                     fs::create_symlink(o + "secret", f + "stored");
+                 },
+                 "stored", FileCheck::kNotRegular},
+        OpenCase{"DotDot", [](const std::string&, const std::string&) {}, "..",
                  FileCheck::kMissing},
         OpenCase{"LinkToAFileOutside",
                  [](const std::string& f, const std::string& o) {

@@ -29,6 +29,10 @@ int main(void) {
     if (UnlockBackup(NULL, "x") != 2 || CopyBackedUpFile(NULL, "ab/ab", 1) != -1) {
         rc = 1;
     }
+    if (OpenBackupFolder(NULL) != NULL || OpenBackupFolder("/nonexistent-harvest-root") != NULL ||
+        BackupInfoTexts(NULL) != NULL) {
+        rc = 1;
+    }
     if (list != NULL) {
         service->FreeBackupList(list);
     }

@@ -54,7 +54,7 @@ class ManifestDbFolder {
 std::vector<std::string> Listing(const ManifestDb& manifest) {
     std::vector<std::string> lines;
     for (const ManifestDb::Record& record : manifest.Records()) {
-        lines.push_back(record.domain + "|" + record.path + "|" + std::to_string(record.flags) +
+        lines.push_back(std::string(record.domain) + "|" + std::string(record.path) + "|" + std::to_string(record.flags) +
                         "|" + (record.hashName.empty() ? "-" : "h"));
     }
     return lines;

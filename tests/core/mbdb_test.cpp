@@ -45,27 +45,35 @@ TEST(Mbdb, ReadsEveryFieldOfAnEntry) {
     auto mbdb = ParseBytes(EncodeManifest({entry}), &ok);
     ASSERT_TRUE(ok);
     ASSERT_EQ(mbdb->Records().size(), 1u);
-    const Mbdb::MBFileRecord* record = mbdb->Records().front();
-    EXPECT_EQ(record->domain, "HomeDomain");
-    EXPECT_EQ(record->path, "Library/SMS/sms.db");
+    const Mbdb::MBFileRecord& record = mbdb->Records().front();
+    EXPECT_EQ(record.domain, "HomeDomain");
+    EXPECT_EQ(record.path, "Library/SMS/sms.db");
     // SHA-1 of the 29 bytes "HomeDomain-Library/SMS/sms.db".
-    EXPECT_EQ(record->hashName, "3d0d7e5fb2ce288813306e4d4636395e047a3d28");
-    EXPECT_EQ(record->linkTarget, "");
-    EXPECT_EQ(record->dataHash, "01AB00FF");
-    EXPECT_EQ(record->encryptionKey, "plain key");
-    EXPECT_EQ(record->mode, 0100644);
-    EXPECT_EQ(record->inodeHigh, 1u);
-    EXPECT_EQ(record->inodeLow, 2u);
-    EXPECT_EQ(record->uid, 501u);
-    EXPECT_EQ(record->gid, 20u);
-    EXPECT_EQ(record->mtime.tm_year, 113);  // 2013-05-31 11:33:20 UTC
-    EXPECT_EQ(record->mtime.tm_hour, 11);
-    EXPECT_EQ(record->size, 5u);  // the low 32 bits of the length
-    EXPECT_EQ(record->flags, 4);
-    ASSERT_EQ(record->propertyCount, 2);
-    EXPECT_EQ(record->properties[0].value, "1020");
-    EXPECT_EQ(record->properties[1].name, "name");
-    EXPECT_EQ(record->properties[1].value, "v");
+    EXPECT_EQ(record.hashName, "3d0d7e5fb2ce288813306e4d4636395e047a3d28");
+    EXPECT_EQ(record.LinkTarget(), "");
+    EXPECT_EQ(record.DataHash(), "01AB00FF");
+    EXPECT_EQ(record.EncryptionKey(), "plain key");
+    EXPECT_EQ(record.Mode(), 0100644);
+    EXPECT_EQ(record.Inode(), 0x0000000100000002ull);
+    EXPECT_EQ(record.UserID(), 501u);
+    EXPECT_EQ(record.GroupID(), 20u);
+    EXPECT_EQ(record.ModifiedTime(), 1370000000u);  // 2013-05-31 11:33:20 UTC
+    EXPECT_EQ(record.Length(), 0x100000005ull);
+    EXPECT_EQ(record.Flags(), 4);
+    const std::vector<Mbdb::MBFileRecord::Property> properties = record.Properties();
+    ASSERT_EQ(properties.size(), 2u);
+    EXPECT_EQ(properties[0].name, "com.apple.assetsd.UUID");
+    EXPECT_EQ(properties[0].value, "1020");
+    EXPECT_EQ(properties[1].name, "name");
+    EXPECT_EQ(properties[1].value, "v");
+    ManifestDetails details;
+    ASSERT_TRUE(mbdb->Details(record, &details));
+    EXPECT_EQ(details.size, 0x100000005ull);
+    EXPECT_EQ(details.lastModified, 1370000000);
+    EXPECT_EQ(details.encryptionKey, "plain key");
+    // A copy of a record is not one of the manifest's own.
+    const Mbdb::MBFileRecord copy = record;
+    EXPECT_FALSE(mbdb->Details(copy, &details));
 }
 
 TEST(Mbdb, TwentyBinaryHashBytesBecomeUpperHex) {
@@ -77,7 +85,7 @@ TEST(Mbdb, TwentyBinaryHashBytesBecomeUpperHex) {
     for (int i = 0; i < 20; ++i) {
         expected += "A5";
     }
-    EXPECT_EQ(mbdb->Records().front()->dataHash, expected);
+    EXPECT_EQ(mbdb->Records().front().DataHash(), expected);
 }
 
 TEST(Mbdb, EmptyLengthsOf0xFFFFAndZeroBothReadAsEmpty) {
@@ -92,15 +100,15 @@ TEST(Mbdb, EmptyLengthsOf0xFFFFAndZeroBothReadAsEmpty) {
     bytes += EncodeEntry(Entry("D", "second"));
     auto mbdb = ParseBytes(bytes);
     ASSERT_EQ(mbdb->Records().size(), 2u);
-    EXPECT_EQ(mbdb->Records().front()->linkTarget, "");
-    EXPECT_EQ(mbdb->Records().front()->dataHash, "");
-    EXPECT_EQ(mbdb->Records().back()->path, "second");
+    EXPECT_EQ(mbdb->Records().front().LinkTarget(), "");
+    EXPECT_EQ(mbdb->Records().front().DataHash(), "");
+    EXPECT_EQ(mbdb->Records().back().path, "second");
 }
 
 TEST(Mbdb, SamePathInTwoDomainsKeepsBothAndIndexesTheLater) {
     auto mbdb = ParseBytes(EncodeManifest({Entry("A", "x/y"), Entry("B", "x/y")}));
     ASSERT_EQ(mbdb->Records().size(), 2u);
-    EXPECT_EQ(mbdb->Records().front()->domain, "A");
+    EXPECT_EQ(mbdb->Records().front().domain, "A");
     EXPECT_EQ(mbdb->FindFirstByPath("x/y")->domain, "A");
     EXPECT_EQ(mbdb->PathIndex().at("x/y")->domain, "B");
     EXPECT_EQ(mbdb->FindByIndex("x/y")->domain, "B");

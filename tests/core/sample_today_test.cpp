@@ -82,3 +82,33 @@ TEST(SampleToday, EveryCodeAnswersFromTheNewerDatabases) {
     FreeiDeviceBackupService(service);
     EXPECT_EQ(fixture::TreeDigest(home.BackupRoot()), before);
 }
+
+// KindStatus counts a kind from the records it keeps, without building its tree: on a fresh
+// list, before any query, the counts of both sample phones are what the queries then give.
+TEST(SampleToday, KindStatusCountsWhatTheQueryGives) {
+    fixture::TempDir temp;
+    fixture::ScopedDataHome home(temp.Path() + "data");
+    fixture::WriteSampleBackups(home.BackupRoot());
+    fixture::WriteTodaysPhone(home.BackupRoot());
+    DataRecoveryService* service = CreateDataRecoveryService();
+    BackupRecord* list = service->ScanBackups();
+    ASSERT_NE(list, nullptr);
+    int readable = 0;
+    for (BackupRecord* record = list; record != nullptr; record = record->next) {
+        if (record->isEncrypted != 0) {
+            continue;
+        }
+        ++readable;
+        for (uint32_t code = 0; code < kKindCount; ++code) {
+            int32_t counted = -1;
+            const int32_t status = KindStatus(record, code, &counted);
+            PlistPtr tree(service->QueryKind(record, code));
+            EXPECT_EQ(counted, TreeItemCount(tree.get())) << record->folderPath << " " << code;
+            // Once queried, the status is the same without a count.
+            EXPECT_EQ(KindStatus(record, code, nullptr), status) << code;
+        }
+    }
+    EXPECT_EQ(readable, 3);
+    service->FreeBackupList(list);
+    FreeiDeviceBackupService(service);
+}

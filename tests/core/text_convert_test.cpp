@@ -56,6 +56,8 @@ TEST(Dates, HugeValuesGiveTheirTextOrNothing) {
     EXPECT_EQ(Epoch2001Text(INT64_MAX - kEpoch2001Offset), "");
     EXPECT_EQ(UnixTimeText(INT64_MIN), "");
     EXPECT_EQ(UnixTimeText(INT64_MAX), "");
+    // Year 1 keeps its four digits.
+    EXPECT_EQ(UnixTimeText(-62135596800), "0001-01-01 00:00:00");
     // The last second of year 9999, and the first of year 10000 with its fifth digit.
     EXPECT_EQ(UnixTimeText(253402300799), "9999-12-31 23:59:59");
     EXPECT_EQ(UnixTimeText(253402300800), "10000-01-01 00:00:00");

@@ -211,13 +211,13 @@ TEST_F(ExportTest, SafariCalendarAndRemindersPages) {
     EXPECT_EQ(DomainExport::Export(Task(kKindCalendar, calendar, {0})).failed, 0);
     EXPECT_EQ(DomainExport::Export(Task(kKindReminders, calendar, {0})).failed, 0);
     EXPECT_EQ(DataOf(Page("Safari.html")),
-              "[[\"Title\",\"Type\",\"Url\",\"Visit Date\",\"Visit Count\"],"
-              "[\"Example\",\"bookmark\",\"https://example.org/a?b=1&c=2\",\"\",\"\"]]");
+              "[[\"Title\",\"Type\",\"URL\",\"Visit Date\",\"Visit Count\"],"
+              "[\"Example\",\"Bookmark\",\"https://example.org/a?b=1&c=2\",\"\",\"\"]]");
     EXPECT_EQ(DataOf(Page("Calendar.html")),
-              "[[\"Title\",\"Location\",\"Description\",\"Url\",\"Start Date Time\","
+              "[[\"Title\",\"Location\",\"Description\",\"URL\",\"Start Date Time\","
               "\"End Date Time\",\"Area\",\"All Day\"],"
               "[\"Dentist\",\"Main St\",\"check-up\",\"u\",\"s\",\"e\",\"Europe/Berlin\","
-              "\"NO\"]]");
+              "\"No\"]]");
     EXPECT_EQ(DataOf(Page("Reminders.html")),
               "[[\"Title\",\"Location\",\"Description\",\"Status\",\"Start Date Time\","
               "\"Area\"],[\"Dentist\",\"Main St\",\"check-up\",\"Completed\",\"s\","

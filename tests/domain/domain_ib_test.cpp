@@ -220,7 +220,7 @@ TEST_F(DomainIBTest, ScanWorkerReadsMessagesAttachmentsAndNotes) {
         const Photo* photo = attachments.Get<Photo>(i);
         EXPECT_TRUE(photo->fileName.StartsWith("IMG_")) << photo->fileName;
         EXPECT_TRUE(wxFileExists(photo->path)) << photo->path;
-        EXPECT_NE(photo->sizeText, "0.0 B");
+        EXPECT_NE(photo->sizeText, "0 B");
     }
 
     const RecordList& notes = *lists[kKindNotes];
@@ -408,7 +408,7 @@ TEST(ConvertTree, UnexpectedNodesGiveEmptyFields) {
     auto memos = Convert(kKindVoiceMemos,
                          "<array><dict><key>size</key><string>12</string>"
                          "</dict></array>");
-    EXPECT_EQ(memos->Get<VoiceMemos>(0)->sizeText, "0.0 B");
+    EXPECT_EQ(memos->Get<VoiceMemos>(0)->sizeText, "0 B");
 
     EXPECT_TRUE(DomainIB::ConvertTree(kKindNotes, nullptr)->Empty());
     plist_t notArray = FromXml("<dict><key>title</key><string>t</string></dict>");

@@ -287,8 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CatalogCase{"ChineseTraditional", 47, L"開始掃描", L"通話記錄"},
                       CatalogCase{"German", 89, L"Scan starten", L"Anrufliste"},
                       CatalogCase{"English", 58, L"Start Scan", L"Call History"},
-                      CatalogCase{"French", 80, L"Lancer l'analyse", L"Historique des appels"},
-                      CatalogCase{"Italian", 110, L"Avvia scansione", L"Cronologia chiamate"},
+                      CatalogCase{"French", 80, L"Lancer l'analyse", L"Appels"},
+                      CatalogCase{"Italian", 110, L"Avvia scansione", L"Chiamate"},
                       CatalogCase{"Japanese", 112, L"スキャン開始", L"通話履歴"}),
     [](const ::testing::TestParamInfo<CatalogCase>& row) { return row.param.name; });
 

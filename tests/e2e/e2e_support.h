@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -247,6 +248,7 @@ struct Layout {
     wxRect listRowArea[3];    // list grid rows 0-2
     wxPoint photoCell[2][5];  // thumbnail cells, centres of their pictures
     wxRect photoArea[2][5];
+    wxRect items;  // where the views of the kinds show their items
 };
 
 // Lays out the two screens as the main frame does and reads their places.
@@ -313,6 +315,7 @@ inline Layout MeasureLayout() {
         wxRect(OffsetIn(kindScreen->GetGauge(), panel), kindScreen->GetGauge()->GetSize());
 
     PelGrid* items = kindScreen->GetListGrid();
+    layout.items = wxRect(OffsetIn(items, panel), items->GetSize());
     items->AppendRows(3);
     const wxPoint itemCells = OffsetIn(items->GetGridWindow(), panel);
     for (int row = 0; row < 3; ++row) {
@@ -344,9 +347,10 @@ inline Layout MeasureLayout() {
 class Program {
   public:
     // `extraEnv` ("NAME=value") is added to the program's environment, replacing the same
-    // names.
+    // names; `arguments` follow the program's name.
     Program(const std::string& dataHome, const std::string& home,
-            const std::vector<std::string>& extraEnv = {}) {
+            const std::vector<std::string>& extraEnv = {},
+            std::vector<std::string> arguments = {}) {
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
@@ -370,12 +374,18 @@ class Program {
         }
         envp.push_back(nullptr);
         char program[] = HARVEST_PROGRAM;
-        char* argv[] = {program, nullptr};
-        if (posix_spawn(&pid_, program, nullptr, nullptr, argv, envp.data()) != 0) {
+        std::vector<char*> argv{program};
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, program, nullptr, nullptr, argv.data(), envp.data()) != 0) {
             pid_ = -1;
         }
     }
     ~Program() { Stop(); }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
 
     bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
     void Stop() {
@@ -473,26 +483,30 @@ inline bool IsFile(const std::string& path) {
 // Keeps what was on the screen when the test failed, beside the build's other output.
 class SnapshotOnFailure {
   public:
+    explicit SnapshotOnFailure(std::string name = "e2e-failure.png") : name_(std::move(name)) {}
     ~SnapshotOnFailure() {
         if (::testing::Test::HasFailure()) {
-            const std::string path = std::string(HARVEST_BUILD_DIR) + "/e2e-failure.png";
+            const std::string path = std::string(HARVEST_BUILD_DIR) + "/" + name_;
             Shell("import -window root " + Quoted(path));
             std::fprintf(stderr, "the screen at the failure: %s\n", path.c_str());
         }
     }
+
+  private:
+    std::string name_;
 };
 
 // Types `folder` into the open folder dialog of a recovery and waits for it to close.
 inline void ChooseOutputFolder(const std::string& folder) {
-    ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Select a output folder").size() == 1; }));
-    const wxRect dialog = WindowRect(WindowsNamed("Select a output folder")[0]);
+    ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Select an output folder").size() == 1; }));
+    const wxRect dialog = WindowRect(WindowsNamed("Select an output folder")[0]);
     Shell("xdotool mousemove " + std::to_string(dialog.x + dialog.width / 2) + " " +
           std::to_string(dialog.y + dialog.height / 2));
     Sleep(300);
     Key("ctrl+l");
     Type(folder);
     Key("Return");
-    ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Select a output folder").empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Select an output folder").empty(); }));
 }
 
 // The notes page at `page` holds the title row and exactly the first two notes of `notes`.

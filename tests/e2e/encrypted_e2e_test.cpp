@@ -23,7 +23,7 @@
 #include "domain/domain_ib.h"
 #include "domain/kind_obj.h"
 #include "domain/kind_table.h"
-#include "e2e_util.h"
+#include "e2e_support.h"
 #include "sample_backup.h"
 
 namespace {
@@ -177,26 +177,26 @@ std::map<std::string, std::string> Files(const std::string& folder) {
 }
 
 // Checks the first two notes and the first and third camera-roll pictures and recovers them
-// into the folders ~/<notes> and ~/<pictures> (`home` is ~), waiting for the files. (The
-// folders' names start with letters of their own: the folder dialog completes names.)
+// in one run into the folder ~/<folder> (`home` is ~), waiting for its record and closing the
+// end-of-run message. (The folders' names start with letters of their own: the folder dialog
+// completes names.)
 void RecoverNotesAndPictures(const Screen& screen, const std::string& home,
-                             const std::string& notes, const std::string& pictures) {
+                             const std::string& folder, const std::string& title) {
     Click(screen.At(screen.layout.kindItem[kKindNotes]));
     Click(screen.At(screen.layout.listCheck[0]));
     Click(screen.At(screen.layout.listCheck[1]));
-    Click(screen.At(screen.layout.recover));
-    e2e::ChooseOutputFolder("~/" + notes);
-    const std::string page = home + "/" + notes + "/Notes.html";
-    ASSERT_TRUE(WaitFor([&] { return e2e::IsFile(page); })) << page;
     Click(screen.At(screen.layout.kindItem[kKindCameraRoll]));
     ASSERT_TRUE(WaitFor([&] { return Colour(screen.Area(screen.layout.photoArea[0][2])) > 100; }))
         << "the thumbnails arrive";
     Click(screen.At(screen.layout.photoCell[0][0]));
     Click(screen.At(screen.layout.photoCell[0][2]));
+    const std::vector<std::string> frames = WindowsNamed(title);
+    ASSERT_EQ(frames.size(), 1u);
     Click(screen.At(screen.layout.recover));
-    e2e::ChooseOutputFolder("~/" + pictures);
-    ASSERT_TRUE(WaitFor([&] { return Files(home + "/" + pictures).size() == 2; }));
-    Sleep(500);
+    e2e::ChooseOutputFolder("~/" + folder);
+    const std::string record = home + "/" + folder + "/recovery.json";
+    ASSERT_TRUE(WaitFor([&] { return e2e::IsFile(record); }, 60)) << record;
+    e2e::CloseMessageBox(title, frames[0]);
 }
 
 TEST(Harvest, OpensAnEncryptedBackupWithItsPasswordLikeItsPlainTwin) {
@@ -217,8 +217,7 @@ TEST(Harvest, OpensAnEncryptedBackupWithItsPasswordLikeItsPlainTwin) {
     fixture::WriteSampleBackups(plainData + backupPath);
     fixture::WriteSampleBackups(lockedData + backupPath, fixture::SimplePicture,
                                 fixture::kSampleEncryptedPassword);
-    for (const std::string& made : {home, temporary, home + "/notes", home + "/pictures",
-                                    home + "/locked-notes", home + "/unlocked-pictures"}) {
+    for (const std::string& made : {home, temporary, home + "/plain-out", home + "/locked-out"}) {
         ASSERT_EQ(mkdir(made.c_str(), 0777), 0) << made;
     }
     const std::shared_ptr<RecordList> notes = LoadNotes(plainData);
@@ -239,7 +238,7 @@ TEST(Harvest, OpensAnEncryptedBackupWithItsPasswordLikeItsPlainTwin) {
             Click(screen.At(screen.layout.kindItem[kind]));
             plain.kinds.push_back(SettledItems(screen));
         }
-        RecoverNotesAndPictures(screen, home, "notes", "pictures");
+        RecoverNotesAndPictures(screen, home, "plain-out", title);
         EXPECT_TRUE(program.Running());
     }
 
@@ -287,7 +286,7 @@ TEST(Harvest, OpensAnEncryptedBackupWithItsPasswordLikeItsPlainTwin) {
                 [&] { return Grab(screen.Area(screen.layout.items)) == plain.kinds[kind]; }, 15))
                 << "kind " << kind << " shows the items of its plain twin";
         }
-        RecoverNotesAndPictures(screen, home, "locked-notes", "unlocked-pictures");
+        RecoverNotesAndPictures(screen, home, "locked-out", title);
 
         // Back and the same backup again: it stays open, nothing asks for the password.
         Click(screen.At(screen.layout.back));
@@ -302,16 +301,17 @@ TEST(Harvest, OpensAnEncryptedBackupWithItsPasswordLikeItsPlainTwin) {
     }
 
     // The same pages and byte-identical copies as from the plain twin.
-    EXPECT_EQ(Files(home + "/locked-notes"), Files(home + "/notes"));
-    EXPECT_EQ(Files(home + "/unlocked-pictures"), Files(home + "/pictures"));
+    for (const char* kind : {"/Notes", "/Camera Roll"}) {
+        EXPECT_EQ(Files(home + "/locked-out" + kind), Files(home + "/plain-out" + kind)) << kind;
+    }
+    EXPECT_EQ(Files(home + "/locked-out/Camera Roll").size(), 2u);
     EXPECT_EQ(fixture::TreeDigest(lockedRoot), backupBefore) << "the backup is unchanged";
 
     // No file came anywhere else: not in the home folder outside the two folders recovered
     // into, not in the temporary folder, not in shared memory, not beside the backups. Files
     // of the desktop that changed (the folder dialog's recent folders) hold nothing of the
     // backup.
-    const std::vector<std::string> recovered = {home + "/locked-notes",
-                                                home + "/unlocked-pictures"};
+    const std::vector<std::string> recovered = {home + "/locked-out"};
     const auto homeAfter = Entries(home);
     const std::vector<std::string> added = Differences(homeBefore, homeAfter, recovered, false);
     EXPECT_TRUE(added.empty()) << added.size() << " new in the home folder, first " << added[0];
@@ -319,7 +319,7 @@ TEST(Harvest, OpensAnEncryptedBackupWithItsPasswordLikeItsPlainTwin) {
     for (size_t i = 0; i < 2; ++i) {
         secrets.push_back(notes->Get<harvest::Note>(i)->body.utf8_string());
     }
-    for (const auto& [name, bytes] : Files(home + "/unlocked-pictures")) {
+    for (const auto& [name, bytes] : Files(home + "/locked-out/Camera Roll")) {
         secrets.push_back(bytes);
     }
     std::vector<std::string> changed = Differences(homeBefore, homeAfter, recovered, true);

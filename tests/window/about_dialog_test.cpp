@@ -54,7 +54,7 @@ TEST_F(AboutDialogTest, OkButtonAndLogoSitWhereTheLayoutPutsThem) {
     const wxRect ok = dialog_->GetOkButton()->GetRect();
     EXPECT_EQ(ok.GetRight() + 1, 400 - 20);
     EXPECT_EQ(ok.GetBottom() + 1, 300 - 40);
-    EXPECT_EQ(dialog_->GetOkButton()->GetLabel(), "Ok");
+    EXPECT_EQ(dialog_->GetOkButton()->GetLabel(), "OK");
 
     const std::vector<SkStaticBitmap*> logos = Children<SkStaticBitmap>();
     ASSERT_EQ(logos.size(), 1u);

@@ -65,25 +65,25 @@ INSTANTIATE_TEST_SUITE_P(
     Table, UpdateMessage,
     ::testing::Values(
         UpdateCase{"CheckFailed", "", false,
-                   "Update failed!Please check if the network is available."},
+                   "Update failed. Please check that the network is available."},
         UpdateCase{"Newer", "2.1.18", true,
-                   "A new version of Velmora Backup Harvest(2.1.18) is available. Click Yes to "
-                   "open download page."},
+                   "A new version of Velmora Backup Harvest (2.1.18) is available. Click Yes to "
+                   "open the download page."},
         UpdateCase{"Same", "2.1.17", false,
-                   "This version of Velmora Backup Harvest(2.1.17) is the latest version."},
+                   "This version of Velmora Backup Harvest (2.1.17) is the latest version."},
         // Compared by number, not by text: 2.1.9 is older.
         UpdateCase{"OlderByNumber", "2.1.9", false,
-                   "This version of Velmora Backup Harvest(2.1.17) is the latest version."},
+                   "This version of Velmora Backup Harvest (2.1.17) is the latest version."},
         UpdateCase{"NewerMajor", "10.0", true,
-                   "A new version of Velmora Backup Harvest(10.0) is available. Click Yes to "
-                   "open download page."}),
+                   "A new version of Velmora Backup Harvest (10.0) is available. Click Yes to "
+                   "open the download page."}),
     [](const ::testing::TestParamInfo<UpdateCase>& row) { return row.param.name; });
 
 TEST(UpdateMessage, IsTranslated) {
     std::unique_ptr<wxLocale> locale(CreateLocale(89, GetLanguageFolder()));
     bool offerDownload = false;
     EXPECT_EQ(MainFrame::UpdateMessage("2.1.20", &offerDownload),
-              wxString::FromUTF8("Eine neue Version von Velmora Backup Harvest(2.1.20) ist "
+              wxString::FromUTF8("Eine neue Version von Velmora Backup Harvest (2.1.20) ist "
                                  "verfügbar. Klicken Sie auf Ja, um die Download-Seite zu "
                                  "öffnen."));
 }
@@ -434,14 +434,14 @@ TEST_P(UpdateResult, ArrivesAsOneMessageBoxWithTheTitleAsCaption) {
 INSTANTIATE_TEST_SUITE_P(
     Messages, UpdateResult,
     ::testing::Values(
-        ShownCase{"Failed", "", wxID_OK, "Update failed!Please check if the network is available.",
+        ShownCase{"Failed", "", wxID_OK, "Update failed. Please check that the network is available.",
                   wxOK},
         ShownCase{"Latest", "2.1.17", wxID_OK,
-                  "This version of Velmora Backup Harvest(2.1.17) is the latest version.", wxOK},
+                  "This version of Velmora Backup Harvest (2.1.17) is the latest version.", wxOK},
         // Answered No: nothing is opened and no other box follows.
         ShownCase{"NewerAnsweredNo", "2.1.18", wxID_NO,
-                  "A new version of Velmora Backup Harvest(2.1.18) is available. Click Yes to "
-                  "open download page.",
+                  "A new version of Velmora Backup Harvest (2.1.18) is available. Click Yes to "
+                  "open the download page.",
                   wxYES_NO}),
     [](const ::testing::TestParamInfo<ShownCase>& row) { return row.param.name; });
 

@@ -99,7 +99,7 @@ TEST_F(PasswordDialogTest, AWrongPasswordIsToldAndTheRightOneOpensTheBackup) {
     wxTextCtrl* field = dialog_->GetPasswordField();
     EXPECT_TRUE(field->HasFlag(wxTE_PASSWORD)) << "the field is masked";
     EXPECT_FALSE(dialog_->GetGauge()->IsShown()) << "no check runs yet";
-    EXPECT_EQ(dialog_->GetOkButton()->GetLabel(), "Ok");
+    EXPECT_EQ(dialog_->GetOkButton()->GetLabel(), "OK");
     EXPECT_EQ(dialog_->GetCancelButton()->GetLabel(), "Cancel");
 
     TypeAndPress("wrong horse", WXK_RETURN);

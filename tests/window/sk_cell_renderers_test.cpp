@@ -139,8 +139,8 @@ TEST_F(RendererTest, IconCellDrawsTheIconOfItsKind) {
         }
         return false;
     };
-    EXPECT_TRUE(iconShown(SkPdfItemGridCellRenderer::kIconLock));
-    EXPECT_TRUE(iconShown(SkPdfItemGridCellRenderer::kIconDelete));
+    EXPECT_TRUE(iconShown(SkPdfItemGridCellRenderer::kIconUnlocked));
+    EXPECT_TRUE(iconShown(SkPdfItemGridCellRenderer::kIconLocked));
     EXPECT_FALSE(iconShown(2));
 }
 

@@ -32,6 +32,7 @@
 #include "common/events.h"
 #include "common/image_util.h"
 #include "domain/kind_obj.h"
+#include "domain/kind_texts.h"
 #include "common/task_thread.h"
 #include "../domain/test_support.h"
 #include "device_schemas.h"
@@ -585,7 +586,7 @@ TEST_F(KindScreenTest, ColumnsFollowTheKind) {
         EXPECT_GT(grid->GetColSize(col), 0) << col;
     }
     Select(kKindNotes);
-    EXPECT_EQ(grid->GetColLabelValue(0), "Date Time");
+    EXPECT_EQ(grid->GetColLabelValue(0), harvest::ColumnTitle("Date Time"));
     EXPECT_EQ(grid->GetColLabelValue(2), "Contents");
     EXPECT_EQ(grid->GetColSize(2), width - 344);
     for (int col = 3; col < grid->GetNumberCols(); ++col) {
@@ -881,7 +882,7 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_TRUE(h.WaitIdle()) << "the thumbnails end";
                         EXPECT_TRUE(h.screen_->GetBackButton()->IsEnabled());
                         ASSERT_TRUE(h.RecoverAll(kKindAttachments, h.out_.Path()));
-                        for (const std::string& name : NamesIn(h.out_.Path() + "Sms Attachments")) {
+                        for (const std::string& name : NamesIn(h.out_.Path() + "SMS Attachments")) {
                             EXPECT_EQ(name.find(".JPG"), std::string::npos) << name;
                         }
                     }},

@@ -515,13 +515,13 @@ TEST(Startup, UnderAWindowManagerTheFrameAndTheAboutDialogAreOnlyTheirOwnDrawing
         << "the frame is at " << display.ScreenPosition(window).x << ","
         << display.ScreenPosition(window).y;
 
-    // About, from the settings menu by its keys (Help, Language, Support, Check for
-    // Update, About): modal, kept over the frame, without the manager's decorations.
+    // About, from the settings menu by its keys (Open a backup folder, Help, Language,
+    // Support, Check for Update, About): modal, kept over the frame, without the manager's decorations.
     const wxPoint at = display.ScreenPosition(window);
     const wxPoint settings = at + wxPoint(size.GetWidth() - 30 - 31 - 31 + 15, 14);
     Input(screen.Name(), "mousemove " + std::to_string(settings.x) + " " +
                              std::to_string(settings.y) +
-                             " click 1 sleep 0.5 key Down Down Down Down Down Return");
+                             " click 1 sleep 0.5 key Down Down Down Down Down Down Return");
     const Window about = display.WaitForWindow(run.Pid(), "About", milliseconds(5000));
     ASSERT_NE(about, 0u) << "no About dialog appeared";
     EXPECT_TRUE(display.HasAtom(about, "_NET_WM_STATE", "_NET_WM_STATE_MODAL"));
@@ -646,11 +646,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineAnswer,
     ::testing::Values(
         CommandCase{"Help", {"--help"}, {}, 0,
-                    "Usage: harvest [--help | --version]\n"
+                    "Usage: harvest [--help | --version] [FOLDER]\n"
                     "Recovers personal data from the local backups of iPhones and iPads. "
                     "Backups are only read.\n\n"
                     "  --help      show this help and end\n"
-                    "  --version   show the version and end\n",
+                    "  --version   show the version and end\n"
+                    "  FOLDER      open the backup in that folder (or the backups inside it) "
+                    "beside those of this computer\n",
                     ""},
         CommandCase{"Version", {"--version"}, {}, 0, "Velmora Backup Harvest 2.1.17\n", ""},
         CommandCase{"HelpBeforeVersion", {"--version", "--help"}, {}, 0, "Usage: harvest", ""},
@@ -660,15 +662,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "harvest: unknown option \"-x\" (try \"harvest --help\")\n"},
         CommandCase{"UnknownOptionAfterHelp", {"--help", "--verbose"}, {}, 2, "",
                     "harvest: unknown option \"--verbose\" (try \"harvest --help\")\n"},
-        CommandCase{"Folder", {"/media/disk/Backup/0a1b"}, {}, 2, "",
-                    "harvest: unexpected argument \"/media/disk/Backup/0a1b\" (try \"harvest "
+        // One folder opens the window; a second one is not taken.
+        CommandCase{"TwoFolders", {"/media/disk/Backup/0a1b", "/media/disk/Backup/9f8e"}, {}, 2,
+                    "",
+                    "harvest: unexpected argument \"/media/disk/Backup/9f8e\" (try \"harvest "
                     "--help\")\n"},
-        CommandCase{"OptionAfterDoubleDash", {"--", "--help"}, {}, 2, "",
+        CommandCase{"OptionAfterDoubleDash", {"--", "0a1b", "--help"}, {}, 2, "",
                     "harvest: unexpected argument \"--help\" (try \"harvest --help\")\n"},
         CommandCase{"InTheSystemsLanguage", {"--bogus"}, {{"LANG", "de_DE.UTF-8"}}, 2, "",
                     "harvest: unbekannte Option „--bogus“ (siehe „harvest --help“)\n"},
         CommandCase{"HelpInTheSystemsLanguage", {"--help"}, {{"LANG", "ja_JP.UTF-8"}}, 0,
-                    "使い方: harvest [--help | --version]\n", ""}),
+                    "使い方: harvest [--help | --version] [フォルダ]\n", ""}),
     [](const ::testing::TestParamInfo<CommandCase>& row) { return row.param.name; });
 
 }  // namespace

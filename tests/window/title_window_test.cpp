@@ -91,21 +91,23 @@ TEST_F(TitleWindowTest, MenuMarksOnlyTheCurrentLanguage) {
     std::unique_ptr<wxMenu> menu(title_->BuildMenu());
     EXPECT_EQ(Checked(menu.get()), std::vector<wxString>{wxString::FromUTF8("Français")});
     const wxMenuItemList& items = menu->GetMenuItems();
-    ASSERT_EQ(items.size(), 8u);
-    EXPECT_EQ(items[0]->GetId(), 235);
-    EXPECT_TRUE(items[1]->IsSubMenu());
-    EXPECT_EQ(items[1]->GetSubMenu()->GetMenuItemCount(), 7u);
-    EXPECT_EQ(items[1]->GetSubMenu()->GetMenuItems()[0]->GetItemLabelText(),
+    ASSERT_EQ(items.size(), 10u);
+    EXPECT_EQ(items[0]->GetId(), TitleWindow::kOpenFolderCommand);
+    EXPECT_TRUE(items[1]->IsSeparator());
+    EXPECT_EQ(items[2]->GetId(), 235);
+    EXPECT_TRUE(items[3]->IsSubMenu());
+    EXPECT_EQ(items[3]->GetSubMenu()->GetMenuItemCount(), 7u);
+    EXPECT_EQ(items[3]->GetSubMenu()->GetMenuItems()[0]->GetItemLabelText(),
               wxString::FromUTF8("中文简体"));
-    EXPECT_EQ(items[3]->GetId(), 238);
-    EXPECT_EQ(items[5]->GetId(), 239);
-    EXPECT_EQ(items[7]->GetId(), wxID_ABOUT);
+    EXPECT_EQ(items[5]->GetId(), 238);
+    EXPECT_EQ(items[7]->GetId(), 239);
+    EXPECT_EQ(items[9]->GetId(), wxID_ABOUT);
 
     // One of many: every language is a radio item of one group.
-    for (wxMenuItem* language : items[1]->GetSubMenu()->GetMenuItems()) {
+    for (wxMenuItem* language : items[3]->GetSubMenu()->GetMenuItems()) {
         EXPECT_TRUE(language->IsRadio()) << language->GetItemLabelText();
     }
-    EXPECT_EQ(items[1]->GetSubMenu()->GetMenuItems()[1]->GetItemLabelText(),
+    EXPECT_EQ(items[3]->GetSubMenu()->GetMenuItems()[1]->GetItemLabelText(),
               wxString::FromUTF8("中文繁體"));
     title_->SetCurrentLanguage(112);
     menu.reset(title_->BuildMenu());
@@ -141,11 +143,11 @@ TEST_F(TitleWindowTest, LanguageChosenInTheRealMenuReachesTheTopWindow) {
     const wxRect settings = title_->GetSettingsButton()->GetScreenRect();
     input.MouseMove(settings.GetPosition() + wxPoint(settings.width / 2, settings.height / 2));
     Pump();
-    // The menu runs its own loop once open; the keys are typed from inside it: Help,
-    // Language, open the list (its first entry), then down to Deutsch.
+    // The menu runs its own loop once open; the keys are typed from inside it: Open a
+    // backup folder, Help, Language, open the list (its first entry), then down to Deutsch.
     wxTimer keys;
     keys.Bind(wxEVT_TIMER, [&input](wxTimerEvent&) {
-        for (int key : {WXK_DOWN, WXK_DOWN, WXK_RIGHT, WXK_DOWN, WXK_DOWN, WXK_RETURN}) {
+        for (int key : {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RIGHT, WXK_DOWN, WXK_DOWN, WXK_RETURN}) {
             input.Char(key);
             Pump(100);
         }

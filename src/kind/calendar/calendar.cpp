@@ -43,20 +43,20 @@ int32_t CalendarType(const char* calendarTitle) {
 // A date column in seconds since 2001; empty for an item without the date (never the time of
 // reading) and for a value that is no date. A floating item shows its stored wall-clock time
 // in every time zone.
-std::string DateText(const char* column, bool floating) {
+std::string DateText(const BackupRow& row, int column, bool floating) {
     int64_t seconds = 0;
-    if (!ColumnNumber(column, &seconds)) {
+    if (!row.Number(column, &seconds)) {
         return std::string();
     }
     return floating ? Epoch2001WallClockText(seconds) : Epoch2001Text(seconds);
 }
 
-bool IsReminderStore(const std::string& path) {
+bool IsReminderStore(std::string_view path) {
     const size_t prefix = sizeof kReminderStorePrefix - 1;
     const size_t suffix = sizeof kReminderStoreSuffix - 1;
     return path.size() > prefix + suffix && path.compare(0, prefix, kReminderStorePrefix) == 0 &&
            path.compare(path.size() - suffix, suffix, kReminderStoreSuffix) == 0 &&
-           path.find('/', prefix) == std::string::npos;
+           path.find('/', prefix) == std::string_view::npos;
 }
 
 bool IsSet(const char* column) {
@@ -100,9 +100,9 @@ bool Calendar::ReadReminderStores(Manifest* source) {
             item->type = 0;
             item->title = TextOrEmpty(row.Column(0));
             item->description = TextOrEmpty(row.Column(1));
-            item->startDate = Epoch2001ColumnText(row.Column(2));
+            item->startDate = Epoch2001ColumnText(row, 2);
             item->allDay = "NO";
-            item->status = TextToInt64(row.Column(3)) == 1 ? "Completed" : "Uncompleted";
+            item->status = row.Integer(3) == 1 ? "Completed" : "Uncompleted";
             items.push_back(std::move(item));
         });
     }
@@ -138,13 +138,24 @@ void Calendar::ReadCalendarItems(BackupDatabase& db, bool reminderStores) {
         item->url = TextOrEmpty(row.Column(4));
         const char* zone = row.Column(7);
         const bool floating = zone != nullptr && std::strcmp(zone, kFloatingZone) == 0;
-        item->startDate = DateText(row.Column(5), floating);
-        item->endDate = DateText(row.Column(6), floating);
+        item->startDate = DateText(row, 5, floating);
+        item->endDate = DateText(row, 6, floating);
         item->area = floating ? std::string() : TextOrEmpty(zone);
         item->allDay = IsSet(row.Column(8)) ? "YES" : "NO";
         item->status = IsSet(row.Column(9)) ? "Completed" : "Uncompleted";
         items.push_back(std::move(item));
     });
+}
+
+int32_t Calendar::CountItems(Manifest* source, int32_t flag) {
+    if (items.empty()) {
+        ReadDatabase(source);
+    }
+    size_t count = 0;
+    for (const auto& item : items) {
+        count += GuardedAccess(item.get())->type == flag ? 1 : 0;
+    }
+    return ItemCountOf(count);
 }
 
 plist_t Calendar::Query(Manifest* source, int32_t flag) {

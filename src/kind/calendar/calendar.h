@@ -30,6 +30,8 @@ class Calendar : public Kind {
     // The items whose type equals the flag (1 ordinary, 0 special), in row order; an empty
     // array when there are items but none of that type; null when there are no items.
     plist_t Query(Manifest* manifest, int32_t flag) override;
+    // The number of items of that type, read once as for Query.
+    int32_t CountItems(Manifest* manifest, int32_t flag) override;
 
   private:
     void ReadDatabase(Manifest* source);

@@ -1,6 +1,8 @@
 // Reading of the call log database and of the newer call records store.
 #include "kind/call/call_history.h"
 
+#include <cstdint>
+
 #include "kind/common/table_columns.h"
 #include "kind/contact/contact.h"
 #include "util/text_convert.h"
@@ -16,6 +18,10 @@ const char kCallStatement[] =
 const char kRecordDomain[] = "HomeDomain";
 const char kRecordPath[] = "Library/CallHistoryDB/CallHistory.storedata";
 const char kRecordTable[] = "ZCALLRECORD";
+
+int32_t Int32Of(int64_t value) {
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+}
 
 const char* CallType(int32_t flags) {
     switch (flags) {
@@ -65,9 +71,9 @@ bool CallHistory::ReadCallRecords(Manifest* source) {
         auto call = std::make_unique<Call>();
         call->name = TextOrEmpty(row.Column(0));
         call->address = TextOrEmpty(row.Column(1));
-        call->date = Epoch2001ColumnText(row.Column(2));
+        call->date = Epoch2001ColumnText(row, 2);
         call->type = RecordType(row.Column(3), row.Column(4));
-        call->duration = DurationColumnText(row.Column(5));
+        call->duration = DurationColumnText(row, 5);
         call->countryCode = TextOrEmpty(row.Column(6));
         calls.push_back(std::move(call));
     });
@@ -83,9 +89,9 @@ bool CallHistory::ReadCallDatabase(Manifest* source) {
         auto call = std::make_unique<Call>();
         call->name = TextOrEmpty(row.Column(0));
         call->address = TextOrEmpty(row.Column(1));
-        call->date = UnixColumnText(row.Column(2));
-        call->type = CallType(TextToInt32(row.Column(3)));
-        call->duration = DurationColumnText(row.Column(4));
+        call->date = UnixColumnText(row, 2);
+        call->type = CallType(Int32Of(row.Integer(3)));
+        call->duration = DurationColumnText(row, 4);
         call->countryCode = TextOrEmpty(row.Column(5));
         call->networkCode = TextOrEmpty(row.Column(6));
         calls.push_back(std::move(call));
@@ -110,12 +116,21 @@ void CallHistory::NameCallers(Manifest* source) {
     }
 }
 
-plist_t CallHistory::Query(Manifest* source, int32_t) {
+void CallHistory::Load(Manifest* source) {
     if (calls.empty()) {
         if (ReadCallRecords(source) || ReadCallDatabase(source)) {
             NameCallers(source);
         }
     }
+}
+
+int32_t CallHistory::CountItems(Manifest* source, int32_t) {
+    Load(source);
+    return ItemCountOf(calls.size());
+}
+
+plist_t CallHistory::Query(Manifest* source, int32_t) {
+    Load(source);
     if (calls.empty()) {
         return nullptr;
     }

@@ -27,10 +27,13 @@ class CallHistory : public Kind {
   public:
     // Every call in row order; null when there is none.
     plist_t Query(Manifest* manifest, int32_t flag) override;
+    // The number of calls, read once as for Query.
+    int32_t CountItems(Manifest* manifest, int32_t flag) override;
     // The address book that names the callers (not owned).
     void SetContactKind(Contact* contacts) { contactKind = contacts; }
 
   private:
+    void Load(Manifest* source);
     bool ReadCallRecords(Manifest* source);
     bool ReadCallDatabase(Manifest* source);
     void NameCallers(Manifest* source);

@@ -1,6 +1,7 @@
 // Reading of the address book database.
 #include "kind/contact/contact.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "util/text_convert.h"
@@ -19,6 +20,10 @@ const char kValueStatement[] =
 
 const char kLabelOpen[] = "_$!<";
 const char kLabelClose[] = ">!$_";
+
+int32_t Int32Of(int64_t value) {
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+}
 
 // "_$!<Mobile>!$_" gives "Mobile"; a custom label stays as it is.
 std::string LabelText(const char* stored) {
@@ -59,7 +64,7 @@ void Contact::ReadDatabase(Manifest* source) {
     }
     const bool personsRead = db.Run(kPersonStatement, [this](const BackupRow& row) {
         auto person = std::make_unique<Person>();
-        person->id = TextToInt32(row.Column(0));
+        person->id = Int32Of(row.Integer(0));
         SplitJoin(row.Column(1), " ", " ", &person->name);
         person->organization = TextOrEmpty(row.Column(2));
         person->department = TextOrEmpty(row.Column(3));
@@ -67,10 +72,7 @@ void Contact::ReadDatabase(Manifest* source) {
         person->birthday = TextOrEmpty(row.Column(5));
         person->jobTitle = TextOrEmpty(row.Column(6));
         person->nickName = TextOrEmpty(row.Column(7));
-        const char* created = row.Column(8);
-        if (created != nullptr && *created != '\0') {
-            person->creationDate = Epoch2001ColumnText(created);
-        }
+        person->creationDate = Epoch2001ColumnText(row, 8);
         const int32_t id = person->id;
         persons[id] = std::move(person);  // a repeated id keeps the later row
     });
@@ -78,13 +80,20 @@ void Contact::ReadDatabase(Manifest* source) {
         return;
     }
     db.Run(kValueStatement, [this](const BackupRow& row) {
-        auto found = persons.find(TextToInt32(row.Column(0)));
+        auto found = persons.find(Int32Of(row.Integer(0)));
         if (found == persons.end()) {
             return;
         }
         GuardedAccess(found->second.get())
             ->values.push_back({LabelText(row.Column(1)), ValueText(row.Column(2))});
     });
+}
+
+int32_t Contact::CountItems(Manifest* source, int32_t) {
+    if (!loaded) {
+        ReadDatabase(source);
+    }
+    return ItemCountOf(persons.size());
 }
 
 plist_t Contact::Query(Manifest* source, int32_t) {
@@ -135,16 +144,21 @@ const char* Contact::FindNameByValue(Manifest* source, const char* text) {
         return nullptr;
     }
     if (nameByValue.empty()) {
+        size_t values = 0;
+        for (const auto& entry : persons) {
+            values += entry.second->values.size();
+        }
+        nameByValue.reserve(values);
         // Persons in ascending id order, each value in order: the first holder wins.
         for (const auto& entry : persons) {
             const Person* person = GuardedAccess(entry.second.get());
             for (const Person::LabeledValue& value : person->values) {
                 if (!value.value.empty()) {
-                    nameByValue.emplace(value.value, person->name.c_str());
+                    nameByValue.emplace(std::string_view(value.value), person->name.c_str());
                 }
             }
         }
     }
-    auto found = nameByValue.find(text);
+    auto found = nameByValue.find(std::string_view(text));
     return found == nameByValue.end() ? nullptr : found->second;
 }

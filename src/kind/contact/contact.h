@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kind/kind.h"
@@ -36,6 +37,8 @@ class Contact : public Kind {
     // Every person in ascending id order; an empty array when there is none, never null.
     // The address book is read once, also when it is missing or empty.
     plist_t Query(Manifest* manifest, int32_t flag) override;
+    // The number of persons, the address book read once as for Query.
+    int32_t CountItems(Manifest* manifest, int32_t flag) override;
     // The name of the first person (by id) holding a value equal to `text`; null when
     // nothing matches. The text stays valid while the kind lives.
     const char* FindNameByValue(Manifest* manifest, const char* text);
@@ -45,8 +48,9 @@ class Contact : public Kind {
 
     std::map<int32_t, std::unique_ptr<Person>> persons;
     bool loaded = false;
-    // Value to the name of the first person holding it, built on the first lookup.
-    std::unordered_map<std::string, const char*> nameByValue;
+    // Value to the name of the first person holding it, built on the first lookup; the
+    // keys are views of the persons' own values, which no longer change once read.
+    std::unordered_map<std::string_view, const char*> nameByValue;
 };
 
 #endif

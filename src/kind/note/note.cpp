@@ -20,8 +20,8 @@ const char kStoreData[] = "ZICNOTEDATA";
 
 // Dates are stored as real seconds since 2001; the whole seconds count. A missing date
 // stays empty rather than showing as the first second of 2001.
-std::string DateText(const char* stored) {
-    return Epoch2001ColumnText(stored);
+std::string DateText(const BackupRow& row, int column) {
+    return Epoch2001ColumnText(row, column);
 }
 
 bool IsSet(const char* column) {
@@ -58,8 +58,8 @@ bool ReadStore(Manifest* source, plist_t array) {
     db.Run(sql.c_str(), [array](const BackupRow& row) {
         plist_t dict = plist_new_dict();
         plist_array_append_item(array, dict);
-        InsertText(dict, "create_date", DateText(row.Column(0)));
-        InsertText(dict, "modify_date", DateText(row.Column(1)));
+        InsertText(dict, "create_date", DateText(row, 0));
+        InsertText(dict, "modify_date", DateText(row, 1));
         InsertText(dict, "title", row.Column(2));
         // A locked note's data is encrypted: its title is all it shows.
         const bool locked = IsSet(row.Column(3));
@@ -72,6 +72,23 @@ bool ReadStore(Manifest* source, plist_t array) {
 }
 
 }  // namespace
+
+int32_t Note::CountItems(Manifest* source, int32_t) {
+    // The same sources and statements as Query; every row it steps becomes one note.
+    size_t count = 0;
+    const auto countRow = [&count](const BackupRow&) { ++count; };
+    BackupDatabase store;
+    std::string sql;
+    if (store.OpenBackedUp(source, kStoreDomain, kStorePath) && StoreStatement(store, &sql)) {
+        store.Run(sql.c_str(), countRow);
+        return ItemCountOf(count);
+    }
+    BackupDatabase db;
+    if (db.OpenBackedUp(source, kSourceDomain, kSourcePath)) {
+        db.Run(kStatement, countRow);
+    }
+    return ItemCountOf(count);
+}
 
 plist_t Note::Query(Manifest* source, int32_t) {
     plist_t array = plist_new_array();
@@ -86,8 +103,8 @@ plist_t Note::Query(Manifest* source, int32_t) {
     db.Run(kStatement, [array](const BackupRow& row) {
         plist_t dict = plist_new_dict();
         plist_array_append_item(array, dict);
-        InsertText(dict, "create_date", DateText(row.Column(0)));
-        InsertText(dict, "modify_date", DateText(row.Column(1)));
+        InsertText(dict, "create_date", DateText(row, 0));
+        InsertText(dict, "modify_date", DateText(row, 1));
         InsertText(dict, "title", row.Column(2));
         InsertText(dict, "body", row.Column(3));
     });

@@ -11,6 +11,8 @@ class Note : public Kind {
     // One entry per note in row order; an empty array when nothing could be read, never
     // null. Keeps nothing between calls.
     plist_t Query(Manifest* manifest, int32_t flag) override;
+    // The number of notes Query gives, its rows stepped without decoding a body.
+    int32_t CountItems(Manifest* manifest, int32_t flag) override;
 };
 
 #endif

@@ -80,8 +80,8 @@ bool Recording::ReadCloudRecordings(Manifest* source) {
                             " from ZCLOUDRECORDING r order by r.rowid";
     db.Run(sql.c_str(), [this, source](const BackupRow& row) {
         auto memo = std::make_unique<VoiceMemos>();
-        memo->date = Epoch2001ColumnText(row.Column(0));
-        memo->duration = DurationColumnText(row.Column(1));
+        memo->date = Epoch2001ColumnText(row, 0);
+        memo->duration = DurationColumnText(row, 1);
         const std::string fileName = LastPart(row.Column(4));
         const char* label = FirstNonEmpty(row.Column(2), row.Column(3));
         memo->name = label != nullptr ? std::string(label) : fileName;
@@ -111,8 +111,8 @@ void Recording::ReadDatabase(Manifest* source) {
     // A statement that stops part way keeps the memos read before the fault.
     db.Run(kStatement, [this](const BackupRow& row) {
         auto memo = std::make_unique<VoiceMemos>();
-        memo->date = Epoch2001ColumnText(row.Column(0));
-        memo->duration = DurationColumnText(row.Column(1));
+        memo->date = Epoch2001ColumnText(row, 0);
+        memo->duration = DurationColumnText(row, 1);
         memo->name = FileNameOf(row.Column(2));
         memos.push_back(std::move(memo));
     });
@@ -143,11 +143,20 @@ void Recording::MatchFiles(Manifest* source) {
     }
 }
 
-plist_t Recording::Query(Manifest* source, int32_t) {
+void Recording::Load(Manifest* source) {
     if (memos.empty() && !ReadCloudRecordings(source)) {
         ReadDatabase(source);
         MatchFiles(source);
     }
+}
+
+int32_t Recording::CountItems(Manifest* source, int32_t) {
+    Load(source);
+    return ItemCountOf(memos.size());
+}
+
+plist_t Recording::Query(Manifest* source, int32_t) {
+    Load(source);
     if (memos.empty()) {
         return nullptr;
     }

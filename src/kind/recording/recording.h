@@ -29,8 +29,11 @@ class Recording : public Kind {
     // Every memo in row order, with or without its file; null when there is none. The flag
     // is ignored.
     plist_t Query(Manifest* manifest, int32_t flag) override;
+    // The number of memos, read once as for Query.
+    int32_t CountItems(Manifest* manifest, int32_t flag) override;
 
   private:
+    void Load(Manifest* source);
     void ReadDatabase(Manifest* source);
     void MatchFiles(Manifest* source);
     bool ReadCloudRecordings(Manifest* source);

@@ -13,13 +13,13 @@ const int kIconMargin = 4;
 }  // namespace
 
 SkPdfItemGridCellRenderer::SkPdfItemGridCellRenderer()
-    : lock_icon_(ImageUtil::LoadSkinBitmap("image/base/lock.png")),
-      delete_icon_(ImageUtil::LoadSkinBitmap("image/base/delete.png")),
-      icon_kind_(kIconLock) {}
+    : unlocked_icon_(ImageUtil::LoadSkinBitmap("image/base/lock.png")),
+      locked_icon_(ImageUtil::LoadSkinBitmap("image/base/locked.png")),
+      icon_kind_(kIconUnlocked) {}
 
 SkPdfItemGridCellRenderer::~SkPdfItemGridCellRenderer() {
-    delete lock_icon_;
-    delete delete_icon_;
+    delete unlocked_icon_;
+    delete locked_icon_;
 }
 
 wxGridCellRenderer* SkPdfItemGridCellRenderer::Clone() const {
@@ -32,12 +32,12 @@ wxGridCellRenderer* SkPdfItemGridCellRenderer::Clone() const {
 void SkPdfItemGridCellRenderer::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc,
                                      const wxRect& rect, int row, int col, bool isSelected) {
     wxGridCellStringRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
-    // Both icons are placed by the delete icon's size, so the texts line up whatever
+    // Both icons are placed by the closed padlock's size, so the texts line up whatever
     // icon a row shows.
-    const wxSize icon = delete_icon_ != nullptr ? delete_icon_->GetSize() : wxSize(0, 0);
+    const wxSize icon = locked_icon_ != nullptr ? locked_icon_->GetSize() : wxSize(0, 0);
     const int y0 = (rect.height - icon.y) / 2;
-    const wxBitmap* shown = icon_kind_ == kIconLock     ? lock_icon_
-                            : icon_kind_ == kIconDelete ? delete_icon_
+    const wxBitmap* shown = icon_kind_ == kIconUnlocked ? unlocked_icon_
+                            : icon_kind_ == kIconLocked ? locked_icon_
                                                         : nullptr;
     if (shown != nullptr && shown->IsOk()) {
         dc.DrawBitmap(*shown, rect.x + kIconMargin, rect.y + y0, true);

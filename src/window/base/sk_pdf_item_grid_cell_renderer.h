@@ -1,5 +1,5 @@
-// A text cell with a small status icon (lock or delete) in front of the text: the device
-// name column of the backup list.
+// A text cell with a small status icon (an open or a closed padlock) in front of the text:
+// the encryption column of the backup list.
 #ifndef WINDOW_BASE_SK_PDF_ITEM_GRID_CELL_RENDERER_H
 #define WINDOW_BASE_SK_PDF_ITEM_GRID_CELL_RENDERER_H
 
@@ -11,13 +11,13 @@
 class SkPdfItemGridCellRenderer : public wxGridCellStringRenderer {
   public:
     // Which icon is drawn before the text.
-    enum { kIconLock = 0, kIconDelete = 1 };
+    enum { kIconUnlocked = 0, kIconLocked = 1 };
 
     // Loads both icons from the theme.
     SkPdfItemGridCellRenderer();
     ~SkPdfItemGridCellRenderer() override;
 
-    // 0 the lock icon, 1 the delete icon, any other value none.
+    // 0 the open padlock, 1 the closed one, any other value none.
     void SetIconKind(int kind) { icon_kind_ = kind; }
     void SetText(const wxString& text) { text_ = StringUtil::ShownText(text); }
 
@@ -26,8 +26,8 @@ class SkPdfItemGridCellRenderer : public wxGridCellStringRenderer {
     wxGridCellRenderer* Clone() const override;
 
   protected:
-    wxBitmap* lock_icon_;
-    wxBitmap* delete_icon_;
+    wxBitmap* unlocked_icon_;
+    wxBitmap* locked_icon_;
     int icon_kind_;
     wxString text_;
 };

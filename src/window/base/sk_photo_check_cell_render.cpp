@@ -1,6 +1,8 @@
 // The check-box cell.
 #include "window/base/sk_photo_check_cell_render.h"
 
+#include <algorithm>
+
 #include <wx/control.h>
 #include <wx/dc.h>
 #include <wx/renderer.h>
@@ -9,15 +11,34 @@ namespace {
 
 wxSize g_check_box_size;
 
-// Where a thumbnail starts inside its tile.
+// The square a tile's thumbnail is centred in starts this far below the tile's top.
 const int kPhotoOffset = 6;
+const int kPhotoSquare = 100;
+// Space between the square and the caption line, and below the last line.
+const int kCaptionTop = kPhotoOffset + kPhotoSquare + 4;
+const int kBottomGap = 6;
 // Space between the check box and the caption.
 const int kCaptionGap = 4;
 
 }  // namespace
 
 SkPhotoCheckCellRender::SkPhotoCheckCellRender()
-    : photo_(nullptr), check_x_(2), check_y_(120), centre_check_(false), ticked_(0) {}
+    : photo_(nullptr), check_x_(2), check_y_(kCaptionTop), centre_check_(false), ticked_(0) {}
+
+void SkPhotoCheckCellRender::SetDetails(const wxString& first, const wxString& second) {
+    detail_[0] = StringUtil::ShownText(first);
+    detail_[1] = StringUtil::ShownText(second);
+}
+
+wxPoint SkPhotoCheckCellRender::PhotoPlace(const wxRect& rect, const wxSize& photo) {
+    return wxPoint(rect.x + (rect.width - photo.x) / 2,
+                   rect.y + kPhotoOffset + std::max(0, (kPhotoSquare - photo.y) / 2));
+}
+
+int SkPhotoCheckCellRender::TileHeight(wxWindow* grid) {
+    const int line = grid->GetCharHeight();
+    return kCaptionTop + std::max(CheckBoxSize(grid).y, line) + 2 * line + kBottomGap;
+}
 
 wxGridCellRenderer* SkPhotoCheckCellRender::Clone() const {
     return new SkPhotoCheckCellRender;
@@ -50,7 +71,11 @@ void SkPhotoCheckCellRender::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, 
     wxRendererNative::Get().DrawCheckBox(&grid, dc, boxRect,
                                          ticked_ != 0 ? static_cast<int>(wxCONTROL_CHECKED) : 0);
     if (photo_ != nullptr && photo_->IsOk()) {
-        dc.DrawBitmap(*photo_, rect.x + kPhotoOffset, rect.y + kPhotoOffset, false);
+        if (centre_check_) {
+            dc.DrawBitmap(*photo_, rect.x + kPhotoOffset, rect.y + kPhotoOffset, false);
+        } else {
+            dc.DrawBitmap(*photo_, PhotoPlace(rect, photo_->GetSize()), false);
+        }
     }
     wxDCClipper clip(dc, rect);
     dc.SetTextForeground(isSelected ? grid.GetSelectionForeground() : attr.GetTextColour());
@@ -70,4 +95,23 @@ void SkPhotoCheckCellRender::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, 
     }
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.DrawText(caption, textX, boxY);
+    if (centre_check_) {
+        return;
+    }
+    // The details in the grid's colour, a shade lighter than the caption.
+    dc.SetFont(attr.GetFont());
+    const int line = dc.GetCharHeight();
+    int y = boxY + std::max(box.y, line);
+    const wxColour colour = isSelected ? grid.GetSelectionForeground() : wxColour(90, 90, 90);
+    dc.SetTextForeground(colour);
+    for (const wxString& detail : detail_) {
+        if (detail.empty()) {
+            continue;
+        }
+        const wxString shown =
+            wxControl::Ellipsize(detail, dc, wxELLIPSIZE_END, std::max(rect.width - 4, 1));
+        const int width = dc.GetTextExtent(shown).x;
+        dc.DrawText(shown, rect.x + (rect.width - width) / 2, y);
+        y += line;
+    }
 }

@@ -28,7 +28,12 @@ wxBitmap BlankIcon(int size) {
 SkTreeCtrl::SkTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                        long style)
     : image_size_(16) {
+    // The kinds are one flat level: an expander column or lines to a root would only take
+    // width from the labels.
+    style &= ~(wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT);
+    style |= wxTR_NO_BUTTONS | wxTR_NO_LINES;
     Create(parent, id, pos, size, style, wxDefaultValidator, wxTreeCtrlNameStr);
+    SetSpacing(0);
     CreateImageList(16);
 }
 

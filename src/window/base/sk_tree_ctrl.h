@@ -8,7 +8,8 @@
 class SkTreeCtrl : public wxTreeCtrl {
   public:
     SkTreeCtrl() : image_size_(16) {}
-    // Creates the tree and its image list at 16 pixels.
+    // Creates the tree and its image list at 16 pixels. The kinds are one flat level, so the
+    // tree draws no expander buttons and no lines, and a label starts right after its icon.
     SkTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                const wxSize& size = wxDefaultSize, long style = wxTR_DEFAULT_STYLE);
 

@@ -1,5 +1,7 @@
 // The conversation view of the kind screen: the list of message threads on the left and,
-// beside it, the messages of the thread selected as speech bubbles.
+// beside it, the messages of the thread selected as speech bubbles. The conversation scrolls
+// by lines of its text (three a wheel notch) and by pages (Page Up, Page Down, Space and
+// Shift+Space once it has the focus, which a click gives it).
 #ifndef WINDOW_CONTENT_CONVERSATION_VIEW_H
 #define WINDOW_CONTENT_CONVERSATION_VIEW_H
 
@@ -12,6 +14,8 @@
 
 class SkKindMessageWindow;
 class wxGridEvent;
+class wxKeyEvent;
+class wxMouseEvent;
 class wxWindow;
 
 namespace harvest {
@@ -37,14 +41,23 @@ class ConversationView : public ItemView {
     ListView* GetListView() override { return &threads_; }
 
     SkKindMessageWindow* GetMessageView() const { return messages_; }
+    // Lines a wheel notch scrolls.
+    static constexpr int kLinesPerNotch = 3;
+    // The height of a line of the conversation's text, in pixels.
+    int GetLineHeight() const;
+    // Scrolls the conversation by `pixels` (down when positive), within its height.
+    void ScrollBy(int pixels);
 
   private:
     void OnThreadSelected(wxGridEvent& event);
+    void OnWheel(wxMouseEvent& event);
+    void OnKey(wxKeyEvent& event);
 
     ListView threads_;
     SkKindMessageWindow* messages_ = nullptr;
     std::shared_ptr<RecordList> records_;
     int shown_row_ = -1;
+    int wheel_rest_ = 0;  // rotation of a smooth wheel not yet worth a line
 };
 
 }  // namespace harvest

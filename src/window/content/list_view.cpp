@@ -5,6 +5,7 @@
 #include <wx/settings.h>
 
 #include "domain/item_order.h"
+#include "domain/kind_texts.h"
 #include "window/base/pel_grid.h"
 #include "window/base/skin_value.h"
 #include "window/content/item_cells.h"
@@ -75,7 +76,7 @@ void ListView::SetColumns(const KindRow& kind) {
     // Right to left: the native column header repaints from a changed column to its right
     // edge, and GTK complains about that rectangle when the column starts beyond the edge.
     for (size_t col = columns.size(); col-- > 0;) {
-        grid_->SetColumn(static_cast<int>(col), wxGetTranslation(columns[col].title),
+        grid_->SetColumn(static_cast<int>(col), ColumnTitle(columns[col].title),
                          columns[col].width);
     }
 }

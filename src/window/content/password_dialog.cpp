@@ -127,7 +127,7 @@ void PasswordDialog::CreateButtons() {
     const wxSize cancel = cancel_button_->GetSize();
     cancel_button_->Move(size.GetWidth() - cancel.GetWidth() - kMargin,
                          size.GetHeight() - cancel.GetHeight() - 40);
-    ok_button_ = NewButton(this, wxID_OK, _("Ok"));
+    ok_button_ = NewButton(this, wxID_OK, _("OK"));
     const wxSize ok = ok_button_->GetSize();
     ok_button_->Move(cancel_button_->GetPosition().x - kButtonGap - ok.GetWidth(),
                      size.GetHeight() - ok.GetHeight() - 40);

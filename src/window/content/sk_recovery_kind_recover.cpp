@@ -90,7 +90,7 @@ void SkRecoveryKindWindow::OnRecover(wxCommandEvent& /*event*/) {
 bool SkRecoveryKindWindow::AskOutputFolder(wxString* folder) {
     // The dialog opens on the documents folder: on GTK a dialog without a folder opens on
     // the recently used files, where a folder typed into it cannot be accepted.
-    wxDirDialog dialog(this, _("Select a output folder"), GetDocumentsFolder(), 0,
+    wxDirDialog dialog(this, _("Select an output folder"), GetDocumentsFolder(), 0,
                        wxDefaultPosition, wxDefaultSize, wxDirDialogNameStr);
     if (dialog.ShowModal() != wxID_OK) {
         return false;

@@ -1,13 +1,17 @@
 #include "window/content/thumbnail_view.h"
 
 #include <algorithm>
+#include <chrono>
 
+#include <wx/datetime.h>
 #include <wx/intl.h>
+#include <wx/settings.h>
 
 #include "common/events.h"
 #include "common/task_thread.h"
 #include "window/base/pel_grid.h"
 #include "window/base/sk_photo_check_cell_render.h"
+#include "window/content/picture_preview.h"
 #include "window/content/screen_common.h"
 #include "window/content/thumbnail_worker.h"
 
@@ -15,11 +19,17 @@ namespace harvest {
 
 namespace {
 
-// Five 112-pixel cells to a row, rows 140 pixels high.
-constexpr int kColumnWidth = 112;
-constexpr int kRowHeight = 140;
-constexpr int kRowLabelWidth = 32;
+// Five cells to a row share the grid's width beside its scroll bar, none narrower than this.
+constexpr int kMinColumnWidth = 112;
 constexpr int kLabelPoints = 9;
+
+// The date of a photo's file as this machine's locale writes it; empty when unknown.
+wxString DateText(int64_t seconds) {
+    if (seconds <= 0) {
+        return wxString();
+    }
+    return wxDateTime(static_cast<time_t>(seconds)).Format("%x %H:%M");
+}
 
 SkPhotoCheckCellRender* CheckCell(PelGrid* grid, int row, int col) {
     return dynamic_cast<SkPhotoCheckCellRender*>(grid->PeekCellRenderer(row, col));
@@ -34,8 +44,9 @@ ThumbnailView::ThumbnailView(wxWindow* screen, const wxRect& rect, ItemViewHost*
                   wxGridNameStr);
     grid_->CreateGrid(0, 0, wxGrid::wxGridSelectCells);
     grid_->EnableGridLines(true);
-    grid_->SetRowLabelSize(kRowLabelWidth);
-    grid_->SetDefaultRowSize(kRowHeight);
+    // Tiles, not a table: no row numbers.
+    grid_->SetRowLabelSize(0);
+    grid_->SetDefaultRowSize(SkPhotoCheckCellRender::TileHeight(grid_));
     grid_->SetLabelFont(ArialFont(kLabelPoints));
     grid_->SetSelectionMode(wxGrid::wxGridSelectCells);
     grid_->HideCellEditControl();
@@ -45,20 +56,28 @@ ThumbnailView::ThumbnailView(wxWindow* screen, const wxRect& rect, ItemViewHost*
     grid_->DisableDragColSize();
     grid_->UseNativeColHeader(true);
     grid_->AppendCols(kPerRow);
+    const int room = rect.GetWidth() - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid_) - 2;
+    const int columnWidth = std::max(kMinColumnWidth, room / kPerRow);
     for (int col = 0; col < kPerRow; ++col) {
-        grid_->SetColumn(col, ".", kColumnWidth);
+        grid_->SetColumn(col, ".", columnWidth);
     }
     grid_->SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
     grid_->SetColLabelSize(0);
     grid_->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &ThumbnailView::OnClick, this);
-    grid_->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &ThumbnailView::OnClick, this);
+    grid_->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &ThumbnailView::OnDoubleClick, this);
     grid_->Hide();
     receiver_.Bind(wxEVT_THREAD, &ThumbnailView::OnThread, this);
+    drain_.SetOwner(&receiver_);
+    receiver_.Bind(wxEVT_TIMER, &ThumbnailView::OnDrain, this);
 }
 
 ThumbnailView::~ThumbnailView() {
     // The worker stops; the screen that counted its job is going too.
+    drain_.Stop();
     loading_.reset();
+    if (preview_) {
+        preview_->Destroy();
+    }
 }
 
 void ThumbnailView::Show(bool show) {
@@ -113,23 +132,54 @@ void ThumbnailView::OnThread(wxThreadEvent& event) {
     // Only the worker for the list shown reaches here: a replaced one was cancelled.
     if (loading_ && shown_) {
         if (event.GetId() == kEventThumbnailBatch) {
-            OnBatch(event);
+            // Kept for the next slice: a pool of workers can send batches faster than the
+            // window thread turns them into rows, and the events of the queue are handled
+            // all in one go, without a look at the timers and input between them.
+            if (std::shared_ptr<ThumbnailBatch> batch = TakePayload<ThumbnailBatch>(event)) {
+                waiting_.push_back(std::move(batch));
+            }
+            if (!drain_.IsRunning()) {
+                drain_.StartOnce(1);
+            }
         } else if (event.GetId() == kEventThumbnailsDone) {
-            OnDone();
+            all_sent_ = true;
+            if (waiting_.empty() && !drain_.IsRunning()) {
+                OnDone();
+            }
         }
     }
     screen_->GetEventHandler()->SafelyProcessEvent(event);
 }
 
-void ThumbnailView::OnBatch(wxThreadEvent& event) {
+void ThumbnailView::OnDrain(wxTimerEvent& /*event*/) {
+    if (!loading_ || !shown_) {
+        return;
+    }
+    // A slice of at most this long, then the window's other events have their turn.
+    constexpr auto kSlice = std::chrono::milliseconds(12);
+    const auto start = std::chrono::steady_clock::now();
     Pictures* pictures = PicturesOf(shown_);
-    std::shared_ptr<ThumbnailBatch> batch = ThumbnailWorker::TakeBatch(event, &pictures->bitmaps);
-    if (batch) {
-        AppendRows(*pictures, batch->first, batch->last);
+    int first = -1;
+    int last = -1;
+    while (!waiting_.empty() && std::chrono::steady_clock::now() - start < kSlice) {
+        std::shared_ptr<ThumbnailBatch> batch = std::move(waiting_.front());
+        waiting_.pop_front();
+        ThumbnailWorker::PutBatch(batch.get(), &pictures->bitmaps);
+        first = first < 0 ? batch->first : std::min(first, batch->first);
+        last = std::max(last, batch->last);
+    }
+    if (first >= 0) {
+        AppendRows(*pictures, first, last);
+    }
+    if (!waiting_.empty()) {
+        drain_.StartOnce(1);
+    } else if (all_sent_) {
+        OnDone();
     }
 }
 
 void ThumbnailView::OnDone() {
+    all_sent_ = false;
     PicturesOf(shown_)->complete = true;
     // The handle goes only after the event: its relay is delivering it.
     loading_.reset();
@@ -137,6 +187,9 @@ void ThumbnailView::OnDone() {
 }
 
 void ThumbnailView::StopLoading() {
+    drain_.Stop();
+    waiting_.clear();
+    all_sent_ = false;
     if (loading_) {
         loading_.reset();
         host_->EndViewJob();
@@ -159,26 +212,20 @@ void ThumbnailView::AppendRows(const Pictures& pictures, int first, int last) {
                                               : photo->fileName);
             // A check given before the row arrived (Check All while the thumbnails come).
             cell->SetChecked(at < checked_.size() && checked_[at]);
+            cell->SetDetails(DateText(photo->modified), photo->sizeText);
         }
         grid_->SetCellRenderer(row, col, cell);
         grid_->SetReadOnly(row, col);
         grid_->SetCellValue(row, col, " ");
     };
-    const int count = last - first + 1;
-    const int rest = count % kPerRow;
-    for (int position = first; position <= last - rest; position += kPerRow) {
-        grid_->AppendRows(1, false);
-        const int row = grid_->GetNumberRows() - 1;
-        for (int col = 0; col < kPerRow; ++col) {
-            fill(row, col, position + col);
-        }
+    // All rows at once, then their cells, painted once at the end.
+    const int rows = last / kPerRow + 1;
+    wxGridUpdateLocker noRepaints(grid_);
+    if (grid_->GetNumberRows() < rows) {
+        grid_->AppendRows(rows - grid_->GetNumberRows(), false);
     }
-    if (rest > 0) {
-        grid_->AppendRows(1, false);
-        const int row = grid_->GetNumberRows() - 1;
-        for (int col = 0; col < rest; ++col) {
-            fill(row, col, last - rest + 1 + col);
-        }
+    for (int position = first; position <= last; ++position) {
+        fill(position / kPerRow, position % kPerRow, position);
     }
 }
 
@@ -192,6 +239,21 @@ void ThumbnailView::OnClick(wxGridEvent& event) {
         }
     }
     event.Skip();
+}
+
+void ThumbnailView::OnDoubleClick(wxGridEvent& event) {
+    // The first click of the two ticked the tile: a double click opens the preview and
+    // leaves the tick as it was.
+    OnClick(event);
+    const int position = event.GetRow() * kPerRow + event.GetCol();
+    if (shown_ && position >= 0 && position < static_cast<int>(shown_->Size())) {
+        if (preview_) {
+            preview_->ShowPicture(position);
+            preview_->Raise();
+        } else {
+            preview_ = PicturePreview::Open(grid_, shown_, position);
+        }
+    }
 }
 
 void ThumbnailView::CheckAll(bool checked) {
@@ -239,6 +301,10 @@ void ThumbnailView::CollectChecked(std::vector<int32_t>* indices) const {
 
 void ThumbnailView::Clear() {
     StopLoading();
+    // Back to the backup list: the preview of this backup's pictures goes too.
+    if (preview_) {
+        preview_->Destroy();
+    }
     grid_->DeleteAllRows();
     shown_.reset();
     checked_.clear();

@@ -1,15 +1,20 @@
-// The thumbnail view of the kind screen: the pictures of one kind five to a row, each with
-// its name and a check box. The thumbnails are made by the thumbnail worker the first time
-// a list is shown and kept, per list, for later showings.
+// The thumbnail view of the kind screen: the pictures of one kind five to a row, each tile
+// with its thumbnail centred, its name, a check box, and the file's date and size under
+// them. The thumbnails are made by the thumbnail worker the first time a list is shown and
+// kept, per list, for later showings. A double click opens the picture in the preview
+// window.
 #ifndef WINDOW_CONTENT_THUMBNAIL_VIEW_H
 #define WINDOW_CONTENT_THUMBNAIL_VIEW_H
 
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/event.h>
 #include <wx/gdicmn.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "window/content/item_view.h"
 #include "window/content/task_relay.h"
@@ -19,6 +24,9 @@ class wxThreadEvent;
 class wxWindow;
 
 namespace harvest {
+
+class PicturePreview;
+struct ThumbnailBatch;
 
 class ThumbnailView : public ItemView {
   public:
@@ -39,6 +47,8 @@ class ThumbnailView : public ItemView {
     void Relabel() override {}
     void Clear() override;
     PelGrid* GetGrid() const override { return grid_; }
+    // The preview window opened from this view, while it is open.
+    PicturePreview* GetPreview() const { return preview_.get(); }
 
   private:
     // The thumbnails of one list; `complete` once the worker has made all of them.
@@ -52,9 +62,11 @@ class ThumbnailView : public ItemView {
     // Puts the photos first to last, with their thumbnails, into the grid, five to a row.
     void AppendRows(const Pictures& pictures, int first, int last);
     void OnThread(wxThreadEvent& event);
-    void OnBatch(wxThreadEvent& event);
+    // Turns waiting batches into rows for a slice of time, and ends the job after the last.
+    void OnDrain(wxTimerEvent& event);
     void OnDone();
     void OnClick(wxGridEvent& event);
+    void OnDoubleClick(wxGridEvent& event);
     // Ends the running worker, if any, and its job.
     void StopLoading();
 
@@ -67,6 +79,11 @@ class ThumbnailView : public ItemView {
     // The check mark of every item of the list shown, whether its row has arrived or not.
     std::vector<bool> checked_;
     std::unique_ptr<TaskRelay> loading_;  // the running worker, for the list shown
+    wxWeakRef<PicturePreview> preview_;
+    // Batches of the worker not yet in the grid, oldest first, and whether the last was sent.
+    std::deque<std::shared_ptr<ThumbnailBatch>> waiting_;
+    bool all_sent_ = false;
+    wxTimer drain_;
 };
 
 }  // namespace harvest

@@ -1,6 +1,10 @@
 #include "window/content/thumbnail_worker.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "common/events.h"
@@ -15,8 +19,20 @@ constexpr int kBatchSize = 20;
 constexpr int kSide = 100;
 
 // The thumbnail image of one photo; invalid when its file is no regular file of the backup,
-// or no picture of a trusted format and a bounded size.
+// or no picture of a trusted format and a bounded size, unless it is a movie: that gets
+// the play tile.
+wxImage PictureOf(BackupRecord* backup, const Photo* photo);
+
 wxImage ImageOf(BackupRecord* backup, const Photo* photo) {
+    wxImage image = PictureOf(backup, photo);
+    if (!image.IsOk() && photo != nullptr && !photo->path.empty() &&
+        ThumbnailWorker::IsMovieName(wxString(photo->fileName.wc_str()))) {
+        return ThumbnailWorker::PlayTile(wxSize(kSide, kSide * 3 / 4));
+    }
+    return image;
+}
+
+wxImage PictureOf(BackupRecord* backup, const Photo* photo) {
     if (photo == nullptr || photo->path.empty()) {
         return wxImage();
     }
@@ -38,6 +54,54 @@ wxImage ImageOf(BackupRecord* backup, const Photo* photo) {
 
 }  // namespace
 
+bool ThumbnailWorker::IsMovieName(const wxString& fileName) {
+    const wxString extension = fileName.AfterLast('.').Lower();
+    if (extension == fileName.Lower()) {
+        return false;  // no extension at all
+    }
+    for (const char* movie : {"mov", "mp4", "m4v", "3gp", "avi"}) {
+        if (extension == movie) {
+            return true;
+        }
+    }
+    return false;
+}
+
+wxImage ThumbnailWorker::PlayTile(const wxSize& size) {
+    const int width = std::max(size.GetWidth(), 1);
+    const int height = std::max(size.GetHeight(), 1);
+    wxImage tile(width, height, false);
+    unsigned char* data = tile.GetData();
+    // A triangle pointing right inside a light disc, on a dark ground.
+    const double cx = width / 2.0;
+    const double cy = height / 2.0;
+    const double radius = std::min(width, height) * 0.3;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double dx = x + 0.5 - cx;
+            const double dy = y + 0.5 - cy;
+            unsigned char shade = 48;
+            if (dx * dx + dy * dy <= radius * radius) {
+                shade = 230;
+                // The triangle: from (-r/3, -r/2) and (-r/3, r/2) to (r/2, 0).
+                const double left = -radius / 3;
+                const double tip = radius / 2;
+                if (dx >= left && dx <= tip) {
+                    const double half = (tip - dx) / (tip - left) * (radius / 2);
+                    if (dy >= -half && dy <= half) {
+                        shade = 48;
+                    }
+                }
+            }
+            unsigned char* pixel =
+                data +
+                (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+            pixel[0] = pixel[1] = pixel[2] = shade;
+        }
+    }
+    return tile;
+}
+
 wxSize ThumbnailWorker::ThumbnailSize(int width, int height) {
     if (width <= 0 || height <= 0) {
         return wxSize(kSide, kSide);
@@ -55,34 +119,87 @@ wxSize ThumbnailWorker::ThumbnailSize(int width, int height) {
     return wxSize(std::max(thumbWidth, 1), std::max(thumbHeight, 1));
 }
 
-void ThumbnailWorker::Run(TaskControl& task, const std::shared_ptr<const RecordList>& photos) {
+unsigned ThumbnailWorker::PoolSize() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void ThumbnailWorker::Run(TaskControl& task, const std::shared_ptr<const RecordList>& photos,
+                          unsigned workers) {
     const int count = photos ? static_cast<int>(photos->Size()) : 0;
-    std::shared_ptr<ThumbnailBatch> batch;
-    for (int j = 0; j < count; ++j) {
-        if (task.IsCancelled()) {
-            return;
+    // Every worker takes the next photo; a batch leaves, in order, once its last photo is
+    // made, sent by whichever worker finished it. Each photo is one unit of work between
+    // two looks at the cancel flag.
+    struct Shared {
+        std::atomic<int> next{0};
+        std::mutex mutex;
+        std::vector<std::shared_ptr<ThumbnailBatch>> batches;  // guarded by mutex
+        std::vector<int> made;                                 // photos made per batch
+        size_t sent = 0;                                       // batches sent so far
+    } shared;
+    const size_t batchCount = static_cast<size_t>((count + kBatchSize - 1) / kBatchSize);
+    shared.batches.resize(batchCount);
+    shared.made.assign(batchCount, 0);
+    for (size_t b = 0; b < batchCount; ++b) {
+        auto batch = std::make_shared<ThumbnailBatch>();
+        batch->first = static_cast<int>(b) * kBatchSize;
+        batch->last = std::min(count, batch->first + kBatchSize) - 1;
+        batch->images.resize(static_cast<size_t>(batch->last - batch->first + 1));
+        shared.batches[b] = std::move(batch);
+    }
+    const auto work = [&] {
+        for (int j = shared.next++; j < count; j = shared.next++) {
+            if (task.IsCancelled()) {
+                return;
+            }
+            wxImage image = ImageOf(photos->backup, photos->Get<Photo>(static_cast<size_t>(j)));
+            const size_t b = static_cast<size_t>(j / kBatchSize);
+            const std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.batches[b]->images[static_cast<size_t>(j % kBatchSize)] = std::move(image);
+            ++shared.made[b];
+            while (shared.sent < batchCount &&
+                   shared.made[shared.sent] ==
+                       static_cast<int>(shared.batches[shared.sent]->images.size())) {
+                std::shared_ptr<ThumbnailBatch> batch = std::move(shared.batches[shared.sent]);
+                ++shared.sent;
+                const wxString text = wxString::Format("%d:%d", batch->first, batch->last);
+                QueueThreadEvent(task.Target(), kEventThumbnailBatch, std::move(batch), text);
+            }
         }
-        if (!batch) {
-            batch = std::make_shared<ThumbnailBatch>();
-            batch->first = j;
-        }
-        batch->images.push_back(
-            ImageOf(photos->backup, photos->Get<Photo>(static_cast<size_t>(j))));
-        if (static_cast<int>(batch->images.size()) == kBatchSize || j == count - 1) {
-            batch->last = j;
-            const wxString text = wxString::Format("%d:%d", batch->first, batch->last);
-            QueueThreadEvent(task.Target(), kEventThumbnailBatch, std::move(batch), text);
-            batch.reset();
+    };
+    // The helpers end before this task does, so that the registry that waits for the task
+    // waits for them too. Fewer helpers than photos would leave some idle.
+    const unsigned helpers =
+        std::min(std::max(workers, 1u), static_cast<unsigned>(std::max(count, 1))) - 1;
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < helpers; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the others share the work
         }
     }
-    QueueThreadEvent(task.Target(), kEventThumbnailsDone);
+    work();
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+    if (!task.IsCancelled()) {
+        QueueThreadEvent(task.Target(), kEventThumbnailsDone);
+    }
 }
 
 std::shared_ptr<ThumbnailBatch> ThumbnailWorker::TakeBatch(
     wxThreadEvent& event, std::vector<std::unique_ptr<wxBitmap>>* bitmaps) {
     std::shared_ptr<ThumbnailBatch> batch = TakePayload<ThumbnailBatch>(event);
-    if (!batch || bitmaps == nullptr || batch->first < 0) {
-        return batch;
+    if (batch) {
+        PutBatch(batch.get(), bitmaps);
+    }
+    return batch;
+}
+
+void ThumbnailWorker::PutBatch(ThumbnailBatch* batch,
+                               std::vector<std::unique_ptr<wxBitmap>>* bitmaps) {
+    if (batch == nullptr || bitmaps == nullptr || batch->first < 0) {
+        return;
     }
     const size_t first = static_cast<size_t>(batch->first);
     if (bitmaps->size() < first + batch->images.size()) {
@@ -104,7 +221,6 @@ std::shared_ptr<ThumbnailBatch> ThumbnailWorker::TakeBatch(
     }
     // The images have served; they are not kept beside the bitmaps.
     batch->images.clear();
-    return batch;
 }
 
 }  // namespace harvest

@@ -137,7 +137,7 @@ void AboutDialogBase::CreateButtons() {
     ok_button_->Create(this, wxID_OK, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                        wxDefaultValidator, wxButtonNameStr);
     ok_button_->SetFont(BoldFont());
-    const wxString label = _("Ok");
+    const wxString label = _("OK");
     ok_button_->SetLabel(label);
     const wxSize text = ok_button_->GetTextExtent(label);
     const wxSize button(text.GetWidth() + 16, text.GetHeight() + 8);

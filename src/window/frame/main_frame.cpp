@@ -62,14 +62,14 @@ wxString MainFrame::UpdateMessage(const wxString& published, bool* offerDownload
     *offerDownload = false;
     const wxString title = GetApplicationTitle();
     if (published.empty()) {
-        return _("Update failed!Please check if the network is available.");
+        return _("Update failed. Please check that the network is available.");
     }
     if (DomainOption::CompareVersions(GetVersion(), published) < 0) {
         *offerDownload = true;
-        return _("A new version of ") + title + "(" + published +
-               _(") is available. Click Yes to open download page.");
+        return _("A new version of ") + title + " (" + published +
+               _(") is available. Click Yes to open the download page.");
     }
-    return _("This version of ") + title + "(" + GetVersion() + _(") is the latest version.");
+    return _("This version of ") + title + " (" + GetVersion() + _(") is the latest version.");
 }
 
 void MainFrame::OnUpdateResult(wxCommandEvent& event) {

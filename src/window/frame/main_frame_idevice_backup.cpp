@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include <wx/custombgwin.h>
+#include <wx/dnd.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/dcmemory.h>
 #include <wx/intl.h>
 #include <wx/panel.h>
@@ -26,6 +29,30 @@
 #include "window/frame/title_window.h"
 
 namespace {
+
+// Folders dropped on the frame open as backup folders; of a file dropped, its folder (a
+// Manifest.db or Info.plist dragged from a backup opens that backup).
+class FolderDropTarget : public wxFileDropTarget {
+  public:
+    explicit FolderDropTarget(MainFrameIDeviceBackup* frame) : frame_(frame) {}
+
+    bool OnDropFiles(wxCoord /*x*/, wxCoord /*y*/, const wxArrayString& names) override {
+        if (names.empty()) {
+            return false;
+        }
+        // One backup at a time: the first of what was dropped.
+        wxString path = names[0];
+        if (!wxDirExists(path)) {
+            path = wxFileName(path).GetPath();
+        }
+        // After the drop is done with: opening may show a message.
+        frame_->CallAfter([frame = frame_, path] { frame->OpenBackupFolder(path); });
+        return true;
+    }
+
+  private:
+    MainFrameIDeviceBackup* frame_;
+};
 
 // Size of the frame when the skin background cannot be read.
 const wxSize kFallbackSize(800, 600);
@@ -113,6 +140,18 @@ bool MainFrameIDeviceBackup::Create(wxWindowID id, const wxString& /*title*/) {
     list_screen_->Attach(kind_screen_);
     kind_screen_->Attach(list_screen_);
 
+    // A folder dropped anywhere on the frame. (GTK asks the widget under the pointer, so
+    // each part of the frame has a target of its own.)
+    for (wxWindow* part :
+         {static_cast<wxWindow*>(panel), static_cast<wxWindow*>(list_screen_),
+          static_cast<wxWindow*>(kind_screen_), static_cast<wxWindow*>(title_window_),
+          static_cast<wxWindow*>(toolbar_)}) {
+        part->SetDropTarget(new FolderDropTarget(this));
+    }
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { ChooseBackupFolder(); },
+        TitleWindow::kOpenFolderCommand);
+
     Centre(wxBOTH);
     SetRoundShape(this, size.GetWidth(), size.GetHeight(), 5.4);
     SetClientSize(size);
@@ -126,15 +165,39 @@ void MainFrameIDeviceBackup::SetLanguage(int number) {
 }
 
 void MainFrameIDeviceBackup::OnHome(wxCommandEvent& /*event*/) {
+    ShowListScreen();
+}
+
+bool MainFrameIDeviceBackup::ShowListScreen() {
+    if (!kind_screen_->IsShown()) {
+        return true;
+    }
     // The way back is the kind screen's own Back, with its checks: it does nothing while
     // items are being written, and on the list screen there is nowhere further back.
     SkWordButton* back = kind_screen_->GetBackButton();
-    if (!kind_screen_->IsShown() || back == nullptr || !back->IsEnabled()) {
-        return;
+    if (back == nullptr || !back->IsEnabled()) {
+        return false;
     }
     wxCommandEvent click(wxEVT_BUTTON, back->GetId());
     click.SetEventObject(back);
     back->GetEventHandler()->ProcessEvent(click);
+    return !kind_screen_->IsShown();
+}
+
+void MainFrameIDeviceBackup::OpenBackupFolder(const wxString& path) {
+    if (!ShowListScreen()) {
+        wxBell();
+        return;
+    }
+    list_screen_->OpenFolder(path);
+}
+
+void MainFrameIDeviceBackup::ChooseBackupFolder() {
+    if (!ShowListScreen()) {
+        wxBell();
+        return;
+    }
+    list_screen_->ChooseFolder();
 }
 
 void MainFrameIDeviceBackup::OnLanguageChanged(wxCommandEvent& event) {

@@ -40,6 +40,11 @@ class MainFrameIDeviceBackup : public MainFrame {
     void OnLanguageChanged(wxCommandEvent& event);
     // Home: from the kind screen back to the backup list, as Back goes.
     void OnHome(wxCommandEvent& event);
+    // Opens the backups of the folder on the backup list (coming back to it from the kind
+    // screen first, as Home does); nothing while items are being recovered.
+    void OpenBackupFolder(const wxString& path);
+    // Asks for a backup folder in the folder dialog and opens it the same way.
+    void ChooseBackupFolder();
 
     SkToolbar* GetToolbar() const { return toolbar_; }
     SkRecoveryListWindow* GetListScreen() const { return list_screen_; }
@@ -47,6 +52,9 @@ class MainFrameIDeviceBackup : public MainFrame {
     TitleWindow* GetTitleWindow() const { return title_window_; }
 
   private:
+    // Comes back to the backup list; false when the kind screen stays (a recovery runs).
+    bool ShowListScreen();
+
     SkToolbar* toolbar_ = nullptr;
     TitleWindow* title_window_ = nullptr;
     SkRecoveryListWindow* list_screen_ = nullptr;

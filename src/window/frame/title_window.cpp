@@ -42,6 +42,8 @@ TitleWindow::TitleWindow()
     Bind(wxEVT_BUTTON, &TitleWindow::OnMinimiseButton, this, kMinimiseButtonId);
     Bind(wxEVT_BUTTON, &TitleWindow::OnSettingsButton, this, kSettingsButtonId);
     Bind(wxEVT_MENU, &TitleWindow::OnSettingsButton, this, kSettingsButtonId);
+    // The frame opens folders; the command goes up to it.
+    Bind(wxEVT_MENU, &TitleWindow::OnOpenFolderCommand, this, kOpenFolderCommand);
     for (const int command :
          {static_cast<int>(kHelpCommand), static_cast<int>(kSupportCommand),
           static_cast<int>(kCheckForUpdateCommand), static_cast<int>(kAboutCommand)}) {
@@ -124,6 +126,10 @@ void TitleWindow::OnMinimiseButton(wxCommandEvent&) {
 
 wxMenu* TitleWindow::BuildMenu() const {
     wxMenu* menu = new wxMenu;
+    // The label the Open button beside the backup list carries.
+    menu->Append(kOpenFolderCommand,
+                 wxGetTranslation(wxString::FromUTF8("Open a backup folder\xE2\x80\xA6")));
+    menu->AppendSeparator();
     menu->Append(kHelpCommand, _("Help"));
     wxMenu* languages = new wxMenu;
     for (const InterfaceLanguage& language : InterfaceLanguages()) {
@@ -179,6 +185,11 @@ void TitleWindow::OnMenuCommand(wxCommandEvent& event) {
         default:
             break;
     }
+}
+
+void TitleWindow::OnOpenFolderCommand(wxCommandEvent& /*event*/) {
+    wxWindow* top = TopWindow();
+    top->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, kOpenFolderCommand));
 }
 
 void TitleWindow::OnLanguageCommand(wxCommandEvent& event) {

@@ -22,6 +22,8 @@ class TitleWindow : public SkPictureScreen {
         kSupportCommand = 238,
         kCheckForUpdateCommand = 239,
         kAboutCommand = wxID_ABOUT,
+        // Handled by the main frame, which opens the folder on the backup list.
+        kOpenFolderCommand = 240,
     };
 
     TitleWindow();
@@ -34,7 +36,8 @@ class TitleWindow : public SkPictureScreen {
     // The language whose menu item carries the mark.
     void SetCurrentLanguage(int number);
     int GetCurrentLanguage() const { return current_language_; }
-    // The settings menu as it is shown: Help, Language, Support, Check for Update, About.
+    // The settings menu as it is shown: Open a backup folder…, Help, Language, Support,
+    // Check for Update, About.
     // Owned by the caller.
     wxMenu* BuildMenu() const;
 
@@ -56,6 +59,7 @@ class TitleWindow : public SkPictureScreen {
     void OnSettingsButton(wxCommandEvent& event);
     void OnMenuCommand(wxCommandEvent& event);
     void OnLanguageCommand(wxCommandEvent& event);
+    void OnOpenFolderCommand(wxCommandEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
 
     // Creates one button `gap` pixels left of `right` (its right edge), dressed with

@@ -1,15 +1,21 @@
-// Size texts and text conversions shared by the grids and the workers.
+// Size texts, time-zone labels and text conversions shared by the grids and the workers.
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <thread>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "common/file_util.h"
+#include "common/language.h"
 #include "common/string_util.h"
+#include "domain/kind_table.h"
+#include "domain/kind_texts.h"
 
 namespace {
 
@@ -27,15 +33,15 @@ void PrintTo(const SizeCase& value, std::ostream* out) {
 class FormatSize : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(FormatSize, GivesTheText) {
-    EXPECT_EQ(FileUtil::FormatSize(GetParam().bytes), GetParam().text);
+    EXPECT_EQ(StringUtil::FormatSize(GetParam().bytes), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FormatSize,
-    ::testing::Values(SizeCase{"Zero", 0, "0.0 B"}, SizeCase{"LastByteCount", 1023, "1023.0 B"},
+    ::testing::Values(SizeCase{"Zero", 0, "0 B"}, SizeCase{"LastByteCount", 1023, "1023 B"},
                       SizeCase{"OneKilobyte", 1024, "1.0 KB"}, SizeCase{"HalfStep", 1536, "1.5 KB"},
-                      // Rounded up by the format but still below one megabyte.
-                      SizeCase{"JustBelowAMegabyte", 1048575, "1024.0 KB"},
+                      // Below one megabyte, but it rounds to 1024 KB: the next unit reads it.
+                      SizeCase{"JustBelowAMegabyte", 1048575, "1.0 MB"},
                       SizeCase{"OneMegabyte", 1048576, "1.0 MB"},
                       SizeCase{"FiveGigabytes", 5368709120ull, "5.0 GB"},
                       SizeCase{"Largest", std::numeric_limits<uint64_t>::max(),
@@ -133,5 +139,108 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"TooLarge", "99999999999999999999999", 2147483647},
                       IntCase{"TooSmall", "-99999999999999999999999", -2147483647 - 1}),
     [](const ::testing::TestParamInfo<IntCase>& row) { return row.param.name; });
+
+// Sizes in the interface language, also when a worker writes them.
+struct LocaleSizeCase {
+    const char* name;
+    int number;
+    const char* bytes;     // 564 bytes
+    const char* oneAndHalf;  // 1536 bytes
+    const char* large;     // 5.25 GB
+};
+
+void PrintTo(const LocaleSizeCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class SizeInLanguage : public ::testing::TestWithParam<LocaleSizeCase> {};
+
+TEST_P(SizeInLanguage, TakesTheDecimalMarkAndUnits) {
+    const wxString folder = wxString::FromUTF8(HARVEST_BUILD_DIR) + "/Language";
+    std::unique_ptr<wxLocale> locale(CreateLocale(GetParam().number, folder));
+    EXPECT_EQ(StringUtil::FormatSize(564).utf8_string(), GetParam().bytes);
+    EXPECT_EQ(StringUtil::FormatSize(1536).utf8_string(), GetParam().oneAndHalf);
+    std::string large;
+    std::thread worker([&] { large = StringUtil::FormatSize(5637144576ull).utf8_string(); });
+    worker.join();
+    EXPECT_EQ(large, GetParam().large);
+    // The C library's numbers stay in the C form for the readers of this process.
+    EXPECT_EQ(std::to_string(1.5).substr(0, 3), "1.5");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, SizeInLanguage,
+    ::testing::Values(LocaleSizeCase{"English", 58, "564 B", "1.5 KB", "5.2 GB"},
+                      LocaleSizeCase{"German", 89, "564 B", "1,5 KB", "5,2 GB"},
+                      LocaleSizeCase{"French", 80, "564 o", "1,5 Ko", "5,2 Go"},
+                      LocaleSizeCase{"Italian", 110, "564 B", "1,5 KB", "5,2 GB"},
+                      LocaleSizeCase{"Japanese", 112, "564 B", "1.5 KB", "5.2 GB"},
+                      LocaleSizeCase{"ChineseSimplified", 46, "564 B", "1.5 KB", "5.2 GB"},
+                      LocaleSizeCase{"ChineseTraditional", 47, "564 B", "1.5 KB", "5.2 GB"}),
+    [](const ::testing::TestParamInfo<LocaleSizeCase>& row) { return row.param.name; });
+
+// The label of local times in a few zones of the system's time zone database.
+TEST(TimeZoneLabel, NamesStandardAndSummerTime) {
+    const char* saved = std::getenv("TZ");
+    const std::string before = saved != nullptr ? saved : "";
+    struct Case {
+        const char* zone;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", "CET/CEST"},
+        {"Asia/Tokyo", "JST"},
+        {"UTC", "UTC"},
+        // Summer in January: standard time still comes first.
+        {"Australia/Sydney", "AEST/AEDT"},
+        // A zone whose abbreviation is only its offset.
+        {"America/Sao_Paulo", "UTC-03"},
+    };
+    for (const Case& c : cases) {
+        setenv("TZ", c.zone, 1);
+        tzset();
+        EXPECT_EQ(StringUtil::TimeZoneLabel().utf8_string(), c.label) << c.zone;
+    }
+    if (saved != nullptr) {
+        setenv("TZ", before.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
+TEST(TimeZoneLabel, DateColumnsCarryItAndOthersDoNot) {
+    const char* saved = std::getenv("TZ");
+    const std::string before = saved != nullptr ? saved : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    const wxString folder = wxString::FromUTF8(HARVEST_BUILD_DIR) + "/Language";
+    std::unique_ptr<wxLocale> locale(CreateLocale(89, folder));
+    // Every date column of every kind's list and page is in local time; birthdays are days.
+    for (uint32_t code = 0; code < kKindCount; ++code) {
+        const harvest::KindRow* kind = harvest::FindKind(code);
+        std::vector<const char*> titles;
+        for (const harvest::ListColumn& column : kind->columns) {
+            titles.push_back(column.title);
+        }
+        if (kind->page != nullptr) {
+            titles.insert(titles.end(), kind->page->columns.begin(), kind->page->columns.end());
+        }
+        for (const char* title : titles) {
+            const std::string english = title;
+            const bool date = english.find("Date") != std::string::npos;
+            EXPECT_EQ(harvest::IsLocalTimeColumn(title), date) << title;
+            const std::string shown = harvest::ColumnTitle(title).utf8_string();
+            const std::string translated = wxGetTranslation(title).utf8_string();
+            EXPECT_EQ(shown, date ? translated + " (CET/CEST)" : translated) << title;
+        }
+    }
+    if (saved != nullptr) {
+        setenv("TZ", before.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
 
 }  // namespace

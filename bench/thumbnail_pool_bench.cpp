@@ -1,0 +1,242 @@
+// The camera roll's thumbnails as the kind screen makes them: the thumbnail worker on its
+// pool of one thread per core, each photo read through the reader out of a fixture backup,
+// decoded at a reduced scale and resized, batches handed on as thread events. Beside it the
+// limit: the same stored files read with read(2) and decoded by libjpeg-turbo alone at the
+// same DCT scale, on every core. Most photos are small JPEGs, a few are 12 megapixels.
+// Rounds alternate ours and the limit; prints min and median of each and their ratio, then
+// the time of one worker alone (the worker before the pool) for scale.
+// Usage: thumbnail_pool_bench [photos, default 2000] [rounds, default 5]
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <turbojpeg.h>
+#include <wx/app.h>
+#include <wx/event.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/mstream.h>
+
+#include "backup_builder.h"
+#include "common/events.h"
+#include "common/task_thread.h"
+#include "domain/domain_ib.h"
+#include "domain/kind_obj.h"
+#include "window/content/thumbnail_worker.h"
+
+namespace {
+
+constexpr int kSide = 100;
+// One photo in this many is a 12-megapixel one.
+constexpr int kLargeEvery = 500;
+
+// A photo-like JPEG: smooth gradients with fine noise, so that the coder has work to do.
+std::string PhotoJpeg(int width, int height, unsigned seed) {
+    wxImage image(width, height, false);
+    unsigned char* data = image.GetData();
+    unsigned state = seed * 2654435761u + 1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int noise = static_cast<int>((state >> 24) & 0x07) - 4;
+            unsigned char* pixel =
+                data +
+                (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+            pixel[0] = static_cast<unsigned char>(std::clamp(x * 255 / width + noise, 0, 255));
+            pixel[1] = static_cast<unsigned char>(std::clamp(y * 255 / height + noise, 0, 255));
+            pixel[2] = static_cast<unsigned char>(std::clamp(128 + noise * 3, 0, 255));
+        }
+    }
+    image.SetOption(wxIMAGE_OPTION_QUALITY, 90);
+    wxMemoryOutputStream out;
+    image.SaveFile(out, wxBITMAP_TYPE_JPEG);
+    std::string bytes(out.GetSize(), '\0');
+    out.CopyTo(&bytes[0], bytes.size());
+    return bytes;
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The limit for one file: read it, then libjpeg-turbo at the smallest scale that keeps
+// kSide pixels on the longer side.
+bool TurboJpegAlone(tjhandle handle, const std::string& path, std::vector<unsigned char>* out) {
+    const std::string bytes = ReadWhole(path);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto size = static_cast<unsigned long>(bytes.size());
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) != 0) {
+        return false;
+    }
+    tjscalingfactor factor{1, 1};
+    for (const int denom : {8, 4, 2}) {
+        if (TJSCALED(std::max(width, height), (tjscalingfactor{1, denom})) >= kSide) {
+            factor = tjscalingfactor{1, denom};
+            break;
+        }
+    }
+    const int w = TJSCALED(width, factor);
+    const int h = TJSCALED(height, factor);
+    out->resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    return tjDecompress2(handle, data, size, out->data(), w, w * 3, h, TJPF_RGB, 0) == 0;
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// Every core decoding the files with libjpeg-turbo alone; the time in milliseconds.
+double Limit(const std::vector<std::string>& paths, unsigned threads) {
+    std::atomic<size_t> next{0};
+    std::atomic<int> failed{0};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            tjhandle handle = tjInitDecompress();
+            std::vector<unsigned char> buffer;
+            for (size_t i = next++; i < paths.size(); i = next++) {
+                if (!TurboJpegAlone(handle, paths[i], &buffer)) {
+                    ++failed;
+                }
+            }
+            tjDestroy(handle);
+        });
+    }
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+    const double elapsed = MillisecondsSince(start);
+    if (failed > 0) {
+        std::fprintf(stderr, "%d photos failed to decode\n", failed.load());
+        std::exit(1);
+    }
+    return elapsed;
+}
+
+// The thumbnail worker over the list, its events taken off the queue at the end; the time in
+// milliseconds.
+double Ours(const std::shared_ptr<const harvest::RecordList>& photos,
+            unsigned workers = harvest::ThumbnailWorker::PoolSize()) {
+    wxEvtHandler screen;
+    TaskTarget target(&screen);
+    int pictures = 0;
+    screen.Bind(wxEVT_THREAD, [&](wxThreadEvent& event) {
+        if (event.GetId() != kEventThumbnailBatch) {
+            return;
+        }
+        if (auto batch = TakePayload<harvest::ThumbnailBatch>(event)) {
+            for (const wxImage& image : batch->images) {
+                pictures += image.IsOk() ? 1 : 0;
+            }
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    TaskControl task(target.Weak(), std::make_shared<task_detail::TaskState>());
+    harvest::ThumbnailWorker::Run(task, photos, workers);
+    const double elapsed = MillisecondsSince(start);
+    // Every handler's queue, until all are empty.
+    wxTheApp->ProcessPendingEvents();
+    if (pictures != static_cast<int>(photos->Size())) {
+        std::fprintf(stderr, "%d of %zu thumbnails made\n", pictures, photos->Size());
+        std::exit(1);
+    }
+    return elapsed;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    wxInitializer initializer;
+    wxInitAllImageHandlers();
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const unsigned cores = harvest::ThumbnailWorker::PoolSize();
+
+    fixture::TempDir folder;
+    fixture::ScopedDataHome home(folder.Path() + "home");
+    fixture::BackupBuilder backup(home.BackupRoot(), "roll");
+    // A handful of different small photos, shared by many assets, and a few large ones.
+    std::vector<std::string> small;
+    for (unsigned i = 0; i < 8; ++i) {
+        small.push_back(PhotoJpeg(640 + static_cast<int>(i) * 16, 480, i));
+    }
+    const std::string large = PhotoJpeg(4000, 3000, 99);
+    std::vector<std::string> stored;
+    size_t bytes = 0;
+    int largeCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const bool isLarge = i % kLargeEvery == kLargeEvery / 2;
+        const std::string& picture = isLarge ? large : small[static_cast<size_t>(i) % small.size()];
+        largeCount += isLarge ? 1 : 0;
+        bytes += picture.size();
+        char name[48];
+        std::snprintf(name, sizeof name, "Media/DCIM/100APPLE/IMG_%05d.JPG", i);
+        stored.push_back(backup.AddFile("CameraRollDomain", name, picture));
+    }
+    backup.Write();
+    harvest::DomainIB::CreateService();
+    BackupRecord* record = nullptr;
+    const auto devices = harvest::DomainIB::ListDevices();
+    for (const auto& device : devices) {
+        if (device->backup != nullptr && backup.Folder() == device->backup->folderPath) {
+            record = device->backup;
+        }
+    }
+    if (record == nullptr) {
+        std::fprintf(stderr, "the fixture backup is not listed\n");
+        return 1;
+    }
+    auto photos = std::make_shared<harvest::RecordList>();
+    photos->backup = record;
+    for (const std::string& path : stored) {
+        photos->AppendNew<harvest::Photo>()->path = wxString::FromUTF8(path);
+    }
+    std::printf(
+        "%d JPEGs (%d of 4000 x 3000, the rest about 640 x 480), %.1f MB; thumbnails of "
+        "%d pixels; %d rounds; %u cores\n",
+        count, largeCount, static_cast<double>(bytes) / 1e6, kSide, rounds, cores);
+
+    std::vector<double> ours;
+    std::vector<double> limit;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternate which goes first, so that neither always finds the caches warm.
+        if (round % 2 == 0) {
+            ours.push_back(Ours(photos));
+            limit.push_back(Limit(stored, cores));
+        } else {
+            limit.push_back(Limit(stored, cores));
+            ours.push_back(Ours(photos));
+        }
+    }
+    const double oursMin = *std::min_element(ours.begin(), ours.end());
+    const double limitMin = *std::min_element(limit.begin(), limit.end());
+    std::printf(
+        "thumbnail pool: ours min %8.1f ms median %8.1f ms | turbojpeg on %u cores min "
+        "%8.1f ms median %8.1f ms | ratio %.2fx (min) %.2fx (median) [goal 1.50x]\n",
+        oursMin, Median(ours), cores, limitMin, Median(limit), oursMin / limitMin,
+        Median(ours) / Median(limit));
+    const double single = Ours(photos, 1);
+    std::printf("the same on one worker, once: %.1f ms (%.2fx the pool's median)\n", single,
+                single / Median(ours));
+    return 0;
+}
