@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <cwctype>
+#include <wctype.h>
 #include <vector>
 
 namespace harvest {
@@ -38,7 +39,18 @@ uint32_t Lower(uint32_t c) {
     if (c < 0x80) {
         return c >= 'A' && c <= 'Z' ? c + 32 : c;
     }
-    return static_cast<uint32_t>(std::towlower(static_cast<wint_t>(c)));
+    // The case mapping of all of Unicode, whatever locale the program runs in (the "C"
+    // locale lowers ASCII only).
+    static const locale_t unicode = [] {
+        locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+        return locale != static_cast<locale_t>(0)
+                   ? locale
+                   : newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    }();
+    if (unicode == static_cast<locale_t>(0)) {
+        return static_cast<uint32_t>(std::towlower(static_cast<wint_t>(c)));
+    }
+    return static_cast<uint32_t>(towlower_l(static_cast<wint_t>(c), unicode));
 }
 
 bool IsCombiningMark(uint32_t c) {

@@ -12,12 +12,22 @@
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
 
+#include <wx/checkbox.h>
+#include <wx/dcclient.h>
+#include <wx/listctrl.h>
+#include <wx/stattext.h>
+
+#include "backup_builder.h"
 #include "common/image_util.h"
 #include "common/paths.h"
 #include "common/skin.h"
 #include "domain/kind_obj.h"
 #include "gui_test_util.h"
 #include "screen_test_util.h"
+#include "sms_fixture.h"
+#include "window/content/item_cells.h"
+#include "window/content/item_search_dialog.h"
+#include "window/content/item_table.h"
 #include "window/base/pel_grid.h"
 #include "window/base/sk_tree_ctrl.h"
 #include "window/content/sk_recovery_kind_window.h"
@@ -31,6 +41,19 @@ using screen_test::ClickAt;
 using screen_test::Pump;
 using screen_test::PumpUntil;
 
+// The kind screen with the folder of a recovery given by the test.
+class FolderKindWindow : public SkRecoveryKindWindow {
+  public:
+    wxString nextFolder;
+
+  protected:
+    bool AskOutputFolder(wxString* folder) override {
+        *folder = nextFolder;
+        return !nextFolder.empty();
+    }
+    void OpenFolder(const wxString&) override {}
+};
+
 class ItemGridTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { LoadSkin(GetSkinFilePath()); }
@@ -41,7 +64,7 @@ class ItemGridTest : public ::testing::Test {
         frame_ = new wxFrame(nullptr, wxID_ANY, "items", wxPoint(0, 0),
                              wxSize(place->width + 20, place->height + 20));
         const wxBitmap background = ImageUtil::GetSkinBitmap("image/base/bg2.png");
-        screen_ = new SkRecoveryKindWindow;
+        screen_ = new FolderKindWindow;
         ASSERT_TRUE(screen_->Create(ImageUtil::NewCroppedBitmap(background, place->x, place->y,
                                                                 place->width, place->height),
                                     new wxPanel(frame_), 1, wxPoint(0, 0),
@@ -51,6 +74,7 @@ class ItemGridTest : public ::testing::Test {
     }
 
     void TearDown() override {
+        PumpUntil([&] { return screen_->GetBusyCount() == 0; });
         frame_->Destroy();
         Pump(20);
     }
@@ -74,14 +98,90 @@ class ItemGridTest : public ::testing::Test {
         Pump(30);
     }
 
+    // A device read before with the records of one kind, made by `add`.
+    template <typename Add>
+    void OpenKind(uint32_t kind, int count, Add add) {
+        device_ = std::make_unique<Device>();
+        device_->deviceName = "Test iPhone";
+        device_->lastBackupDate = "2013-06-01 10:00:00";
+        for (uint32_t k = 0; k < kKindCount; ++k) {
+            device_->lists[k] = std::make_shared<RecordList>();
+        }
+        for (int i = 0; i < count; ++i) {
+            add(*device_->lists[kind], i);
+        }
+        screen_->Update(nullptr, reinterpret_cast<intptr_t>(device_.get()));
+        Pump(30);
+        Select(kind);
+    }
+
+    // The notes' titles, as a backup on the disk read by the reader.
+    void OpenBackupNotes(const std::vector<std::string>& titles) {
+        fixture::BackupBuilder backup = root_.Backup("0-test");
+        backup.DeviceName("Test iPhone").SerialNumber("F2LT0000TEST").LastBackupDate(1370000000);
+        fixture::NotesScript notes;
+        for (size_t i = 0; i < titles.size(); ++i) {
+            const int when = 390000000 + static_cast<int>(i) * 3600;
+            notes.AddNote(when, when, titles[i].c_str(), ("Body of " + titles[i]).c_str());
+        }
+        fixture::AddNotesDatabase(backup, notes);
+        backup.Write();
+        backup_device_ = root_.List().at(0).get();
+        screen_->Update(nullptr, reinterpret_cast<intptr_t>(backup_device_));
+        ASSERT_TRUE(PumpUntil([&] { return screen_->GetBusyCount() == 0; }));
+        Select(kKindNotes);
+    }
+
+    // The texts of a column, top to bottom.
+    std::vector<wxString> Column(int col) {
+        PelGrid* grid = screen_->GetCurrentGrid();
+        std::vector<wxString> texts;
+        for (int row = 0; row < grid->GetNumberRows(); ++row) {
+            texts.push_back(grid->GetCellValue(row, col));
+        }
+        return texts;
+    }
+
+    // A real click on a column's title.
+    void ClickTitle(int col) {
+        PelGrid* grid = screen_->GetCurrentGrid();
+        ClickAt(grid->GetGridColLabelWindow(),
+                wxPoint(grid->CellToRect(0, col).GetX() + grid->GetColSize(col) / 2,
+                        grid->GetColLabelSize() / 2));
+        Pump(50);
+    }
+
+    // Types into the filter field with real keys.
+    void TypeFilter(const std::string& text) {
+        wxTextCtrl* field = screen_->GetFilterField();
+        if (wxWindow::FindFocus() != field) {
+            ClickAt(field, wxPoint(20, field->GetSize().GetHeight() / 2));
+        }
+        // The caret at the end, where typing goes on.
+        field->SetInsertionPointEnd();
+        wxUIActionSimulator input;
+        input.Text(text.c_str());
+        Pump(80);
+    }
+
+    std::vector<int32_t> Ticked() {
+        std::vector<int32_t> ticked;
+        screen_->CollectChecked(&ticked);
+        return ticked;
+    }
+
     void Select(uint32_t kind) {
         screen_->GetTree()->SelectItem(screen_->GetKindItem(kind));
         Pump(30);
     }
 
+    screen_test::BackupRoot root_;
+    // Answers the end-of-run message of a recovery.
+    screen_test::DialogRecorder dialogs_;
     wxFrame* frame_ = nullptr;
-    SkRecoveryKindWindow* screen_ = nullptr;
+    FolderKindWindow* screen_ = nullptr;
     std::unique_ptr<Device> device_;
+    Device* backup_device_ = nullptr;
 };
 
 // The window keeps answering its events while a kind of 20,000 notes of 1 KB opens.
@@ -97,6 +197,190 @@ TEST_F(ItemGridTest, OpeningABigKindNeverStopsTheWindow) {
     EXPECT_GT(heartbeat.ticks, 10);
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(heartbeat.longest).count(),
               100);
+}
+
+// A click on a title sorts by it: texts by collation, whatever their case and accents,
+// sizes and durations by value; a second click reverses, and the title shows the mark.
+TEST_F(ItemGridTest, TitlesSortByValueAndReverseOnTheSecondClick) {
+    const char* const names[] = {"zebra", "Äpfel", "apple", "Birne", "banana"};
+    const char* const sizes[] = {"10 KB", "564 B", "1.5 MB", "2 KB", "900 B"};
+    const char* const durations[] = {"00:10:00", "00:00:09", "01:00:00", "00:01:30", "00:00:50"};
+    OpenKind(kKindVoiceMemos, 5, [&](RecordList& list, int i) {
+        auto* memo = list.AppendNew<harvest::VoiceMemos>();
+        memo->name = wxString::FromUTF8(names[i]);
+        memo->sizeText = sizes[i];
+        memo->duration = durations[i];
+        memo->date = wxString::Format("2013-0%d-01 10:00:00", 5 - i);
+    });
+    PelGrid* grid = screen_->GetListGrid();
+    ASSERT_EQ(grid->GetNumberRows(), 5);
+
+    ClickTitle(0);
+    EXPECT_TRUE(grid->IsSortingBy(0));
+    EXPECT_TRUE(grid->IsSortOrderAscending());
+    const wxString apfel = wxString::FromUTF8("Äpfel");
+    EXPECT_EQ(Column(0), (std::vector<wxString>{apfel, "apple", "banana", "Birne", "zebra"}));
+    ClickTitle(0);
+    EXPECT_FALSE(grid->IsSortOrderAscending());
+    EXPECT_EQ(Column(0), (std::vector<wxString>{"zebra", "Birne", "banana", "apple", apfel}));
+
+    ClickTitle(3);
+    EXPECT_TRUE(grid->IsSortingBy(3));
+    EXPECT_EQ(Column(3), (std::vector<wxString>{"564 B", "900 B", "2 KB", "10 KB", "1.5 MB"}));
+    ClickTitle(2);
+    EXPECT_EQ(Column(2), (std::vector<wxString>{"00:00:09", "00:00:50", "00:01:30", "00:10:00",
+                                                "01:00:00"}));
+    ClickTitle(1);
+    EXPECT_EQ(Column(0).front(), "banana") << "the earliest date first";
+}
+
+// The edge of a title drags to widen its column; a cut text ends in "…" and shows whole
+// as the cell's tooltip, a text that fits has none.
+TEST_F(ItemGridTest, TitleEdgesResizeAndCutTextsShowWholeAsTooltip) {
+    const wxString longTitle = "A title far too long for its column, " + wxString('x', 300);
+    OpenKind(kKindNotes, 2, [&](RecordList& list, int i) {
+        Note* note = list.AppendNew<Note>();
+        note->createDate = "2013-05-01 09:56:14";
+        note->title = i == 0 ? longTitle : wxString("Short");
+        note->body = "Body";
+    });
+    PelGrid* grid = screen_->GetListGrid();
+    const int before = grid->GetColSize(1);
+    wxWindow* titles = grid->GetGridColLabelWindow();
+    const wxPoint edge(grid->CellToRect(0, 1).GetRight(), grid->GetColLabelSize() / 2);
+    wxUIActionSimulator input;
+    input.MouseMove(titles->ClientToScreen(edge));
+    Pump(60);
+    input.MouseDown();
+    Pump(40);
+    for (int step = 1; step <= 6; ++step) {
+        input.MouseMove(titles->ClientToScreen(edge + wxPoint(step * 10, 0)));
+        Pump(30);
+    }
+    input.MouseUp();
+    Pump(80);
+    EXPECT_NEAR(grid->GetColSize(1), before + 60, 6);
+
+    wxWindow* cells = grid->GetGridWindow();
+    const auto hover = [&](int row) {
+        const wxRect cell = grid->CellToRect(row, 1);
+        input.MouseMove(cells->ClientToScreen(cell.GetPosition() + wxPoint(30, cell.height / 2)));
+        Pump(80);
+        wxToolTip* tip = cells->GetToolTip();
+        return tip != nullptr ? tip->GetTip() : wxString();
+    };
+    EXPECT_EQ(hover(0), longTitle);
+    EXPECT_EQ(hover(1), wxString());
+
+    wxClientDC dc(cells);
+    dc.SetFont(grid->GetDefaultCellFont());
+    bool cut = false;
+    const wxString shown = harvest::FitText(dc, longTitle, 120, &cut);
+    EXPECT_TRUE(cut);
+    EXPECT_TRUE(shown.EndsWith(wxString::FromUTF8("\xE2\x80\xA6"))) << shown;
+    EXPECT_LE(dc.GetTextExtent(shown).x, 120);
+    EXPECT_EQ(harvest::FitText(dc, "Short", 120, &cut), "Short");
+    EXPECT_FALSE(cut);
+}
+
+// Typing into the filter narrows the rows as the user types, case and accents aside, with
+// the count beside; ticks stay with their notes through sorting and filtering, and Recover
+// writes the ticked notes whatever the view.
+TEST_F(ItemGridTest, FilterAndSortKeepTicksWithTheirItemsIntoTheRecovery) {
+    OpenBackupNotes({"Été à Paris", "Winter plans", "ete notes", "Shopping", "Paris again"});
+    PelGrid* grid = screen_->GetListGrid();
+    ASSERT_EQ(grid->GetNumberRows(), 5);
+    EXPECT_EQ(screen_->GetBackupLabel()->GetLabel().Find("Test iPhone"), 0)
+        << screen_->GetBackupLabel()->GetLabel();
+
+    TypeFilter("ETE");
+    ASSERT_EQ(grid->GetNumberRows(), 2) << screen_->GetFilterField()->GetValue() << " "
+                                        << grid->GetCellValue(0, 1) << Column(1).size();
+    EXPECT_EQ(screen_->GetFilterCount()->GetLabel(), "2 of 5");
+    // Tick the second of the rows shown, whichever note it is.
+    const wxString tickedTitle = grid->GetCellValue(1, 1);
+    screen_test::ClickCell(grid, 1, 0);
+    TypeFilter(" n");  // "ETE N" is only in "ete notes"
+    ASSERT_EQ(grid->GetNumberRows(), 1);
+
+    // Clear the field: every note again, the tick on the same note.
+    wxTextCtrl* field = screen_->GetFilterField();
+    field->SetFocus();
+    wxUIActionSimulator input;
+    for (int i = 0; i < 5; ++i) {
+        input.Char(WXK_BACK);
+        Pump(20);
+    }
+    Pump(60);
+    ASSERT_EQ(grid->GetNumberRows(), 5);
+    EXPECT_EQ(screen_->GetFilterCount()->GetLabel(), "");
+    ClickTitle(1);
+    ClickTitle(1);
+    std::vector<wxString> ticked;
+    for (int row = 0; row < grid->GetNumberRows(); ++row) {
+        auto* table = dynamic_cast<harvest::ItemTable*>(grid->GetTable());
+        if (table->IsTicked(row)) {
+            ticked.push_back(grid->GetCellValue(row, 1));
+        }
+    }
+    EXPECT_EQ(ticked, (std::vector<wxString>{tickedTitle}));
+
+    // A second tick in the sorted view, then a filter that hides both: Recover writes both.
+    const wxString secondTitle = grid->GetCellValue(0, 1);
+    screen_test::ClickCell(grid, 0, 0);
+    TypeFilter("shopping");
+    EXPECT_EQ(Ticked().size(), 2u);
+    fixture::TempDir out;
+    screen_->nextFolder = wxString::FromUTF8(out.Path());
+    wxCommandEvent recover(wxEVT_BUTTON, SkRecoveryKindWindow::kRecoverButtonId);
+    screen_->ProcessWindowEvent(recover);
+    ASSERT_TRUE(PumpUntil([&] { return screen_->GetBusyCount() == 0; }));
+    Pump(50);
+    const std::string page = fixture::ReadFile(out.Path() + "Notes/Notes.html");
+    ASSERT_FALSE(page.empty());
+    for (const char* title : {"Été à Paris", "Winter plans", "ete notes", "Shopping",
+                              "Paris again"}) {
+        const bool wanted = wxString::FromUTF8(title) == tickedTitle ||
+                            wxString::FromUTF8(title) == secondTitle;
+        EXPECT_EQ(page.find(title) != std::string::npos, wanted) << title;
+    }
+}
+
+// Ctrl+F searches every kind of the backup; Enter on an item found opens it on the screen.
+TEST_F(ItemGridTest, CtrlFFindsInEveryKindAndOpensTheItem) {
+    OpenKind(kKindNotes, 30, [&](RecordList& list, int i) {
+        Note* note = list.AppendNew<Note>();
+        note->createDate = "2013-05-01 09:56:14";
+        note->title = wxString::Format("Note %d", i);
+        note->body = i == 17 ? wxString::FromUTF8("Meet Zoë at the café") : wxString("Body");
+    });
+    auto* call = device_->lists[kKindCallHistory]->AppendNew<harvest::CallHistory>();
+    call->name = "Cafe Central";
+    PelGrid* grid = screen_->GetListGrid();
+    screen_test::ClickCell(grid, 0, 1);
+    wxUIActionSimulator input;
+    input.Char('f', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] {
+        return screen_->GetSearchDialog() != nullptr && screen_->GetSearchDialog()->IsShown();
+    }, 5));
+    ItemSearchDialog* search = screen_->GetSearchDialog();
+    Pump(100);
+    input.Text("CAFE");
+    ASSERT_TRUE(PumpUntil([&] { return search->GetResults()->GetItemCount() == 2; }, 5));
+    EXPECT_EQ(search->GetHits()[0].kind, static_cast<uint32_t>(kKindCallHistory));
+    EXPECT_EQ(search->GetHits()[1].kind, static_cast<uint32_t>(kKindNotes));
+    EXPECT_EQ(search->GetResults()->GetItemText(1, 0), "Notes");
+    // Down to the note, Enter opens it.
+    search->GetResults()->SetFocus();
+    Pump(50);
+    search->GetResults()->SetItemState(1, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                       wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    Pump(30);
+    input.Char(WXK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return !search->IsShown(); }, 5));
+    EXPECT_EQ(screen_->GetCurrentKind(), static_cast<uint32_t>(kKindNotes));
+    ASSERT_EQ(grid->GetSelectedRows().size(), 1u);
+    EXPECT_EQ(grid->GetSelectedRows()[0], 17);
 }
 
 }  // namespace

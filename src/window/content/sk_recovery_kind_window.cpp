@@ -7,10 +7,13 @@
 #include <wx/dcclient.h>
 #include <wx/gauge.h>
 #include <wx/intl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "common/events.h"
 #include "common/task_thread.h"
 #include "domain/domain_ib.h"
+#include "domain/item_order.h"
 #include "domain/kind_obj.h"
 #include "domain/kind_table.h"
 #include "window/base/pel_grid.h"
@@ -18,6 +21,7 @@
 #include "window/base/sk_word_button.h"
 #include "window/base/skin_value.h"
 #include "window/content/conversation_view.h"
+#include "window/content/item_search_dialog.h"
 #include "window/content/list_view.h"
 #include "window/content/screen_common.h"
 #include "window/content/task_relay.h"
@@ -28,6 +32,18 @@ using harvest::KindRow;
 using harvest::Presentation;
 
 wxIMPLEMENT_DYNAMIC_CLASS(SkRecoveryKindWindow, SkPictureScreen);
+
+namespace {
+
+constexpr int kFilterWidth = 200;
+constexpr int kFilterCountWidth = 130;
+
+std::string LocaleName() {
+    const wxLocale* locale = wxGetLocale();
+    return locale != nullptr ? locale->GetCanonicalName().ToStdString() : std::string();
+}
+
+}  // namespace
 
 SkRecoveryKindWindow::SkRecoveryKindWindow() = default;
 
@@ -47,7 +63,22 @@ bool SkRecoveryKindWindow::Create(wxBitmap* background, wxWindow* parent, wxWind
     }
 
     const SkinEntry& grid = SkinValue("/face/kindwindow/grid");
-    const wxRect items(grid.x, grid.y, grid.width, grid.height);
+    // The line above the items names the backup and holds the filter field.
+    const wxRect items(grid.x, grid.y + kFilterBarHeight, grid.width,
+                       grid.height - kFilterBarHeight);
+    filter_ = new wxTextCtrl(this, kFilterId, wxString(),
+                             wxPoint(grid.x + grid.width - kFilterWidth, grid.y),
+                             wxSize(kFilterWidth, kFilterBarHeight - 4));
+    filter_count_ = new wxStaticText(
+        this, wxID_ANY, wxString(),
+        wxPoint(grid.x + grid.width - kFilterWidth - kFilterCountWidth - 6, grid.y + 4),
+        wxSize(kFilterCountWidth, -1), wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+    backup_label_ = new wxStaticText(
+        this, wxID_ANY, wxString(), wxPoint(grid.x, grid.y + 4),
+        wxSize(grid.width - kFilterWidth - kFilterCountWidth - 12, -1),
+        wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+    backup_label_->SetForegroundColour(*wxBLACK);
+    filter_count_->SetForegroundColour(*wxBLACK);
     list_view_ = std::make_unique<harvest::ListView>(this, items);
     conversation_view_ = std::make_unique<harvest::ConversationView>(this, items);
     for (uint32_t code = 0; code < kKindCount; ++code) {
@@ -113,6 +144,8 @@ bool SkRecoveryKindWindow::Create(wxBitmap* background, wxWindow* parent, wxWind
     Bind(wxEVT_THREAD, &SkRecoveryKindWindow::OnRecoveryDone, this, kEventRecoveryDone);
     Bind(wxEVT_TREE_SEL_CHANGED, &SkRecoveryKindWindow::OnKindSelected, this, kTreeId);
     Bind(wxEVT_CHECKBOX, &SkRecoveryKindWindow::OnCheckAll, this, kCheckAllId);
+    filter_->Bind(wxEVT_TEXT, &SkRecoveryKindWindow::OnFilterText, this);
+    Bind(wxEVT_CHAR_HOOK, &SkRecoveryKindWindow::OnCharHook, this);
 
     RefreshLabels();
     tree_->UnselectAll();
@@ -220,6 +253,10 @@ void SkRecoveryKindWindow::Update(OrbSubject* /*subject*/, intptr_t value) {
         ticks.clear();
     }
     shown_kind_ = -1;
+    UpdateBackupLabel();
+    if (search_ != nullptr) {
+        search_->SetDevice(device_);
+    }
     Show();
     if (device_ == nullptr) {
         return;
@@ -312,6 +349,7 @@ void SkRecoveryKindWindow::ShowKind(uint32_t kind) {
         current_view_ = view;
     }
     current_view_->Show(true);
+    filter_->ChangeValue(wxString());
     current_view_->Fill(*row, device_->lists[kind]);
     std::vector<int32_t> ticked;
     const std::vector<bool>& bits = ticks_[kind];
@@ -322,6 +360,135 @@ void SkRecoveryKindWindow::ShowKind(uint32_t kind) {
     }
     current_view_->SetChecked(ticked);
     shown_kind_ = static_cast<int>(kind);
+    // Only a list of rows is narrowed by the filter.
+    filter_->Enable(current_view_->GetListView() != nullptr);
+    UpdateFilterCount();
+    UpdateEmptyText();
+}
+
+void SkRecoveryKindWindow::OnFilterText(wxCommandEvent& /*event*/) {
+    if (harvest::ListView* list = current_view_ != nullptr ? current_view_->GetListView() : nullptr) {
+        list->Filter(filter_->GetValue());
+    }
+    UpdateFilterCount();
+}
+
+void SkRecoveryKindWindow::UpdateFilterCount() {
+    harvest::ListView* list = current_view_ != nullptr && shown_kind_ >= 0
+                                  ? current_view_->GetListView()
+                                  : nullptr;
+    if (list == nullptr || filter_->GetValue().empty()) {
+        filter_count_->SetLabel(wxString());
+        return;
+    }
+    const std::string locale = LocaleName();
+    filter_count_->SetLabel(wxString::Format(
+        _("%s of %s"), harvest::GroupedNumber(static_cast<int64_t>(list->ShownCount()), locale),
+        harvest::GroupedNumber(static_cast<int64_t>(list->RecordCount()), locale)));
+}
+
+void SkRecoveryKindWindow::UpdateBackupLabel() {
+    if (device_ == nullptr) {
+        backup_label_->SetLabel(wxString());
+        return;
+    }
+    const wxString name =
+        device_->deviceName.empty() ? device_->serialNumber : device_->deviceName;
+    backup_label_->SetLabel(
+        device_->lastBackupDate.empty()
+            ? name
+            : wxString::Format(_("%s, backed up on %s"), name, device_->lastBackupDate));
+}
+
+void SkRecoveryKindWindow::UpdateEmptyText() {
+    if (empty_text_ != nullptr) {
+        empty_text_->Destroy();
+        empty_text_ = nullptr;
+    }
+    PelGrid* grid = GetCurrentGrid();
+    if (shown_kind_ < 0 || counts_[static_cast<size_t>(shown_kind_)] > 0 || grid == nullptr) {
+        return;
+    }
+    // Over the items, where the rows would be.
+    wxWindow* cells = grid->GetGridWindow();
+    empty_text_ = new wxStaticText(cells, wxID_ANY, _("No items of this kind in this backup"));
+    const wxSize size = empty_text_->GetBestSize();
+    empty_text_->Move((cells->GetClientSize().GetWidth() - size.GetWidth()) / 2, 40);
+}
+
+void SkRecoveryKindWindow::OpenSearch() {
+    if (search_ == nullptr) {
+        search_ = new ItemSearchDialog(
+            this, [this](uint32_t kind, int32_t record) { OpenItem(kind, record); });
+    }
+    search_->SetDevice(device_);
+    search_->Show();
+    search_->Raise();
+    search_->GetField()->SetFocus();
+    search_->GetField()->SelectAll();
+}
+
+void SkRecoveryKindWindow::OpenItem(uint32_t kind, int32_t record) {
+    if (kind >= kKindCount || device_ == nullptr || !device_->lists[kind]) {
+        return;
+    }
+    if (!tree_->IsSelected(kind_items_[kind])) {
+        tree_->SelectItem(kind_items_[kind]);
+    }
+    if (current_kind_ != kind) {
+        return;
+    }
+    if (harvest::ListView* list = current_view_->GetListView()) {
+        if (list->RowOfRecord(record) < 0 && !filter_->GetValue().empty()) {
+            filter_->SetValue(wxString());
+        }
+        list->SelectRecord(record);
+        list->GetGrid()->SetFocus();
+        return;
+    }
+    // A picture kind: five tiles to a row.
+    if (PelGrid* grid = current_view_->GetGrid()) {
+        const int row = record / 5;
+        const int col = record % 5;
+        if (row < grid->GetNumberRows()) {
+            grid->SetGridCursor(row, col);
+            grid->MakeCellVisible(row, col);
+            grid->SetFocus();
+        }
+    }
+}
+
+void SkRecoveryKindWindow::OnCharHook(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    const bool typing = FindFocus() == filter_;
+    if (event.GetModifiers() == wxMOD_CONTROL) {
+        if (key == 'F') {
+            OpenSearch();
+            return;
+        }
+        if (key == 'R') {
+            wxCommandEvent recover(wxEVT_BUTTON, kRecoverButtonId);
+            recover.SetEventObject(recover_button_);
+            ProcessWindowEvent(recover);
+            return;
+        }
+        if (key == 'A' && !typing) {
+            check_all_->SetValue(!check_all_->GetValue());
+            wxCommandEvent check(wxEVT_CHECKBOX, kCheckAllId);
+            check.SetInt(check_all_->GetValue() ? 1 : 0);
+            ProcessWindowEvent(check);
+            return;
+        }
+    }
+    const bool back = (event.GetModifiers() == wxMOD_ALT && key == WXK_LEFT) ||
+                      (event.GetModifiers() == wxMOD_NONE && key == WXK_BACK && !typing);
+    if (back && back_button_->IsEnabled()) {
+        wxCommandEvent press(wxEVT_BUTTON, kBackButtonId);
+        press.SetEventObject(back_button_);
+        ProcessWindowEvent(press);
+        return;
+    }
+    event.Skip();
 }
 
 void SkRecoveryKindWindow::SaveTicks() {
@@ -376,6 +543,12 @@ void SkRecoveryKindWindow::OnBack(wxCommandEvent& /*event*/) {
         ticks.clear();
     }
     shown_kind_ = -1;
+    filter_->ChangeValue(wxString());
+    UpdateFilterCount();
+    UpdateEmptyText();
+    if (search_ != nullptr) {
+        search_->Hide();
+    }
 
     counts_.fill(0);
     damaged_.fill(false);
@@ -404,6 +577,23 @@ void SkRecoveryKindWindow::RefreshLabels() {
     const wxFont font = BigButtonFont();
     back_button_->SetText(_("Back"), font);
     recover_button_->SetText(_("Recover"), font);
+    // The names that assistive tools read, with the shortcuts beside the labels.
+    back_button_->SetName(_("Back"));
+    recover_button_->SetName(_("Recover"));
+    back_button_->SetToolTip(_("Back to the list of backups (Alt+Left)"));
+    recover_button_->SetToolTip(_("Write the ticked items into a folder (Ctrl+R)"));
+    check_all_->SetToolTip(_("Tick every item shown (Ctrl+A)"));
+    filter_->SetHint(_("Filter this kind"));
+    filter_->SetName(_("Filter this kind"));
+    filter_->SetToolTip(_("Shows the items that hold the text; Ctrl+F finds in every kind"));
+    UpdateBackupLabel();
+    UpdateFilterCount();
+    if (empty_text_ != nullptr) {
+        UpdateEmptyText();
+    }
+    if (search_ != nullptr) {
+        search_->RefreshLabels();
+    }
 
     check_all_->SetLabel(_("Check All"));
     check_all_->SetSize(check_all_->GetBestSize());

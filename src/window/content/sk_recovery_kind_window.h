@@ -22,12 +22,16 @@
 #include "window/base/sk_picture_screen.h"
 #include "window/content/item_view.h"
 
+class ItemSearchDialog;
 class PelGrid;
 class SkKindMessageWindow;
 class SkTreeCtrl;
 class SkWordButton;
 class wxCheckBox;
 class wxGauge;
+class wxKeyEvent;
+class wxStaticText;
+class wxTextCtrl;
 class wxThreadEvent;
 class wxTreeEvent;
 
@@ -46,7 +50,15 @@ class SkRecoveryKindWindow : public SkPictureScreen,
                              public harvest::ItemViewHost {
   public:
     // Window ids of the children that send events.
-    enum { kBackButtonId = 0, kRecoverButtonId = 1, kTreeId = 2, kCheckAllId = 3 };
+    enum {
+        kBackButtonId = 0,
+        kRecoverButtonId = 1,
+        kTreeId = 2,
+        kCheckAllId = 3,
+        kFilterId = 4
+    };
+    // Height of the line above the items: the open backup, the filter field and its count.
+    static constexpr int kFilterBarHeight = 28;
 
     SkRecoveryKindWindow();
     ~SkRecoveryKindWindow() override;
@@ -95,6 +107,18 @@ class SkRecoveryKindWindow : public SkPictureScreen,
     uint32_t GetCurrentKind() const { return current_kind_; }
     SkKindMessageWindow* GetMessageView() const;
     harvest::Device* GetDevice() const { return device_; }
+    wxStaticText* GetBackupLabel() const { return backup_label_; }
+    wxTextCtrl* GetFilterField() const { return filter_; }
+    wxStaticText* GetFilterCount() const { return filter_count_; }
+    // The text over an empty kind's items; null while the kind shown has items.
+    wxStaticText* GetEmptyText() const { return empty_text_; }
+    // The search across kinds, made at the first Ctrl+F.
+    ItemSearchDialog* GetSearchDialog() const { return search_; }
+
+    // Opens the search across every kind of the backup.
+    void OpenSearch();
+    // Shows the kind and selects the item's row (or tile), clearing a filter that hides it.
+    void OpenItem(uint32_t kind, int32_t record);
 
   protected:
     // Asks the user for the output folder with the folder dialog; false when cancelled.
@@ -115,6 +139,14 @@ class SkRecoveryKindWindow : public SkPictureScreen,
     void OnRecover(wxCommandEvent& event);
     void OnRecoveryProgress(wxThreadEvent& event);
     void OnRecoveryDone(wxThreadEvent& event);
+    void OnFilterText(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    // The count beside the filter field: "12 of 2,000".
+    void UpdateFilterCount();
+    // The line naming the open backup.
+    void UpdateBackupLabel();
+    // Shows or hides the text over the items of an empty kind.
+    void UpdateEmptyText();
     // Keeps the marks of the kind shown for the rest of the visit.
     void SaveTicks();
 
@@ -135,6 +167,11 @@ class SkRecoveryKindWindow : public SkPictureScreen,
     wxGauge* gauge_ = nullptr;
     wxCheckBox* check_all_ = nullptr;
     SkTreeCtrl* tree_ = nullptr;
+    wxStaticText* backup_label_ = nullptr;
+    wxTextCtrl* filter_ = nullptr;
+    wxStaticText* filter_count_ = nullptr;
+    wxStaticText* empty_text_ = nullptr;
+    ItemSearchDialog* search_ = nullptr;
     harvest::Device* device_ = nullptr;
     uint32_t current_kind_ = 0;
     std::array<wxTreeItemId, kKindCount> kind_items_;
