@@ -216,11 +216,8 @@ bool GetPassword(const std::string& file, const wxString& backupName, std::strin
                                   backupName);
         return false;
     }
-    const std::string prompt =
-        std::string(wxString::Format(_("Password of the backup \"%s\": "), backupName).utf8_str());
-    if (write(tty, prompt.data(), prompt.size()) < 0) {
-        // Nothing to do: the prompt is a courtesy.
-    }
+    // Echo goes off before the prompt shows: what is typed once the prompt is seen is kept
+    // (and never shown), only input typed before it is dropped.
     struct termios before {};
     const bool terminal = tcgetattr(tty, &before) == 0;
     if (terminal) {
@@ -228,6 +225,11 @@ bool GetPassword(const std::string& file, const wxString& backupName, std::strin
         quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
         quiet.c_lflag |= ICANON;
         tcsetattr(tty, TCSAFLUSH, &quiet);
+    }
+    const std::string prompt =
+        std::string(wxString::Format(_("Password of the backup \"%s\": "), backupName).utf8_str());
+    if (write(tty, prompt.data(), prompt.size()) < 0) {
+        // Nothing to do: the prompt is a courtesy.
     }
     char c = 0;
     while (read(tty, &c, 1) == 1 && c != '\n' && c != '\r') {
