@@ -20,6 +20,7 @@
 #include <wx/mstream.h>
 
 #include "common/picture_decode.h"
+#include "turbojpeg_limit.h"
 
 namespace {
 
@@ -67,29 +68,6 @@ bool OurThumbnail(const std::string& bytes, int targetSide) {
     return image.Scale(size.GetWidth(), size.GetHeight(), wxIMAGE_QUALITY_NORMAL).IsOk();
 }
 
-// The limit: libjpeg-turbo alone, at the smallest scale that keeps kSide pixels.
-bool TurboJpegAlone(tjhandle handle, const std::string& bytes, std::vector<unsigned char>* out) {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto size = static_cast<unsigned long>(bytes.size());
-    int width = 0;
-    int height = 0;
-    int subsampling = 0;
-    int colorspace = 0;
-    if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) != 0) {
-        return false;
-    }
-    tjscalingfactor factor{1, 1};
-    for (const int denom : {8, 4, 2}) {
-        if (TJSCALED(std::max(width, height), (tjscalingfactor{1, denom})) >= kSide) {
-            factor = tjscalingfactor{1, denom};
-            break;
-        }
-    }
-    const int w = TJSCALED(width, factor);
-    const int h = TJSCALED(height, factor);
-    out->resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-    return tjDecompress2(handle, data, size, out->data(), w, w * 3, h, TJPF_RGB, 0) == 0;
-}
 
 // Runs `work(index)` for every photo on `threads` threads; the time in milliseconds.
 double Timed(int photos, unsigned threads, const std::function<bool(int)>& work) {
@@ -157,7 +135,7 @@ int main(int argc, char** argv) {
     auto limit = [&](int i) {
         thread_local tjhandle handle = tjInitDecompress();
         thread_local std::vector<unsigned char> buffer;
-        return TurboJpegAlone(handle, files[static_cast<size_t>(i)], &buffer);
+        return bench::TurboJpegAlone(handle, files[static_cast<size_t>(i)], kSide, &buffer);
     };
     for (const unsigned threads : {1u, cores}) {
         std::vector<double> oursTimes;

@@ -30,6 +30,7 @@
 #include "common/task_thread.h"
 #include "domain/domain_ib.h"
 #include "domain/kind_obj.h"
+#include "turbojpeg_limit.h"
 #include "window/content/thumbnail_worker.h"
 
 namespace {
@@ -68,30 +69,9 @@ std::string ReadWhole(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The limit for one file: read it, then libjpeg-turbo at the smallest scale that keeps
-// kSide pixels on the longer side.
+// The limit for one file: read it, then libjpeg-turbo alone.
 bool TurboJpegAlone(tjhandle handle, const std::string& path, std::vector<unsigned char>* out) {
-    const std::string bytes = ReadWhole(path);
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto size = static_cast<unsigned long>(bytes.size());
-    int width = 0;
-    int height = 0;
-    int subsampling = 0;
-    int colorspace = 0;
-    if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) != 0) {
-        return false;
-    }
-    tjscalingfactor factor{1, 1};
-    for (const int denom : {8, 4, 2}) {
-        if (TJSCALED(std::max(width, height), (tjscalingfactor{1, denom})) >= kSide) {
-            factor = tjscalingfactor{1, denom};
-            break;
-        }
-    }
-    const int w = TJSCALED(width, factor);
-    const int h = TJSCALED(height, factor);
-    out->resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-    return tjDecompress2(handle, data, size, out->data(), w, w * 3, h, TJPF_RGB, 0) == 0;
+    return bench::TurboJpegAlone(handle, ReadWhole(path), kSide, out);
 }
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
