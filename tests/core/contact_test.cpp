@@ -236,6 +236,10 @@ TEST(ContactsRealData, ReadsARealDeviceAddressBook) {
     EXPECT_EQ(Str(plist_array_get_item(joshValues, 2), "label"), "");         // no label
     EXPECT_EQ(Str(plist_array_get_item(joshValues, 2), "value"), "joshuahickman957@gmail.com");
     EXPECT_EQ(Str(plist_array_get_item(joshValues, 0), "value"), "(919) 579-0479");
+    // What each value is, as the address book numbers it: phone 3, e-mail 4, web address 22.
+    EXPECT_EQ(Uint(plist_array_get_item(joshValues, 0), "property"), 3u);
+    EXPECT_EQ(Uint(plist_array_get_item(joshValues, 2), "property"), 4u);
+    EXPECT_EQ(Uint(plist_array_get_item(appleValues, 2), "property"), 22u);
 
     // The same number held by persons 1 and 9: the lower id names it.
     EXPECT_STREQ(contacts.FindNameByValue(&manifest, "(919) 888-7386"), "This Is DFIR Two");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kind/common/table_columns.h"
 #include "util/text_convert.h"
 
 namespace {
@@ -14,9 +15,7 @@ const char kPersonStatement[] =
     "select rowid as record_id, (ifnull(First,'')||' '|| ifnull(Middle,'')|| ' ' || "
     "ifnull(Last,'')) as name,Organization,Department,Note,Birthday,JobTitle,Nickname,"
     "CreationDate from ABPerson";
-const char kValueStatement[] =
-    "select  m.record_id, l.value as type,m.value from ABMultiValue m left join "
-    "ABMultiValueLabel l on l.rowid=m.label;";
+const char kValueTable[] = "ABMultiValue";
 
 const char kLabelOpen[] = "_$!<";
 const char kLabelClose[] = ">!$_";
@@ -79,13 +78,20 @@ void Contact::ReadDatabase(Manifest* source) {
     if (!personsRead) {
         return;
     }
-    db.Run(kValueStatement, [this](const BackupRow& row) {
+    // Older address books may lack the property column: their values are then of no told kind.
+    const TableColumns columns(db, kValueTable);
+    const std::string values = "select m.record_id, l.value as type, m.value, " +
+                               columns.Or("m", "property") +
+                               " from ABMultiValue m left join ABMultiValueLabel l on "
+                               "l.rowid=m.label;";
+    db.Run(values.c_str(), [this](const BackupRow& row) {
         auto found = persons.find(Int32Of(row.Integer(0)));
         if (found == persons.end()) {
             return;
         }
         GuardedAccess(found->second.get())
-            ->values.push_back({LabelText(row.Column(1)), ValueText(row.Column(2))});
+            ->values.push_back(
+                {LabelText(row.Column(1)), ValueText(row.Column(2)), Int32Of(row.Integer(3))});
     });
 }
 
@@ -122,6 +128,9 @@ plist_t Contact::Query(Manifest* source, int32_t) {
             plist_t pair = plist_new_dict();
             InsertText(pair, "label", value.label);
             InsertText(pair, "value", value.value);
+            plist_dict_set_item(pair, "property",
+                                plist_new_uint(static_cast<uint64_t>(
+                                    static_cast<int64_t>(value.property < 0 ? 0 : value.property))));
             plist_array_append_item(pairs, pair);
         }
         plist_dict_set_item(dict, "properties", properties);

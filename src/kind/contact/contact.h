@@ -17,6 +17,9 @@ class Person : public TavBase {
     struct LabeledValue {
         std::string label;
         std::string value;
+        // What the value is, as the address book numbers it (3 a phone number, 4 an e-mail
+        // address, 22 a web address, ...); 0 when the database does not say.
+        int32_t property = 0;
     };
 
     int32_t id = 0;
