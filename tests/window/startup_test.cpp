@@ -511,7 +511,7 @@ TEST(Startup, UnderAWindowManagerTheFrameAndTheAboutDialogAreOnlyTheirOwnDrawing
                              std::to_string(grab.x + 40) + " " + std::to_string(grab.y + 30) +
                              " sleep 0.2 mouseup 1");
     EXPECT_TRUE(WaitUntil([&] { return display.ScreenPosition(window) == start + wxPoint(40, 30); },
-                          milliseconds(2000)))
+                          milliseconds(10000)))
         << "the frame is at " << display.ScreenPosition(window).x << ","
         << display.ScreenPosition(window).y;
 

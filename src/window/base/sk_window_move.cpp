@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 void SkWindowMove::BeginMove(wxWindow* moved, wxWindow* handle, const wxMouseEvent& event,
                              wxPoint* offset) {
@@ -19,7 +20,10 @@ void SkWindowMove::DragMove(wxWindow* moved, wxWindow* handle, const wxMouseEven
     if (!event.Dragging() || !event.LeftIsDown() || !handle->HasCapture()) {
         return;
     }
-    moved->Move(handle->ClientToScreen(event.GetPosition()) - offset);
+    // The pointer's place on the screen as the display has it now: the event's position goes
+    // through the handle's last known place, which lags behind while the frame moves under a
+    // busy window manager and would leave the frame short of where the pointer let go.
+    moved->Move(wxGetMousePosition() - offset);
 }
 
 void SkWindowMove::EndMove(wxWindow*, wxWindow* handle) {
