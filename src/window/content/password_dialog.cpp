@@ -13,8 +13,17 @@
 #include <wx/textctrl.h>
 
 #include "window/base/msw/sk_static_text.h"
+#include "window/content/line_breaker.h"
 
 namespace {
+
+// `text` in lines no wider than `width` in the label's font; a text without spaces (Japanese,
+// Chinese) is broken between characters.
+wxString LinesInWidth(const wxWindow& label, const wxString& text, int width) {
+    const wxArrayString lines = BreakIntoLines(
+        text, width, [&label](const wxString& line) { return label.GetTextExtent(line).GetWidth(); });
+    return wxJoin(lines, '\n', '\0');
+}
 
 const int kMargin = 20;
 const int kPromptTop = 48;
@@ -103,7 +112,7 @@ void PasswordDialog::CreateContent() {
                     wxPoint(kMargin, kPromptTop));
     prompt_->SetForegroundColour(*wxBLACK);
     prompt_->SetBackgroundBitmap(background_);
-    prompt_->Wrap(width);
+    prompt_->SetLabel(LinesInWidth(*prompt_, prompt_->GetLabel(), width));
 
     field_ = new wxTextCtrl(this, wxID_ANY, wxString(), wxPoint(kMargin, kFieldTop),
                             wxSize(width, -1), wxTE_PASSWORD | wxTE_PROCESS_ENTER);
@@ -199,8 +208,7 @@ void PasswordDialog::OnPulse(wxTimerEvent& /*event*/) {
 
 void PasswordDialog::SetStatus(const wxString& text, bool warning) {
     status_->SetForegroundColour(warning ? kWarningColour : *wxBLACK);
-    status_->SetLabel(text);
-    status_->Wrap(status_->GetSize().GetWidth());
+    status_->SetLabel(LinesInWidth(*status_, text, status_->GetSize().GetWidth()));
     status_->Refresh();
 }
 
