@@ -98,10 +98,22 @@ class CallHistory : public TavBase {
     wxString duration;
 };
 
-// One labelled value of a contact: a phone number, an e-mail address and the like.
+// What a contact's value is, as the address book numbers it; kPropertyUnknown when the
+// address book does not say (the value's shape tells then).
+enum ContactProperty : int32_t {
+    kPropertyUnknown = 0,
+    kPropertyPhone = 3,
+    kPropertyEmail = 4,
+    kPropertyAddress = 5,
+    kPropertyUrl = 22,
+};
+
+// One value of a contact: a phone number, an e-mail address and the like, with its label
+// as the reader gives it (a built-in label unwrapped, such as "Mobile"; empty for none).
 struct LabeledValue {
     wxString label;
     wxString value;
+    int32_t property = kPropertyUnknown;
 };
 
 // One person of the address book (list 1).
@@ -115,8 +127,8 @@ class Contact : public TavBase {
     wxString jobTitle;
     wxString nickName;
     wxString creationDate;
-    // Every value with a non-empty label, in the order of the address book; repeated labels
-    // all stay.
+    // Every value with a label or a text, in the order of the address book; repeated
+    // labels all stay.
     std::vector<LabeledValue> properties;
 };
 
