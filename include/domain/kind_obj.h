@@ -21,6 +21,14 @@
 
 namespace harvest {
 
+// The list cells of every record of a kind in the form a filter matches (case and accents
+// aside), the cells of a record joined by '\x1f', which no folded text holds. Cells show
+// some values translated: `tag` names the translations they were made with.
+struct FoldedTexts {
+    std::string tag;
+    std::vector<std::string> texts;  // one per record, in record order
+};
+
 // An owning sequence of the records of one kind, in the order of the result tree.
 class RecordList : public TavBase {
   public:
@@ -59,6 +67,10 @@ class RecordList : public TavBase {
     BackupRecord* backup = nullptr;
     // The reader found the kind's source damaged; the records are those read before.
     bool damaged = false;
+    // The folded cells of the records, once a worker has made them for the list's filter;
+    // kept for the next opening of the kind and for the search across kinds. Read and set
+    // on the window thread only.
+    std::shared_ptr<const FoldedTexts> folded;
 
   private:
     std::vector<std::unique_ptr<TavBase>> records_;
