@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/string_util.h"
+#include "domain/vcard_writer.h"
 
 namespace harvest {
 
@@ -84,7 +85,13 @@ void FillContact(Contact* contact, plist_t dict) {
     contact->organization = Text(dict, "organization");
     contact->department = Text(dict, "department");
     contact->note = Text(dict, "note");
+    // The address book keeps a birthday as seconds since 2001: shown (and sorted) as its
+    // date; a text that is no such number stays as it is.
     contact->birthday = Text(dict, "birthday");
+    const std::string day = VCardBirthday(StringUtil::ToUtf8(contact->birthday));
+    if (!day.empty()) {
+        contact->birthday = StringUtil::FromUtf8(day.c_str());
+    }
     contact->jobTitle = Text(dict, "jobTitle");
     contact->nickName = Text(dict, "nickName");
     contact->creationDate = Text(dict, "creationDate");

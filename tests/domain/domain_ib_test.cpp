@@ -286,8 +286,11 @@ TEST(ConvertTree, ContactsTakeEveryLabelledPairInOrder) {
                         "<string></string></dict>"
                         "<dict><key>label</key><string>mobile</string><key>value</key>"
                         "<string>2</string></dict></array></dict>"
-                        "<dict><key>name</key><string>Bo</string></dict></array>");
+                        "<dict><key>name</key><string>Bo</string>"
+                        "<key>birthday</key><string>-599616000</string></dict></array>");
     ASSERT_EQ(list->Size(), 2u);
+    // A birthday as the address book keeps it (seconds since 2001) shows as its date.
+    EXPECT_EQ(list->Get<Contact>(1)->birthday, "1982-01-01");
     const Contact* ann = list->Get<Contact>(0);
     EXPECT_EQ(ann->jobTitle, "Chef");
     EXPECT_EQ(ann->nickName, "A");
