@@ -21,6 +21,7 @@
 
 #include "backup_builder.h"
 #include "common/image_util.h"
+#include "common/language.h"
 #include "common/task_thread.h"
 #include "common/paths.h"
 #include "common/skin.h"
@@ -538,6 +539,36 @@ TEST_F(ItemGridTest, ContactsShowTheirFirstNumberAndMailAndSortDatesByValue) {
     ASSERT_TRUE(PumpUntil([&] { return TaskRegistry::Program().RunningCount() == 0; }, 5));
     TypeFilter("391");
     EXPECT_EQ(Column(0), (std::vector<wxString>{"Ben Ode"}));
+}
+
+// The address book's labels show in the interface language; after a change of language
+// the filter matches the words of the new one (the cells are folded again).
+TEST_F(ItemGridTest, ContactLabelsFollowTheLanguageAndTheFilterWithThem) {
+    OpenKind(kKindContacts, 2, [&](RecordList& list, int i) {
+        Contact* contact = list.AppendNew<Contact>();
+        contact->name = i == 0 ? "Anna" : "Ben";
+        contact->properties = {
+            {i == 0 ? "Home" : "Work", wxString::Format("555010%d", i), harvest::kPropertyPhone},
+            {"", wxString::Format("p%d@example.org", i), harvest::kPropertyEmail}};
+    });
+    PelGrid* grid = screen_->GetListGrid();
+    ASSERT_TRUE(PumpUntil([&] { return TaskRegistry::Program().RunningCount() == 0; }, 5));
+    EXPECT_EQ(Column(1), (std::vector<wxString>{"5550100 (Home)", "5550101 (Work)"}));
+    TypeFilter("privat");
+    EXPECT_EQ(grid->GetNumberRows(), 0);
+
+    std::unique_ptr<wxLocale> german(CreateLocale(89));
+    screen_->UpdateLanguage();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 5));
+    EXPECT_EQ(Column(0), (std::vector<wxString>{"Anna"}));
+    EXPECT_EQ(Column(1), (std::vector<wxString>{"5550100 (Privat)"}));
+    EXPECT_EQ(screen_->GetFilterCount()->GetLabel(), "1 von 2");
+    EXPECT_EQ(grid->GetColLabelValue(2), "E-Mail");
+    EXPECT_EQ(wxGetTranslation("Home"), "Start") << "the Home button keeps its word";
+    german.reset();
+    std::unique_ptr<wxLocale> english(CreateLocale(58));
+    screen_->UpdateLanguage();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 0; }, 5));
 }
 
 }  // namespace
