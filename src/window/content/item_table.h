@@ -61,9 +61,6 @@ class ItemTable : public wxGridTableBase {
     // Drops the folded cells (made with the translations of another language); the next
     // folds apply the filter again.
     void DropFolds();
-    bool HasFolds() const { return folded_ != nullptr; }
-    // Whether a filter text waits for the folded cells.
-    bool FilterWaits() const { return wanted_ != shown_; }
 
     int GetNumberRows() override { return static_cast<int>(rows_.size()); }
     int GetNumberCols() override { return columns_; }

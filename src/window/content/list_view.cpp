@@ -86,10 +86,6 @@ void ListView::SetFoldStartHook(std::function<void()> hook) {
     FoldStartHook() = std::move(hook);
 }
 
-bool ListView::FoldsComing() const {
-    return folding_ != nullptr;
-}
-
 void ListView::StartFolding() {
     folding_.reset();
     if (kind_ == nullptr || !records_ || kind_->cells == nullptr) {
@@ -311,8 +307,9 @@ bool ListView::SelectRecord(int32_t record) {
 void ListView::Relabel() {
     if (kind_ != nullptr) {
         SetColumns(*kind_);
-        // Cells translated into the last language: the filter matches those of the new one.
-        if (!folding_ && records_ && !KeptFolds(*records_)) {
+        // Cells translated into the last language (or being folded in it): the filter
+        // matches those of the new one.
+        if (records_ && (folding_ || !KeptFolds(*records_))) {
             table_->DropFolds();
             StartFolding();
         }

@@ -47,8 +47,6 @@ class ListView : public ItemView {
     // the listener is told then.
     void Filter(const wxString& text);
     void SetFilterListener(std::function<void()> listener) { on_filtered_ = std::move(listener); }
-    // Whether the folded cells of the kind shown are being made.
-    bool FoldsComing() const;
     // Runs at the start of every folding worker, on its thread (tests hold the worker
     // back with it); null for none.
     static void SetFoldStartHook(std::function<void()> hook);
