@@ -1,6 +1,7 @@
 #include "domain/record_convert.h"
 
 #include <cstdlib>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -76,7 +77,9 @@ void FillCall(CallHistory* call, plist_t dict) {
 }
 
 void AddProperty(Contact* contact, wxString label, wxString value, uint64_t property) {
-    const int32_t kind = property <= 1000 ? static_cast<int32_t>(property) : kPropertyUnknown;
+    const int32_t kind = property <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
+                             ? static_cast<int32_t>(property)
+                             : kPropertyUnknown;
     contact->properties.push_back({std::move(label), std::move(value), kind});
 }
 

@@ -1,7 +1,9 @@
 // The item lists of the kind screen as the user meets them: a big kind opens without
 // stopping the window, column titles sort and resize, the filter narrows the rows, cut
 // texts end in "…" with the whole text as tooltip, ticks stay with their items, the
-// search across kinds opens an item; all through real input on real windows.
+// search across kinds opens an item, a filter typed before the kind's texts are folded
+// narrows the rows when they are, and the contacts show their number, e-mail address and
+// labels in the interface language; all through real input on real windows.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
