@@ -1,7 +1,10 @@
 // Typing into the filter field of a kind of 20,000 items: the time from each keystroke to
-// the narrowed rows painted, beside the same keystrokes on a kind of 10 items, and the
-// search across kinds (Ctrl+F) over the same backup. Five rounds, the screens alternating;
-// the slowest keystroke of all rounds is the figure that must stay under 100 ms.
+// the narrowed rows painted, beside the same keystrokes on a kind of 10 items; once with the
+// kind's cells folded (the worker that folds them when the kind opens has ended) and once
+// typed at once after the kind opens, while the worker is still at it. Then the search
+// across kinds (Ctrl+F) over the same backup, with the folded cells the lists keep beside
+// the same search that folds every cell itself. Five rounds, the screens alternating; the
+// slowest keystroke of all rounds is the figure that must stay under 100 ms.
 // Needs a display (xvfb-run -a build/bin/grid_filter_bench).
 #include <algorithm>
 #include <chrono>
@@ -20,8 +23,10 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
+#include "bench_util.h"
 #include "common/paths.h"
 #include "common/skin.h"
+#include "common/task_thread.h"
 #include "domain/item_search.h"
 #include "domain/kind_obj.h"
 #include "window/base/pel_grid.h"
@@ -72,6 +77,23 @@ std::unique_ptr<Device> MakeDevice(int count) {
     return device;
 }
 
+// Lets the window handle events until no worker is left (the folds have come).
+void WaitForWorkers() {
+    while (TaskRegistry::Program().RunningCount() > 0) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(1);
+    }
+    wxTheApp->Yield(true);
+}
+
+// Opens the notes again with nothing folded yet: their worker starts now.
+void ReopenNotes(SkRecoveryKindWindow* screen, Device* device) {
+    WaitForWorkers();
+    device->lists[kKindNotes]->folded.reset();
+    screen->GetTree()->SelectItem(screen->GetKindItem(kKindSafari));
+    screen->GetTree()->SelectItem(screen->GetKindItem(kKindNotes));
+}
+
 SkRecoveryKindWindow* MakeScreen(wxWindow* parent, const SkinEntry& place, Device* device) {
     auto* screen = new SkRecoveryKindWindow;
     screen->Create(new wxBitmap(place.width, place.height), parent, wxID_ANY, wxPoint(0, 0),
@@ -83,14 +105,18 @@ SkRecoveryKindWindow* MakeScreen(wxWindow* parent, const SkinEntry& place, Devic
     return screen;
 }
 
-// The milliseconds of each keystroke of kTyped, the field empty at the start.
-std::vector<double> TypeInto(SkRecoveryKindWindow* screen) {
+// The milliseconds of each keystroke of kTyped, the field empty at the start; with
+// `untilRows`, also the time from the first keystroke to the narrowed rows (the field
+// typed at once after the kind opened). The rows shown at the end go to `rows`.
+std::vector<double> TypeInto(SkRecoveryKindWindow* screen, int* rows,
+                             double* untilRows = nullptr) {
     screen->Show();
     wxTextCtrl* field = screen->GetFilterField();
     field->ChangeValue(wxString());
     field->SetValue(wxString());
     wxTheApp->Yield(true);
     std::vector<double> times;
+    const auto first = Clock::now();
     for (const char* c = kTyped; *c != '\0'; ++c) {
         const auto start = Clock::now();
         field->AppendText(wxString(*c));  // as a key does: the text changes, wxEVT_TEXT
@@ -98,6 +124,12 @@ std::vector<double> TypeInto(SkRecoveryKindWindow* screen) {
         wxTheApp->Yield(true);
         times.push_back(Ms(start));
     }
+    if (untilRows != nullptr) {
+        WaitForWorkers();
+        screen->GetCurrentGrid()->Update();
+        *untilRows = Ms(first);
+    }
+    *rows = screen->GetCurrentGrid()->GetNumberRows();
     field->SetValue(wxString());
     wxTheApp->Yield(true);
     screen->Hide();
@@ -144,48 +176,95 @@ int main(int argc, char** argv) {
     SkRecoveryKindWindow* bigScreen = MakeScreen(panel, *place, big.get());
     SkRecoveryKindWindow* smallScreen = MakeScreen(panel, *place, small.get());
 
+    // The kinds' workers end before the first round: every keystroke then filters.
+    WaitForWorkers();
     std::vector<double> ours;
     std::vector<double> limit;
-    std::vector<double> firstKey;
+    std::vector<double> early;
+    std::vector<double> untilRows;
+    int bigRows = 0;
+    int smallRows = 0;
+    int earlyRows = 0;
     for (int round = 0; round < kRounds; ++round) {
         std::vector<double> a;
         std::vector<double> b;
         if (round % 2 == 0) {
-            a = TypeInto(bigScreen);
-            b = TypeInto(smallScreen);
+            a = TypeInto(bigScreen, &bigRows);
+            b = TypeInto(smallScreen, &smallRows);
         } else {
-            b = TypeInto(smallScreen);
-            a = TypeInto(bigScreen);
+            b = TypeInto(smallScreen, &smallRows);
+            a = TypeInto(bigScreen, &bigRows);
         }
-        firstKey.push_back(a.front());
         ours.insert(ours.end(), a.begin(), a.end());
         limit.insert(limit.end(), b.begin(), b.end());
+        ReopenNotes(bigScreen, big.get());
+        double until = 0;
+        const std::vector<double> c = TypeInto(bigScreen, &earlyRows, &until);
+        early.insert(early.end(), c.begin(), c.end());
+        untilRows.push_back(until);
     }
     std::printf("filter: \"%s\" typed into notes of 1 KB, %d items beside %d; %d rounds\n",
                 kTyped, kBigItems, kSmallItems, kRounds);
-    std::printf("%-22s %10s %10s %10s\n", "per keystroke", "min", "median", "max");
-    std::printf("%-22s %8.2fms %8.2fms %8.2fms\n", "ours",
+    std::printf("%-30s %10s %10s %10s\n", "per keystroke", "min", "median", "max");
+    std::printf("%-30s %8.2fms %8.2fms %8.2fms\n", "ours, cells folded",
                 *std::min_element(ours.begin(), ours.end()), Median(ours), Max(ours));
-    std::printf("%-22s %8.2fms %8.2fms %8.2fms\n", "limit (10 items)",
+    std::printf("%-30s %8.2fms %8.2fms %8.2fms\n", "ours, typed as the kind opens",
+                *std::min_element(early.begin(), early.end()), Median(early), Max(early));
+    std::printf("%-30s %8.2fms %8.2fms %8.2fms\n", "limit (10 items)",
                 *std::min_element(limit.begin(), limit.end()), Median(limit), Max(limit));
-    std::printf("%-22s %8.2fms %8.2fms %8.2fms\n", "ours, first keystroke",
-                *std::min_element(firstKey.begin(), firstKey.end()), Median(firstKey),
-                Max(firstKey));
-    std::printf("ratio of medians %.2fx; slowest keystroke %.1f ms (goal: under 100 ms)\n",
-                Median(ours) / Median(limit), Max(ours));
-
-    std::vector<double> search;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = Clock::now();
-        const std::vector<harvest::SearchHit> hits = harvest::SearchKinds(*big, "person 1999", 1000);
-        search.push_back(Ms(start));
-        if (hits.empty()) {
-            std::printf("the search found nothing\n");
+    std::printf("typed as the kind opens: the rows narrowed %.1f ms (median) after the first "
+                "keystroke\n",
+                Median(untilRows));
+    // The titles that hold the text typed ("Note 1234", "Note 12340", ...).
+    const auto holding = [](int count) {
+        int found = 0;
+        for (int i = 0; i < count; ++i) {
+            found += wxString::Format("note %d", i).Contains(kTyped) ? 1 : 0;
         }
+        return found;
+    };
+    const bool rowsRight =
+        bigRows == holding(kBigItems) && earlyRows == bigRows && smallRows == holding(kSmallItems);
+    if (!rowsRight) {
+        std::printf("the filter showed %d, %d and %d rows: expected %d, %d and %d\n", bigRows,
+                    earlyRows, smallRows, holding(kBigItems), holding(kBigItems),
+                    holding(kSmallItems));
     }
-    std::printf("search across kinds (%d notes + %d contacts): min %.1f ms, median %.1f ms\n",
-                kBigItems, kBigItems, *std::min_element(search.begin(), search.end()),
-                Median(search));
+    const double slowest = std::max(Max(ours), Max(early));
+    bench::Result("filter keystroke, 20k notes, slowest", bench::Format("%.1f ms", slowest),
+                  bench::Format("%.1f ms", std::max(Max(limit), 0.01)),
+                  slowest / std::max(Max(limit), 0.01), "<= 100 ms",
+                  slowest <= 100 && rowsRight);
+    bench::Result("filter keystroke, 20k notes, median", bench::Format("%.2f ms", Median(ours)),
+                  bench::Format("%.2f ms", Median(limit)), Median(ours) / Median(limit), "-",
+                  true);
+
+    // The search across kinds: contacts opened too, so that both lists keep their folds.
+    bigScreen->GetTree()->SelectItem(bigScreen->GetKindItem(kKindContacts));
+    WaitForWorkers();
+    const std::shared_ptr<const harvest::FoldedTexts> notesFolded =
+        big->lists[kKindNotes]->folded;
+    const std::shared_ptr<const harvest::FoldedTexts> contactsFolded =
+        big->lists[kKindContacts]->folded;
+    size_t keptHits = 0;
+    size_t plainHits = 0;
+    const bench::Comparison search = bench::Compare(
+        "search across kinds (20k notes + 20k contacts)",
+        [&] {
+            big->lists[kKindNotes]->folded = notesFolded;
+            big->lists[kKindContacts]->folded = contactsFolded;
+            keptHits = harvest::SearchKinds(*big, "person 1999", 1000).size();
+        },
+        [&] {
+            big->lists[kKindNotes]->folded.reset();
+            big->lists[kKindContacts]->folded.reset();
+            plainHits = harvest::SearchKinds(*big, "person 1999", 1000).size();
+        },
+        kRounds);
+    if (keptHits != plainHits || keptHits == 0 || !notesFolded || !contactsFolded) {
+        std::printf("the searches found %zu and %zu items\n", keptHits, plainHits);
+    }
+    bench::ReportRatio("search across kinds, folded cells kept", search, 1.0);
     frame->Destroy();
     wxTheApp->Yield(true);
     wxEntryCleanup();

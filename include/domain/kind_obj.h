@@ -21,6 +21,14 @@
 
 namespace harvest {
 
+// The list cells of every record of a kind in the form a filter matches (case and accents
+// aside), the cells of a record joined by '\x1f', which no folded text holds. Cells show
+// some values translated: `tag` names the translations they were made with.
+struct FoldedTexts {
+    std::string tag;
+    std::vector<std::string> texts;  // one per record, in record order
+};
+
 // An owning sequence of the records of one kind, in the order of the result tree.
 class RecordList : public TavBase {
   public:
@@ -59,6 +67,10 @@ class RecordList : public TavBase {
     BackupRecord* backup = nullptr;
     // The reader found the kind's source damaged; the records are those read before.
     bool damaged = false;
+    // The folded cells of the records, once a worker has made them for the list's filter;
+    // kept for the next opening of the kind and for the search across kinds. Read and set
+    // on the window thread only.
+    std::shared_ptr<const FoldedTexts> folded;
 
   private:
     std::vector<std::unique_ptr<TavBase>> records_;
@@ -98,10 +110,22 @@ class CallHistory : public TavBase {
     wxString duration;
 };
 
-// One labelled value of a contact: a phone number, an e-mail address and the like.
+// What a contact's value is, as the address book numbers it; kPropertyUnknown when the
+// address book does not say (the value's shape tells then).
+enum ContactProperty : int32_t {
+    kPropertyUnknown = 0,
+    kPropertyPhone = 3,
+    kPropertyEmail = 4,
+    kPropertyAddress = 5,
+    kPropertyUrl = 22,
+};
+
+// One value of a contact: a phone number, an e-mail address and the like, with its label
+// as the reader gives it (a built-in label unwrapped, such as "Mobile"; empty for none).
 struct LabeledValue {
     wxString label;
     wxString value;
+    int32_t property = kPropertyUnknown;
 };
 
 // One person of the address book (list 1).
@@ -115,8 +139,8 @@ class Contact : public TavBase {
     wxString jobTitle;
     wxString nickName;
     wxString creationDate;
-    // Every value with a non-empty label, in the order of the address book; repeated labels
-    // all stay.
+    // Every value with a label or a text, in the order of the address book; repeated
+    // labels all stay.
     std::vector<LabeledValue> properties;
 };
 

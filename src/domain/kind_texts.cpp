@@ -67,6 +67,38 @@ const std::vector<ValueWord>& ValueWords() {
     return words;
 }
 
+// The address book's built-in labels (as the reader unwraps them) and their English texts,
+// in a context of their own: "Home" and "Work" are other words elsewhere in the program.
+struct LabelWord {
+    const char* stored;
+    const char* text;
+};
+
+const char kLabelContext[] = "contact label";
+
+const std::vector<LabelWord>& LabelWords() {
+    static const std::vector<LabelWord> words = {
+        {"Mobile", wxTRANSLATE_IN_CONTEXT("contact label", "Mobile")},
+        {"iPhone", wxTRANSLATE_IN_CONTEXT("contact label", "iPhone")},
+        {"Home", wxTRANSLATE_IN_CONTEXT("contact label", "Home")},
+        {"Work", wxTRANSLATE_IN_CONTEXT("contact label", "Work")},
+        {"Main", wxTRANSLATE_IN_CONTEXT("contact label", "Main")},
+        {"HomeFAX", wxTRANSLATE_IN_CONTEXT("contact label", "Home Fax")},
+        {"WorkFAX", wxTRANSLATE_IN_CONTEXT("contact label", "Work Fax")},
+        {"OtherFAX", wxTRANSLATE_IN_CONTEXT("contact label", "Other Fax")},
+        {"Pager", wxTRANSLATE_IN_CONTEXT("contact label", "Pager")},
+        {"Other", wxTRANSLATE_IN_CONTEXT("contact label", "Other")},
+        {"HomePage", wxTRANSLATE_IN_CONTEXT("contact label", "Home Page")},
+        {"School", wxTRANSLATE_IN_CONTEXT("contact label", "School")},
+    };
+    return words;
+}
+
+// The key of a text with a context in a catalog: the context, byte 4, the text.
+std::string ContextKey(const char* text) {
+    return std::string(kLabelContext) + '\004' + text;
+}
+
 const char* const kSent = wxTRANSLATE("Sent");
 const char* const kReceived = wxTRANSLATE("Received");
 
@@ -77,6 +109,18 @@ const bool kWordsRegistered = [] {
         texts.push_back(word.text);
     }
     RegisterSharedTexts(texts);
+    static const std::vector<std::string> labelKeys = [] {
+        std::vector<std::string> keys;
+        for (const LabelWord& word : LabelWords()) {
+            keys.push_back(ContextKey(word.text));
+        }
+        return keys;
+    }();
+    std::vector<const char*> labels;
+    for (const std::string& key : labelKeys) {
+        labels.push_back(key.c_str());
+    }
+    RegisterSharedTexts(labels);
     return true;
 }();
 
@@ -122,6 +166,64 @@ wxString ColumnTitle(const char* title) {
     return zone.empty() ? shown : shown + " (" + zone + ")";
 }
 
+wxString ContactLabelText(const wxString& label) {
+    static_cast<void>(kWordsRegistered);
+    for (const LabelWord& word : LabelWords()) {
+        if (label == word.stored) {
+            const std::string key = ContextKey(word.text);
+            const std::string shown = SharedTranslation(key);
+            // Before any catalog, or without a translation: the English text.
+            return StringUtil::FromUtf8(shown == key ? word.text : shown.c_str());
+        }
+    }
+    return label;
+}
+
+bool IsPhoneValue(const LabeledValue& value) {
+    if (value.property != kPropertyUnknown) {
+        return value.property == kPropertyPhone;
+    }
+    return RecoveryPage::IsPhoneNumber(Utf8(value.value));
+}
+
+namespace {
+
+bool IsEmailValue(const LabeledValue& value) {
+    if (value.property != kPropertyUnknown) {
+        return value.property == kPropertyEmail;
+    }
+    return value.value.Find('@') != wxNOT_FOUND;
+}
+
+// "number (label)": the value first, so that it shows in a narrow cell and sorts.
+wxString ValueCell(const LabeledValue* value) {
+    if (value == nullptr) {
+        return wxString();
+    }
+    const wxString label = ContactLabelText(value->label);
+    return label.empty() ? value->value : value->value + " (" + label + ")";
+}
+
+}  // namespace
+
+const LabeledValue* FirstPhone(const Contact& contact) {
+    for (const LabeledValue& value : contact.properties) {
+        if (!value.value.empty() && IsPhoneValue(value)) {
+            return &value;
+        }
+    }
+    return nullptr;
+}
+
+const LabeledValue* FirstEmail(const Contact& contact) {
+    for (const LabeledValue& value : contact.properties) {
+        if (!value.value.empty() && IsEmailValue(value)) {
+            return &value;
+        }
+    }
+    return nullptr;
+}
+
 wxString DirectionText(uint64_t messageType) {
     return StringUtil::FromUtf8(SharedTranslation(messageType != 0 ? kSent : kReceived));
 }
@@ -135,9 +237,11 @@ std::vector<wxString> CallCells(const TavBase* record) {
 
 std::vector<wxString> ContactCells(const TavBase* record) {
     if (const auto* contact = dynamic_cast<const Contact*>(record)) {
-        return {contact->name,     contact->organization, contact->department,
-                contact->note,     contact->birthday,     contact->jobTitle,
-                contact->nickName, contact->creationDate, "..."};
+        return {contact->name,         ValueCell(FirstPhone(*contact)),
+                ValueCell(FirstEmail(*contact)), contact->organization,
+                contact->department,   contact->jobTitle,
+                contact->nickName,     contact->birthday,
+                contact->creationDate, contact->note};
     }
     return {};
 }
@@ -201,16 +305,17 @@ bool ContactRows(ExportTable& table, const TavBase* record, int /*id*/) {
     if (contact == nullptr) {
         return false;
     }
-    // Every labelled value in the cell of its sort, one "label: value" a line.
+    // Every value in the cell of its sort, one "label: value" a line (the value alone
+    // when it has no label).
     std::string numbers;
     std::string others;
     for (const LabeledValue& property : contact->properties) {
-        const std::string value = Utf8(property.value);
-        std::string& cell = RecoveryPage::IsPhoneNumber(value) ? numbers : others;
+        std::string& cell = IsPhoneValue(property) ? numbers : others;
         if (!cell.empty()) {
             cell += "\n";
         }
-        cell += Utf8(property.label) + ": " + value;
+        const std::string label = Utf8(ContactLabelText(property.label));
+        cell += label.empty() ? Utf8(property.value) : label + ": " + Utf8(property.value);
     }
     AddRow(table, {Utf8(contact->name), numbers, others, Utf8(contact->organization),
                    Utf8(contact->department), Utf8(contact->jobTitle), Utf8(contact->nickName),

@@ -20,6 +20,19 @@ std::string Utf8(const wxString& text);
 // "Uncompleted", "bookmark", "YES", why a backup cannot be read): its translation in the
 // interface language, on any thread. Any other value (a name, a date) is shown as it is.
 wxString ValueText(const wxString& value);
+// A contact's label as shown in the grids and pages: the address book's built-in labels
+// ("Mobile", "Home", "HomeFAX", ...) in the interface language, on any thread; a label the
+// user made stays as it is.
+wxString ContactLabelText(const wxString& label);
+// The first phone number and the first e-mail address of a contact: the first value the
+// address book calls one, or, where it does not say, the first whose shape is one (phone
+// characters; an "@"). Null when there is none.
+const LabeledValue* FirstPhone(const Contact& contact);
+const LabeledValue* FirstEmail(const Contact& contact);
+// Whether a contact's value is a phone number, by what the address book says, else by its
+// shape.
+bool IsPhoneValue(const LabeledValue& value);
+
 // The word of a message's direction, translated the same way: "Sent" or "Received".
 wxString DirectionText(uint64_t messageType);
 

@@ -1,10 +1,12 @@
 #include "domain/record_convert.h"
 
 #include <cstdlib>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include "common/string_util.h"
+#include "domain/vcard_writer.h"
 
 namespace harvest {
 
@@ -74,10 +76,11 @@ void FillCall(CallHistory* call, plist_t dict) {
     call->duration = Text(dict, "duration");
 }
 
-void AddProperty(Contact* contact, wxString label, wxString value) {
-    if (!label.empty()) {
-        contact->properties.push_back({std::move(label), std::move(value)});
-    }
+void AddProperty(Contact* contact, wxString label, wxString value, uint64_t property) {
+    const int32_t kind = property <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
+                             ? static_cast<int32_t>(property)
+                             : kPropertyUnknown;
+    contact->properties.push_back({std::move(label), std::move(value), kind});
 }
 
 void FillContact(Contact* contact, plist_t dict) {
@@ -85,7 +88,13 @@ void FillContact(Contact* contact, plist_t dict) {
     contact->organization = Text(dict, "organization");
     contact->department = Text(dict, "department");
     contact->note = Text(dict, "note");
+    // The address book keeps a birthday as seconds since 2001: shown (and sorted) as its
+    // date; a text that is no such number stays as it is.
     contact->birthday = Text(dict, "birthday");
+    const std::string day = VCardBirthday(StringUtil::ToUtf8(contact->birthday));
+    if (!day.empty()) {
+        contact->birthday = StringUtil::FromUtf8(day.c_str());
+    }
     contact->jobTitle = Text(dict, "jobTitle");
     contact->nickName = Text(dict, "nickName");
     contact->creationDate = Text(dict, "creationDate");
@@ -96,8 +105,16 @@ void FillContact(Contact* contact, plist_t dict) {
         const uint32_t count = plist_array_get_size(values);
         for (uint32_t i = 0; i < count; ++i) {
             plist_t pair = plist_array_get_item(values, i);
-            if (plist_get_node_type(pair) == PLIST_DICT) {
-                AddProperty(contact, Text(pair, "label"), Text(pair, "value"));
+            if (plist_get_node_type(pair) != PLIST_DICT) {
+                continue;
+            }
+            wxString label = Text(pair, "label");
+            wxString value = Text(pair, "value");
+            // A value saved without a label is the contact's all the same (an e-mail
+            // address typed in bare); only a pair with neither is nothing.
+            if (!label.empty() || !value.empty()) {
+                AddProperty(contact, std::move(label), std::move(value),
+                            Unsigned(pair, "property"));
             }
         }
         return;
@@ -119,7 +136,10 @@ void FillContact(Contact* contact, plist_t dict) {
             std::free(key);
             break;
         }
-        AddProperty(contact, StringUtil::FromUtf8(key), TextOf(value));
+        // Keyed by label: an entry without one names nothing.
+        if (key != nullptr && key[0] != '\0') {
+            AddProperty(contact, StringUtil::FromUtf8(key), TextOf(value), kPropertyUnknown);
+        }
         std::free(key);
     }
     std::free(iter);

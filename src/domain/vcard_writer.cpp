@@ -69,7 +69,18 @@ bool LooksLikePhoneNumber(const std::string& value) {
     return digits >= 3;
 }
 
-ValueKind KindOf(const std::string& label, const std::string& value) {
+ValueKind KindOf(const std::string& label, const std::string& value, int32_t property) {
+    // What the address book says the value is comes before its shape.
+    switch (property) {
+        case kPropertyPhone:
+            return ValueKind::kTel;
+        case kPropertyEmail:
+            return ValueKind::kEmail;
+        case kPropertyUrl:
+            return ValueKind::kUrl;
+        default:
+            break;
+    }
     const std::string lowerValue = Lower(value);
     if (StartsWith(lowerValue, "http://") || StartsWith(lowerValue, "https://") ||
         StartsWith(lowerValue, "ftp://") || StartsWith(lowerValue, "www.")) {
@@ -106,8 +117,9 @@ const LabelTypes* FindLabel(const LabelTypes (&table)[N], const std::string& lab
     return nullptr;
 }
 
-void AppendValue(std::string* card, int* item, const std::string& label, const std::string& value) {
-    const ValueKind kind = KindOf(label, value);
+void AppendValue(std::string* card, int* item, const std::string& label, const std::string& value,
+                 int32_t property) {
+    const ValueKind kind = KindOf(label, value, property);
     const LabelTypes* types = nullptr;
     std::string name;
     std::string written;
@@ -140,7 +152,8 @@ void AppendValue(std::string* card, int* item, const std::string& label, const s
     if (!typeList.empty()) {
         name += ";TYPE=" + typeList;
     }
-    if (types != nullptr && !types->keepLabel) {
+    // A value with no label, or one whose types say all of it, needs no item label.
+    if (label.empty() || (types != nullptr && !types->keepLabel)) {
         AppendContentLine(card, name, written);
         return;
     }
@@ -206,7 +219,7 @@ void AppendCard(std::string* out, const Contact& contact) {
     for (const LabeledValue& property : contact.properties) {
         const std::string value = StringUtil::ToUtf8(property.value);
         if (!value.empty()) {
-            AppendValue(out, &item, StringUtil::ToUtf8(property.label), value);
+            AppendValue(out, &item, StringUtil::ToUtf8(property.label), value, property.property);
         }
     }
     *out += "END:VCARD\r\n";

@@ -15,12 +15,14 @@ namespace harvest {
 //
 // The record holds its name as one text, so N takes the last word as the family name and the
 // words before it as the given names; FN is the name, else the organisation, else the
-// nickname. A labelled value becomes TEL, EMAIL or URL by its shape and label (an address
-// with "@", a scheme or "www.", a number of phone characters, or a label only phones carry);
-// a value that is none of these becomes "X-VALUE". The labels of the address book that a
+// nickname. A value becomes TEL, EMAIL or URL by what the address book says it is (a phone
+// number, an e-mail or a web address), else by its shape and label (an address with "@", a
+// scheme or "www.", a number of phone characters, or a label only phones carry); a value
+// that is none of these becomes "X-VALUE". The labels of the address book that a
 // vCard type names become TYPE (Mobile and iPhone: CELL, Home: HOME, Work: WORK, the fax
 // labels: FAX with HOME or WORK, Pager: PAGER); every other label is kept as the value's
-// item label ("item1.TEL:..." with "item1.X-ABLabel:Main"). Values without text are left out.
+// item label ("item1.TEL:..." with "item1.X-ABLabel:Main"); a value without a label has
+// none. Values without text are left out.
 // A birthday stored as seconds since 2001 becomes its date in UTC; one already written as
 // a date keeps it; any other text is left out.
 std::string VCardText(const std::vector<const Contact*>& contacts);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 
 #include "backup_builder.h"
 #include "common/events.h"
+#include "common/language.h"
 #include "common/task_thread.h"
 #include "domain/domain_export.h"
 #include "test_support.h"
@@ -145,6 +147,36 @@ TEST_F(ExportTest, ContactsTakeOneRowWithEveryValueInItsCell) {
               "\"Home: anna@example.org\\nWork: 1 Main St, Springfield\",\"Velmora\",\"Dept\","
               "\"Chef\",\"Ann\",\"1990-01-01\",\"n\",\"2013-01-01 00:00:00\"],"
               "[\"Person 7\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"]]");
+}
+
+// In German the address book's own labels on the page are German, written by a worker; a
+// label the user made stays, and a value saved without a label shows alone.
+TEST_F(ExportTest, ContactLabelsOnThePageSpeakTheInterfaceLanguage) {
+    std::unique_ptr<wxLocale> german(
+        CreateLocale(89, wxString::FromUTF8(HARVEST_BUILD_DIR) + "/Language"));
+    RecordList contacts;
+    Contact* anna = contacts.AppendNew<Contact>();
+    anna->name = "Anna";
+    anna->properties = {{"Mobile", "5551234", harvest::kPropertyPhone},
+                        {"HomeFAX", "5551235", harvest::kPropertyPhone},
+                        {"TextNow", "5551236", harvest::kPropertyPhone},
+                        {"Home", "anna@example.org", harvest::kPropertyEmail},
+                        {"", "bare@example.org", harvest::kPropertyEmail},
+                        {"HomePage", "http://example.org", harvest::kPropertyUrl}};
+    ExportTask task = DomainExport::NewTask(Shared(contacts), W(output_.c_str()), kKindContacts,
+                                            {0});
+    task.templatePath = templatePath_;
+    int failed = -1;
+    std::thread worker([&] { failed = DomainExport::Export(task).failed; });
+    worker.join();
+    german.reset();
+    ASSERT_EQ(failed, 0);
+    const std::string data = DataOf(Page("Contacts.html"));
+    EXPECT_NE(data.find("[\"Anna\",\"Mobil: 5551234\\nFax privat: 5551235\\nTextNow: 5551236\","
+                        "\"Privat: anna@example.org\\nbare@example.org\\nHomepage: "
+                        "http://example.org\","),
+              std::string::npos)
+        << data;
 }
 
 TEST_F(ExportTest, MessagesPage) {

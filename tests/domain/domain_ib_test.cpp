@@ -160,14 +160,20 @@ TEST_F(DomainIBTest, ScanWorkerQueuesElevenListsInOrder) {
     ASSERT_NE(anna, nullptr);
     EXPECT_EQ(anna->name, wxString::FromUTF8("Анна Петрова"));
     EXPECT_EQ(anna->organization, "Velmora");
-    // Both mobile numbers stay; the value without a label is left out.
-    ASSERT_EQ(anna->properties.size(), 3u);
+    // Both mobile numbers stay, and so does the value without a label; each says what
+    // the address book calls it.
+    ASSERT_EQ(anna->properties.size(), 4u);
     EXPECT_EQ(anna->properties[0].label, "Mobile");
     EXPECT_EQ(anna->properties[0].value, "5551234");
+    EXPECT_EQ(anna->properties[0].property, harvest::kPropertyPhone);
     EXPECT_EQ(anna->properties[1].label, "Mobile");
     EXPECT_EQ(anna->properties[1].value, "5559876");
-    EXPECT_EQ(anna->properties[2].label, "work mail");
-    EXPECT_EQ(anna->properties[2].value, "anna@example.org");
+    EXPECT_EQ(anna->properties[2].label, "");
+    EXPECT_EQ(anna->properties[2].value, "no label");
+    EXPECT_EQ(anna->properties[2].property, harvest::kPropertyPhone);
+    EXPECT_EQ(anna->properties[3].label, "work mail");
+    EXPECT_EQ(anna->properties[3].value, "anna@example.org");
+    EXPECT_EQ(anna->properties[3].property, harvest::kPropertyEmail);
     EXPECT_TRUE(contacts.Get<Contact>(1)->properties.empty());
 
     // Kinds the backup does not hold still arrive, as empty lists.
@@ -275,18 +281,29 @@ TEST(ConvertTree, ContactsTakeEveryLabelledPairInOrder) {
                         "<dict><key>label</key><string>mobile</string><key>value</key>"
                         "<string>1</string></dict>"
                         "<dict><key>label</key><string></string><key>value</key>"
-                        "<string>x</string></dict>"
+                        "<string>x</string><key>property</key><integer>4</integer></dict>"
+                        "<dict><key>label</key><string></string><key>value</key>"
+                        "<string></string></dict>"
                         "<dict><key>label</key><string>mobile</string><key>value</key>"
                         "<string>2</string></dict></array></dict>"
-                        "<dict><key>name</key><string>Bo</string></dict></array>");
+                        "<dict><key>name</key><string>Bo</string>"
+                        "<key>birthday</key><string>-599616000</string></dict></array>");
     ASSERT_EQ(list->Size(), 2u);
+    // A birthday as the address book keeps it (seconds since 2001) shows as its date.
+    EXPECT_EQ(list->Get<Contact>(1)->birthday, "1982-01-01");
     const Contact* ann = list->Get<Contact>(0);
     EXPECT_EQ(ann->jobTitle, "Chef");
     EXPECT_EQ(ann->nickName, "A");
     EXPECT_EQ(ann->creationDate, "2013-01-01 00:00:00");
-    ASSERT_EQ(ann->properties.size(), 2u);
+    // The unlabelled value stays with what it is; a pair of nothing is left out, and a
+    // tree without the property number leaves it unknown.
+    ASSERT_EQ(ann->properties.size(), 3u);
     EXPECT_EQ(ann->properties[0].value, "1");
-    EXPECT_EQ(ann->properties[1].value, "2");
+    EXPECT_EQ(ann->properties[0].property, harvest::kPropertyUnknown);
+    EXPECT_EQ(ann->properties[1].value, "x");
+    EXPECT_EQ(ann->properties[1].label, "");
+    EXPECT_EQ(ann->properties[1].property, harvest::kPropertyEmail);
+    EXPECT_EQ(ann->properties[2].value, "2");
     EXPECT_TRUE(list->Get<Contact>(1)->properties.empty());
 }
 

@@ -169,3 +169,85 @@ TEST(ValueTexts, WhyABackupCannotBeReadIsTranslated) {
 }
 
 }  // namespace
+
+namespace {
+
+// A contact whose values say what they are, as a device's address book does, beside values
+// of an older book that does not (their shape tells), under built-in and custom labels.
+harvest::Contact LabelledContact() {
+    harvest::Contact contact;
+    contact.name = "Anna Berg";
+    contact.properties = {
+        {"HomePage", "http://example.org", harvest::kPropertyUrl},
+        {"Home", "anna@example.org", harvest::kPropertyEmail},
+        // A number of letters only: the address book's word makes it a phone number.
+        {"Work", "1-800-FLOWERS", harvest::kPropertyPhone},
+        {"Mobile", "+49 171 5550100", harvest::kPropertyPhone},
+        {"TextNow", "(919) 391-2507", harvest::kPropertyUnknown},
+        {"", "bare@example.org", harvest::kPropertyUnknown},
+    };
+    return contact;
+}
+
+}  // namespace
+
+// The address book's own labels show in the interface language in the grid and on the
+// pages (written by a worker); "Home" of a contact is not the Home button's word, and a
+// label the user made stays. The grid shows the first phone number and e-mail address.
+TEST(ValueTexts, ContactLabelsInTheLanguageInGridAndPage) {
+    const wxString folder = wxString::FromUTF8(HARVEST_BUILD_DIR) + "/Language";
+    std::unique_ptr<wxLocale> locale(CreateLocale(89, folder));
+    EXPECT_EQ(_("Home").utf8_string(), "Start");
+    struct Case {
+        const char* label;
+        const char* shown;
+    } cases[] = {{"Mobile", "Mobil"},         {"iPhone", "iPhone"},
+                 {"Home", "Privat"},          {"Work", "Arbeit"},
+                 {"Main", "Hauptnummer"},     {"HomeFAX", "Fax privat"},
+                 {"WorkFAX", "Fax geschäftlich"}, {"Pager", "Pager"},
+                 {"Other", "Andere"},         {"HomePage", "Homepage"},
+                 {"School", "Schule"},        {"TextNow", "TextNow"},
+                 {"home", "home"},            {"", ""}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(harvest::ContactLabelText(wxString::FromUTF8(c.label)).utf8_string(), c.shown)
+            << c.label;
+    }
+
+    const harvest::Contact contact = LabelledContact();
+    const std::vector<wxString> cells = harvest::ContactCells(&contact);
+    ASSERT_EQ(cells.size(), 10u);
+    EXPECT_EQ(cells[1].utf8_string(), "1-800-FLOWERS (Arbeit)");
+    EXPECT_EQ(cells[2].utf8_string(), "anna@example.org (Privat)");
+
+    ExportTable table;
+    std::thread worker([&] { harvest::ContactRows(table, &contact, 1); });
+    worker.join();
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table[0][1], "Arbeit: 1-800-FLOWERS\nMobil: +49 171 5550100\nTextNow: (919) 391-2507");
+    EXPECT_EQ(table[0][2],
+              "Homepage: http://example.org\nPrivat: anna@example.org\nbare@example.org");
+
+    // English before the catalogs of another language come.
+    locale.reset(CreateLocale(58, folder));
+    EXPECT_EQ(harvest::ContactLabelText("HomeFAX").utf8_string(), "Home Fax");
+}
+
+// Where the address book does not say what a value is, the first phone number and e-mail
+// address of the grid are found by their shape.
+TEST(ValueTexts, ContactCellsFallBackToTheShapeOfUntypedValues) {
+    harvest::Contact contact;
+    contact.properties = {
+        {"HomePage", "http://example.org", harvest::kPropertyUrl},
+        {"Home", "", harvest::kPropertyPhone},  // an empty value is no number
+        {"Other", "note@home", harvest::kPropertyUnknown},
+        {"TextNow", "(919) 391-2507", harvest::kPropertyUnknown},
+    };
+    const std::vector<wxString> cells = harvest::ContactCells(&contact);
+    ASSERT_EQ(cells.size(), 10u);
+    EXPECT_EQ(cells[1], "(919) 391-2507 (TextNow)");
+    EXPECT_EQ(cells[2].BeforeFirst(' '), "note@home");
+    harvest::Contact none;
+    none.properties = {{"Work", "Velmora, floor 3", harvest::kPropertyAddress}};
+    EXPECT_EQ(harvest::ContactCells(&none)[1], "");
+    EXPECT_EQ(harvest::ContactCells(&none)[2], "");
+}

@@ -173,6 +173,36 @@ TEST(VCardText, VobjectReadsEveryFieldAndLabelBack) {
     EXPECT_NE(text.find("\r\n "), std::string::npos) << "the note is folded";
 }
 
+// What the address book says a value is wins over the value's shape: a number that looks
+// like no phone number, a web address without a scheme, an e-mail address saved without a
+// label (no item label then); a value the address book does not type keeps its shape.
+TEST(VCardText, TheAddressBooksKindOfAValueComesBeforeItsShape) {
+    SKIP_WITHOUT_PYTHON_MODULE("vobject", "python3-vobject");
+    Contact ben;
+    ben.name = "Ben Ode";
+    ben.properties = {
+        {"Other", "Ext. 204", harvest::kPropertyPhone},
+        {"Work", "velmora.example/ben", harvest::kPropertyUrl},
+        {"", "ben@example.org", harvest::kPropertyEmail},
+        {"Home", "5550100", harvest::kPropertyUnknown},
+    };
+    const auto cards = Cards(ReadBack(kVCardReader, VCardText({&ben})));
+    ASSERT_EQ(cards.size(), 1u);
+    const std::vector<Line> expected = {
+        {"VERSION", "", {}, {"3.0"}},
+        {"N", "", {}, {"Ode", "Ben", "", "", ""}},
+        {"FN", "", {}, {"Ben Ode"}},
+        {"TEL", "item1", {}, {"Ext. 204"}},
+        {"X-ABLABEL", "item1", {}, {"Other"}},
+        {"URL", "", {"WORK"}, {"velmora.example/ben"}},
+        {"EMAIL", "", {"INTERNET"}, {"ben@example.org"}},
+        {"TEL", "", {"HOME"}, {"5550100"}},
+    };
+    std::vector<Line> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(cards[0], sorted);
+}
+
 TEST(VCardBirthday, SecondsSince2001BecomeTheirDateInUtc) {
     struct Case {
         const char* stored;
@@ -241,9 +271,10 @@ TEST(VCardText, TheRealAddressBookGivesCardsVobjectReads) {
     EXPECT_TRUE(has(1, {"TEL", "item1", {}, {"1-800-MY-APPLE"}}));
     EXPECT_TRUE(has(1, {"X-ABLABEL", "item1", {}, {"Main"}}));
     EXPECT_TRUE(has(1, {"URL", "item2", {}, {"http://www.apple.com"}}));
-    // Josh: a mobile number and one under the custom label; his unlabelled mail is not in
-    // the record at all.
-    EXPECT_EQ(cards[6], (std::vector<Line>{{"FN", "", {}, {"Josh Hickman"}},
+    // Josh: a mobile number, one under the custom label, and his mail saved without a
+    // label, which carries no item label.
+    EXPECT_EQ(cards[6], (std::vector<Line>{{"EMAIL", "", {"INTERNET"}, {"joshuahickman957@gmail.com"}},
+                                           {"FN", "", {}, {"Josh Hickman"}},
                                            {"N", "", {}, {"Hickman", "Josh", "", "", ""}},
                                            {"TEL", "", {"CELL"}, {"(919) 579-0479"}},
                                            {"VERSION", "", {}, {"3.0"}},

@@ -1,8 +1,12 @@
 // The item lists of the kind screen as the user meets them: a big kind opens without
 // stopping the window, column titles sort and resize, the filter narrows the rows, cut
 // texts end in "…" with the whole text as tooltip, ticks stay with their items, the
-// search across kinds opens an item; all through real input on real windows.
+// search across kinds opens an item, a filter typed before the kind's texts are folded
+// narrows the rows when they are, and the contacts show their number, e-mail address and
+// labels in the interface language; all through real input on real windows.
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,8 @@
 
 #include "backup_builder.h"
 #include "common/image_util.h"
+#include "common/language.h"
+#include "common/task_thread.h"
 #include "common/paths.h"
 #include "common/skin.h"
 #include "domain/kind_obj.h"
@@ -27,14 +33,18 @@
 #include "sms_fixture.h"
 #include "window/content/item_cells.h"
 #include "window/content/item_search_dialog.h"
+#include "domain/kind_texts.h"
 #include "window/content/item_table.h"
+#include "window/content/list_view.h"
 #include "window/base/pel_grid.h"
 #include "window/base/sk_tree_ctrl.h"
 #include "window/content/sk_recovery_kind_window.h"
 
 namespace {
 
+using harvest::Contact;
 using harvest::Device;
+using harvest::LabeledValue;
 using harvest::Note;
 using harvest::RecordList;
 using screen_test::ClickAt;
@@ -145,9 +155,14 @@ class ItemGridTest : public ::testing::Test {
     // A real click on a column's title.
     void ClickTitle(int col) {
         PelGrid* grid = screen_->GetCurrentGrid();
-        ClickAt(grid->GetGridColLabelWindow(),
-                wxPoint(grid->CellToRect(0, col).GetX() + grid->GetColSize(col) / 2,
-                        grid->GetColLabelSize() / 2));
+        // A column beyond the right edge is scrolled into sight first, as the user would.
+        grid->MakeCellVisible(0, col);
+        Pump(20);
+        int x = 0;
+        int y = 0;
+        grid->CalcScrolledPosition(grid->CellToRect(0, col).GetX() + grid->GetColSize(col) / 2,
+                                   0, &x, &y);
+        ClickAt(grid->GetGridColLabelWindow(), wxPoint(x, grid->GetColLabelSize() / 2));
         Pump(50);
     }
 
@@ -381,6 +396,181 @@ TEST_F(ItemGridTest, CtrlFFindsInEveryKindAndOpensTheItem) {
     EXPECT_EQ(screen_->GetCurrentKind(), static_cast<uint32_t>(kKindNotes));
     ASSERT_EQ(grid->GetSelectedRows().size(), 1u);
     EXPECT_EQ(grid->GetSelectedRows()[0], 17);
+}
+
+// Holds every folding worker at its start until released (or the test ends).
+class FoldGate {
+  public:
+    FoldGate() {
+        harvest::ListView::SetFoldStartHook([this] {
+            std::unique_lock<std::mutex> hold(lock_);
+            ++started_;
+            changed_.notify_all();
+            changed_.wait(hold, [this] { return open_; });
+        });
+    }
+    ~FoldGate() {
+        Open();
+        harvest::ListView::SetFoldStartHook(nullptr);
+    }
+    void Open() {
+        std::lock_guard<std::mutex> hold(lock_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    int Started() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return started_;
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    int started_ = 0;
+};
+
+// A filter typed while the kind's cells are still being folded leaves the window free and
+// the rows as they are; when the folds come the rows and the count follow what was typed,
+// sorting keeps the filter, and the next opening of the kind needs no worker.
+TEST_F(ItemGridTest, FilterTypedBeforeTheFoldsAreReadyGivesTheRightRows) {
+    auto gate = std::make_unique<FoldGate>();
+    OpenKind(kKindNotes, 300, [&](RecordList& list, int i) {
+        Note* note = list.AppendNew<Note>();
+        note->createDate = wxString::Format("2013-05-%02d 09:56:14", 1 + i % 28);
+        note->title = wxString::Format("Note %d", i);
+        note->body = i % 100 == 7 ? wxString::FromUTF8("Grüße aus Köln") : wxString("Body");
+    });
+    PelGrid* grid = screen_->GetListGrid();
+    ASSERT_EQ(grid->GetNumberRows(), 300);
+    ASSERT_TRUE(PumpUntil([&] { return gate->Started() >= 1; }, 5));
+    TypeFilter("KOLN");
+    EXPECT_EQ(screen_->GetFilterField()->GetValue(), "KOLN");
+    EXPECT_EQ(grid->GetNumberRows(), 300) << "the rows wait for the folds";
+    gate->Open();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 3; }, 5));
+    EXPECT_EQ(Column(1), (std::vector<wxString>{"Note 7", "Note 107", "Note 207"}));
+    EXPECT_EQ(screen_->GetFilterCount()->GetLabel(), "3 of 300");
+    ClickTitle(1);
+    ClickTitle(1);
+    EXPECT_EQ(Column(1), (std::vector<wxString>{"Note 7", "Note 207", "Note 107"}));
+
+    // Another kind and back: the folds kept with the notes serve at once.
+    gate = std::make_unique<FoldGate>();
+    Select(kKindSafari);
+    Select(kKindNotes);
+    TypeFilter("grusse");
+    EXPECT_EQ(grid->GetNumberRows(), 3);
+    EXPECT_EQ(gate->Started(), 0) << "no second worker for the same notes";
+    gate.reset();
+}
+
+// Back while the cells are folded cancels the worker; nothing of it reaches the screen.
+TEST_F(ItemGridTest, BackCancelsTheFoldingWorker) {
+    auto gate = std::make_unique<FoldGate>();
+    OpenNotes(2000, 64);
+    Select(kKindNotes);
+    ASSERT_TRUE(PumpUntil([&] { return gate->Started() >= 1; }, 5));
+    TypeFilter("note 12");
+    wxCommandEvent back(wxEVT_BUTTON, SkRecoveryKindWindow::kBackButtonId);
+    screen_->ProcessWindowEvent(back);
+    gate->Open();
+    ASSERT_TRUE(PumpUntil([&] { return TaskRegistry::Program().RunningCount() == 0; }, 10));
+    Pump(30);
+    EXPECT_FALSE(device_->lists[kKindNotes]->folded) << "the cancelled folds are not kept";
+    EXPECT_EQ(screen_->GetListGrid()->GetNumberRows(), 0);
+    gate.reset();
+}
+
+// The contacts list: name, first phone number and first e-mail address (by what the address
+// book says each value is, else by its shape), organisation and the rest; no column of
+// placeholders; birthdays and creation dates sort by date, and the filter finds a number.
+TEST_F(ItemGridTest, ContactsShowTheirFirstNumberAndMailAndSortDatesByValue) {
+    struct Person {
+        const char* name;
+        std::vector<LabeledValue> values;
+        const char* birthday;
+        const char* created;
+    };
+    const std::vector<Person> people = {
+        {"Anna Berg",
+         {{"HomePage", "http://berg.example", harvest::kPropertyUrl},
+          {"Work", "anna@velmora.example", harvest::kPropertyEmail},
+          {"Mobile", "+49 171 5550100", harvest::kPropertyPhone},
+          {"Home", "030 5550101", harvest::kPropertyPhone}},
+         "1982-01-01",
+         "2013-05-03 10:00:00"},
+        {"Ben Ode",
+         {{"TextNow", "(919) 391-2507", harvest::kPropertyUnknown},
+          {"", "ben@example.org", harvest::kPropertyUnknown}},
+         "1975-12-24",
+         "2013-05-01 10:00:00"},
+        {"Cleo", {}, "", "2013-05-02 10:00:00"},
+    };
+    OpenKind(kKindContacts, static_cast<int>(people.size()), [&](RecordList& list, int i) {
+        Contact* contact = list.AppendNew<Contact>();
+        const Person& person = people[static_cast<size_t>(i)];
+        contact->name = person.name;
+        contact->organization = i == 0 ? "Velmora" : "";
+        contact->birthday = person.birthday;
+        contact->creationDate = person.created;
+        contact->properties = person.values;
+    });
+    PelGrid* grid = screen_->GetListGrid();
+    ASSERT_EQ(grid->GetNumberRows(), 3);
+    std::vector<wxString> titles;
+    for (int col = 0; col < 10; ++col) {
+        titles.push_back(grid->GetColLabelValue(col));
+        EXPECT_GT(grid->GetColSize(col), 0) << col;
+    }
+    EXPECT_EQ(titles, (std::vector<wxString>{
+                          "Name", "Phone Number", "E-mail", "Organization", "Department",
+                          "Job Title", "Nick Name", "Birthday",
+                          harvest::ColumnTitle("Create Date"), "Note"}));
+    EXPECT_EQ(grid->GetColSize(10), 0) << "no eleventh column";
+    EXPECT_EQ(Column(1), (std::vector<wxString>{"+49 171 5550100 (Mobile)",
+                                                "(919) 391-2507 (TextNow)", ""}));
+    EXPECT_EQ(Column(2),
+              (std::vector<wxString>{"anna@velmora.example (Work)", "ben@example.org", ""}));
+    EXPECT_EQ(Column(3), (std::vector<wxString>{"Velmora", "", ""}));
+
+    ClickTitle(7);
+    EXPECT_EQ(Column(0), (std::vector<wxString>{"Cleo", "Ben Ode", "Anna Berg"}));
+    ClickTitle(8);
+    EXPECT_EQ(Column(0), (std::vector<wxString>{"Ben Ode", "Cleo", "Anna Berg"}));
+    ASSERT_TRUE(PumpUntil([&] { return TaskRegistry::Program().RunningCount() == 0; }, 5));
+    TypeFilter("391");
+    EXPECT_EQ(Column(0), (std::vector<wxString>{"Ben Ode"}));
+}
+
+// The address book's labels show in the interface language; after a change of language
+// the filter matches the words of the new one (the cells are folded again).
+TEST_F(ItemGridTest, ContactLabelsFollowTheLanguageAndTheFilterWithThem) {
+    OpenKind(kKindContacts, 2, [&](RecordList& list, int i) {
+        Contact* contact = list.AppendNew<Contact>();
+        contact->name = i == 0 ? "Anna" : "Ben";
+        contact->properties = {
+            {i == 0 ? "Home" : "Work", wxString::Format("555010%d", i), harvest::kPropertyPhone},
+            {"", wxString::Format("p%d@example.org", i), harvest::kPropertyEmail}};
+    });
+    PelGrid* grid = screen_->GetListGrid();
+    ASSERT_TRUE(PumpUntil([&] { return TaskRegistry::Program().RunningCount() == 0; }, 5));
+    EXPECT_EQ(Column(1), (std::vector<wxString>{"5550100 (Home)", "5550101 (Work)"}));
+    TypeFilter("privat");
+    EXPECT_EQ(grid->GetNumberRows(), 0);
+
+    std::unique_ptr<wxLocale> german(CreateLocale(89));
+    screen_->UpdateLanguage();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 5));
+    EXPECT_EQ(Column(0), (std::vector<wxString>{"Anna"}));
+    EXPECT_EQ(Column(1), (std::vector<wxString>{"5550100 (Privat)"}));
+    EXPECT_EQ(screen_->GetFilterCount()->GetLabel(), "1 von 2");
+    EXPECT_EQ(grid->GetColLabelValue(2), "E-Mail");
+    EXPECT_EQ(wxGetTranslation("Home"), "Start") << "the Home button keeps its word";
+    german.reset();
+    std::unique_ptr<wxLocale> english(CreateLocale(58));
+    screen_->UpdateLanguage();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 0; }, 5));
 }
 
 }  // namespace

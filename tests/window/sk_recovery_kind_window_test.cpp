@@ -581,8 +581,9 @@ TEST_F(KindScreenTest, ColumnsFollowTheKind) {
     const int width = GetSkinEntry("/face/kindwindow/grid")->width -
                       wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid);
     Select(kKindContacts);
-    EXPECT_EQ(grid->GetColLabelValue(8), "Others");
-    for (int col = 0; col < 9; ++col) {
+    EXPECT_EQ(grid->GetColLabelValue(2), "E-mail");
+    EXPECT_EQ(grid->GetColLabelValue(9), "Note");
+    for (int col = 0; col < 10; ++col) {
         EXPECT_GT(grid->GetColSize(col), 0) << col;
     }
     Select(kKindNotes);

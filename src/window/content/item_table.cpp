@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "common/string_util.h"
+#include "domain/item_search.h"
 #include "window/content/item_cells.h"
 
 namespace harvest {
@@ -33,8 +34,10 @@ void ItemTable::SetRecords(const KindRow* kind, const std::shared_ptr<RecordList
                              ? records_->Size()
                              : 0;
     sorted_.clear();
-    folded_.clear();
-    filter_.clear();
+    folded_.reset();
+    folds_coming_ = false;
+    wanted_.clear();
+    shown_.clear();
     ticks_.assign(count, false);
     rows_.resize(count);
     std::iota(rows_.begin(), rows_.end(), 0);
@@ -153,25 +156,43 @@ void ItemTable::Sort(int col, bool ascending, SortBy by, const Collator& collato
 }
 
 void ItemTable::Filter(const wxString& text) {
-    const std::string folded = FoldForMatch(text);
-    if (folded == filter_) {
-        return;
+    wanted_ = FoldForMatch(text);
+    ApplyFilter();
+}
+
+void ItemTable::FoldsComing() {
+    if (!folded_) {
+        folds_coming_ = true;
     }
-    const size_t count = ticks_.size();
-    if (!folded.empty() && folded_.size() != count) {
-        folded_.resize(count);
-        for (size_t i = 0; i < count; ++i) {
-            std::string& haystack = folded_[i];
-            for (const wxString& value : kind_->cells(records_->At(i))) {
-                haystack += FoldForMatch(StringUtil::ShownText(value));
-                // A separator no folded text holds: a match never spans two cells.
-                haystack += '\x1f';
-            }
+}
+
+bool ItemTable::SetFolded(std::shared_ptr<const FoldedTexts> folded) {
+    folds_coming_ = false;
+    folded_ = folded && folded->texts.size() == ticks_.size() ? std::move(folded) : nullptr;
+    return ApplyFilter();
+}
+
+void ItemTable::DropFolds() {
+    folded_.reset();
+    // The rows keep the last filter until it is applied again with the new folds.
+    shown_.clear();
+}
+
+bool ItemTable::ApplyFilter() {
+    if (wanted_ == shown_) {
+        return false;
+    }
+    if (!wanted_.empty() && !folded_) {
+        if (folds_coming_) {
+            // Typed before the folded cells are ready: the rows follow when they come.
+            return false;
         }
+        folded_ = kind_ != nullptr && records_ ? FoldCells(*kind_, *records_)
+                                               : std::make_shared<const FoldedTexts>();
     }
     // A longer text that holds the last one narrows the rows shown; any other starts over.
-    const bool narrows = !filter_.empty() && folded.find(filter_) != std::string::npos;
-    filter_ = folded;
+    const bool narrows = !shown_.empty() && wanted_.find(shown_) != std::string::npos;
+    shown_ = wanted_;
     const size_t before = rows_.size();
     if (narrows) {
         const std::vector<int32_t> shown = rows_;
@@ -179,22 +200,23 @@ void ItemTable::Filter(const wxString& text) {
     } else if (!sorted_.empty()) {
         ShowRows(sorted_);
     } else {
-        std::vector<int32_t> order(count);
+        std::vector<int32_t> order(ticks_.size());
         std::iota(order.begin(), order.end(), 0);
         ShowRows(order);
     }
     NotifyRows(before);
+    return true;
 }
 
 void ItemTable::ShowRows(const std::vector<int32_t>& order) {
     rows_.clear();
-    if (filter_.empty()) {
+    if (shown_.empty() || !folded_) {
         rows_ = order;
         return;
     }
+    const std::vector<std::string>& texts = folded_->texts;
     for (int32_t record : order) {
-        if (record >= 0 &&
-            folded_[static_cast<size_t>(record)].find(filter_) != std::string::npos) {
+        if (record >= 0 && texts[static_cast<size_t>(record)].find(shown_) != std::string::npos) {
             rows_.push_back(record);
         }
     }
@@ -240,8 +262,10 @@ bool ItemTable::DeleteRows(size_t pos, size_t count) {
         records_.reset();
         ticks_.clear();
         sorted_.clear();
-        folded_.clear();
-        filter_.clear();
+        folded_.reset();
+        folds_coming_ = false;
+        wanted_.clear();
+        shown_.clear();
     }
     NotifyRows(before);
     return true;

@@ -49,8 +49,18 @@ class ItemTable : public wxGridTableBase {
     // Orders the rows by a column; the filter stays.
     void Sort(int col, bool ascending, SortBy by, const Collator& collator);
     // Shows only the records one of whose cells holds the text, without regard to case
-    // and accents; an empty text shows every record.
+    // and accents; an empty text shows every record. The records' folded cells are needed
+    // for that: while they are coming (FoldsComing) the text waits for them and the rows
+    // stay; without them and none coming, they are made here.
     void Filter(const wxString& text);
+    // The folded cells are being made elsewhere and come through SetFolded.
+    void FoldsComing();
+    // The folded cells of the records; others (of another length, or null) are dropped and
+    // are made here when a filter needs them. A filter that waited is applied: true then.
+    bool SetFolded(std::shared_ptr<const FoldedTexts> folded);
+    // Drops the folded cells (made with the translations of another language); the next
+    // folds apply the filter again.
+    void DropFolds();
 
     int GetNumberRows() override { return static_cast<int>(rows_.size()); }
     int GetNumberCols() override { return columns_; }
@@ -68,6 +78,8 @@ class ItemTable : public wxGridTableBase {
   private:
     // Puts the rows of the records in `order` that pass the filter on screen.
     void ShowRows(const std::vector<int32_t>& order);
+    // Narrows the rows to the wanted filter when the folded cells allow; true when done.
+    bool ApplyFilter();
     // The cells of a record, made once for the row that was asked last.
     const std::vector<wxString>& CellsOf(int32_t record);
     // Tells the grid how the row count changed.
@@ -79,8 +91,10 @@ class ItemTable : public wxGridTableBase {
     std::vector<int32_t> sorted_;  // every record in the sort order; empty for record order
     std::vector<int32_t> rows_;    // the record of each row, -1 for none
     std::vector<bool> ticks_;      // one per record
-    std::vector<std::string> folded_;  // each record's cells folded, made at the first filter
-    std::string filter_;
+    std::shared_ptr<const FoldedTexts> folded_;  // each record's cells folded
+    bool folds_coming_ = false;
+    std::string wanted_;  // the folded filter text typed
+    std::string shown_;   // the folded filter text the rows follow
     std::vector<wxString> labels_;
     int32_t cached_record_ = -1;
     std::vector<wxString> cached_cells_;

@@ -1,16 +1,20 @@
 #include "window/content/list_view.h"
 
+#include <mutex>
+
 #include <wx/dcclient.h>
 #include <wx/intl.h>
 #include <wx/settings.h>
 
 #include "domain/item_order.h"
+#include "domain/item_search.h"
 #include "domain/kind_texts.h"
 #include "window/base/pel_grid.h"
 #include "window/base/skin_value.h"
 #include "window/content/item_cells.h"
 #include "window/content/item_table.h"
 #include "window/content/screen_common.h"
+#include "window/content/task_relay.h"
 
 namespace harvest {
 
@@ -21,6 +25,16 @@ constexpr int kListColumns = 11;
 constexpr int kListCellPoints = 9;
 // Column titles high enough to click and to show the sort mark.
 constexpr int kTitleHeight = 20;
+
+std::mutex& HookLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::function<void()>& FoldStartHook() {
+    static std::function<void()> hook;
+    return hook;
+}
 
 std::string InterfaceLocaleName() {
     const wxLocale* locale = wxGetLocale();
@@ -60,7 +74,68 @@ ListView::ListView(wxWindow* parent, const wxRect& rect) {
     grid_->Bind(wxEVT_GRID_COL_SORT, &ListView::OnColSort, this);
     grid_->GetGridWindow()->Bind(wxEVT_MOTION, &ListView::OnMotion, this);
     grid_->Bind(wxEVT_KEY_DOWN, &ListView::OnKey, this);
+    // The folding worker's result, passed on by its relay.
+    grid_->Bind(wxEVT_THREAD, &ListView::OnFolded, this);
     grid_->Hide();
+}
+
+ListView::~ListView() = default;
+
+void ListView::SetFoldStartHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> hold(HookLock());
+    FoldStartHook() = std::move(hook);
+}
+
+void ListView::StartFolding() {
+    folding_.reset();
+    if (kind_ == nullptr || !records_ || kind_->cells == nullptr) {
+        return;
+    }
+    if (std::shared_ptr<const FoldedTexts> kept = KeptFolds(*records_)) {
+        table_->SetFolded(std::move(kept));
+        return;
+    }
+    if (records_->Empty()) {
+        table_->SetFolded(std::make_shared<const FoldedTexts>(FoldedTexts{CellsTag(), {}}));
+        return;
+    }
+    table_->FoldsComing();
+    folding_ = std::make_unique<TaskRelay>(grid_);
+    const KindRow* kind = kind_;
+    std::shared_ptr<RecordList> records = records_;
+    folding_->Start([kind, records](TaskControl& task) {
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> hold(HookLock());
+            hook = FoldStartHook();
+        }
+        if (hook) {
+            hook();
+        }
+        std::shared_ptr<FoldedTexts> folded =
+            FoldCells(*kind, *records, [&task] { return task.IsCancelled(); });
+        if (folded) {
+            QueueThreadEvent(task.Target(), 0, std::move(folded));
+        }
+    });
+}
+
+void ListView::OnFolded(wxThreadEvent& event) {
+    std::shared_ptr<FoldedTexts> folded = TakePayload<FoldedTexts>(event);
+    if (!folding_ || !folded || !records_) {
+        return;
+    }
+    // Ended: the relay itself is deleted once no event is being delivered.
+    folding_.reset();
+    records_->folded = folded;
+    const bool filtered = table_->SetFolded(std::move(folded));
+    if (filtered) {
+        grid_->ClearSelection();
+        tip_row_ = -1;
+        if (on_filtered_) {
+            on_filtered_();
+        }
+    }
 }
 
 void ListView::Show(bool show) {
@@ -91,7 +166,9 @@ void ListView::Fill(const KindRow& kind, const std::shared_ptr<RecordList>& reco
     SetColumns(kind);
     // One paint of the rows on screen: nothing is formatted for the rows out of sight.
     table_->SetRecords(&kind, records);
+    records_ = records;
     tip_row_ = -1;
+    StartFolding();
 }
 
 void ListView::OnCellClick(wxGridEvent& event) {
@@ -230,10 +307,18 @@ bool ListView::SelectRecord(int32_t record) {
 void ListView::Relabel() {
     if (kind_ != nullptr) {
         SetColumns(*kind_);
+        // Cells translated into the last language (or being folded in it): the filter
+        // matches those of the new one.
+        if (records_ && (folding_ || !KeptFolds(*records_))) {
+            table_->DropFolds();
+            StartFolding();
+        }
     }
 }
 
 void ListView::Clear() {
+    folding_.reset();
+    records_.reset();
     table_->Clear();
     kind_ = nullptr;
     grid_->UnsetSortingColumn();

@@ -6,13 +6,18 @@
 #ifndef WINDOW_CONTENT_LIST_VIEW_H
 #define WINDOW_CONTENT_LIST_VIEW_H
 
+#include <functional>
+#include <memory>
+
 #include <wx/gdicmn.h>
 
 #include "window/content/item_view.h"
 
+class TaskRelay;
 class wxGridEvent;
 class wxKeyEvent;
 class wxMouseEvent;
+class wxThreadEvent;
 class wxWindow;
 
 namespace harvest {
@@ -23,6 +28,7 @@ class ListView : public ItemView {
   public:
     // The grid, a child of `parent` at `rect`, starts hidden.
     ListView(wxWindow* parent, const wxRect& rect);
+    ~ListView() override;
 
     void Show(bool show) override;
     void Fill(const KindRow& kind, const std::shared_ptr<RecordList>& records) override;
@@ -35,8 +41,15 @@ class ListView : public ItemView {
     PelGrid* GetGrid() const override { return grid_; }
     ListView* GetListView() override { return this; }
 
-    // Shows the records one of whose cells holds the text (case and accents aside).
+    // Shows the records one of whose cells holds the text (case and accents aside). The
+    // cells are folded for that on a worker when the kind is filled (and kept with its
+    // records); a text typed before they are ready narrows the rows when they come, and
+    // the listener is told then.
     void Filter(const wxString& text);
+    void SetFilterListener(std::function<void()> listener) { on_filtered_ = std::move(listener); }
+    // Runs at the start of every folding worker, on its thread (tests hold the worker
+    // back with it); null for none.
+    static void SetFoldStartHook(std::function<void()> hook);
     size_t ShownCount() const;
     size_t RecordCount() const;
     // The record of a row (-1 for none), and the row of a record (-1 when filtered out).
@@ -47,6 +60,10 @@ class ListView : public ItemView {
 
   private:
     void SetColumns(const KindRow& kind);
+    // Gives the table the folded cells kept with the records, else starts a worker that
+    // makes them.
+    void StartFolding();
+    void OnFolded(wxThreadEvent& event);
     void OnCellClick(wxGridEvent& event);
     void OnColSort(wxGridEvent& event);
     void OnMotion(wxMouseEvent& event);
@@ -55,6 +72,9 @@ class ListView : public ItemView {
     PelGrid* grid_ = nullptr;
     ItemTable* table_ = nullptr;  // owned by the grid
     const KindRow* kind_ = nullptr;  // the kind whose rows are shown; null for none
+    std::shared_ptr<RecordList> records_;
+    std::unique_ptr<TaskRelay> folding_;
+    std::function<void()> on_filtered_;
     int tip_row_ = -1;
     int tip_col_ = -1;
 };

@@ -80,6 +80,7 @@ bool SkRecoveryKindWindow::Create(wxBitmap* background, wxWindow* parent, wxWind
     backup_label_->SetForegroundColour(*wxBLACK);
     filter_count_->SetForegroundColour(*wxBLACK);
     list_view_ = std::make_unique<harvest::ListView>(this, items);
+    list_view_->SetFilterListener([this] { UpdateFilterCount(); });
     conversation_view_ = std::make_unique<harvest::ConversationView>(this, items);
     for (uint32_t code = 0; code < kKindCount; ++code) {
         const KindRow* kind = FindKind(code);
