@@ -11,8 +11,11 @@ void SkWindowMove::BeginMove(wxWindow* moved, wxWindow* handle, const wxMouseEve
     if (!handle->HasCapture()) {
         handle->CaptureMouse();
     }
+    // Both places asked of the display: the position a top-level window keeps is the last one
+    // the window manager told, which can be behind where the window is.
     const wxPoint screen = handle->ClientToScreen(event.GetPosition());
-    *offset = screen - moved->GetPosition();
+    const wxPoint origin = moved->ClientToScreen(wxPoint(0, 0)) - moved->GetClientAreaOrigin();
+    *offset = screen - origin;
 }
 
 void SkWindowMove::DragMove(wxWindow* moved, wxWindow* handle, const wxMouseEvent& event,
