@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -396,6 +397,19 @@ TEST_F(ItemGridTest, CtrlFFindsInEveryKindAndOpensTheItem) {
     EXPECT_EQ(screen_->GetCurrentKind(), static_cast<uint32_t>(kKindNotes));
     ASSERT_EQ(grid->GetSelectedRows().size(), 1u);
     EXPECT_EQ(grid->GetSelectedRows()[0], 17);
+
+    // Escape closes the search again, as does its Close button (there may be no title bar).
+    input.Char('f', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return search->IsShown(); }, 5));
+    Pump(100);
+    input.Char(WXK_ESCAPE);
+    ASSERT_TRUE(PumpUntil([&] { return !search->IsShown(); }, 5)) << "Escape left it open";
+    input.Char('f', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return search->IsShown(); }, 5));
+    Pump(100);
+    wxWindow* close = search->GetCloseButton();
+    screen_test::ClickAt(close, wxPoint(close->GetSize().GetWidth() / 2, close->GetSize().GetHeight() / 2));
+    EXPECT_TRUE(PumpUntil([&] { return !search->IsShown(); }, 5)) << "Close left it open";
 }
 
 // Holds every folding worker at its start until released (or the test ends).

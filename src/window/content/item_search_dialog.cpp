@@ -1,5 +1,6 @@
 #include "window/content/item_search_dialog.h"
 
+#include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -39,7 +40,18 @@ ItemSearchDialog::ItemSearchDialog(wxWindow* parent, OpenItem open)
     sizer->Add(field_, 0, wxEXPAND | wxALL, 8);
     sizer->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     sizer->Add(results_, 1, wxEXPAND | wxALL, 8);
+    // Without a window manager the window has no title bar of its own to close it by.
+    close_ = new wxButton(this, wxID_CLOSE, _("Close"));
+    sizer->Add(close_, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizer(sizer);
+    close_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Dismiss(); });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
+            Dismiss();
+            return;
+        }
+        event.Skip();
+    });
     field_->Bind(wxEVT_TEXT, &ItemSearchDialog::OnText, this);
     field_->Bind(wxEVT_TEXT_ENTER, &ItemSearchDialog::OnEnter, this);
     results_->Bind(wxEVT_LIST_ITEM_ACTIVATED, &ItemSearchDialog::OnActivated, this);
@@ -57,6 +69,7 @@ void ItemSearchDialog::RefreshLabels() {
     results_->SetColumn(1, column);
     field_->SetName(_("Words to find in every kind"));
     results_->SetName(_("Items found"));
+    close_->SetLabel(_("Close"));
 }
 
 void ItemSearchDialog::SetDevice(const harvest::Device* device) {
@@ -108,6 +121,14 @@ void ItemSearchDialog::Search() {
         status_->SetLabel(wxString::Format(
             _("Items found: %s"),
             harvest::GroupedNumber(static_cast<int64_t>(hits_.size()), LocaleName())));
+    }
+}
+
+void ItemSearchDialog::Dismiss() {
+    Hide();
+    // The keys go back to the screen the search was opened from.
+    if (GetParent() != nullptr) {
+        GetParent()->SetFocus();
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "domain/item_search.h"
 
+class wxButton;
 class wxListCtrl;
 class wxListEvent;
 class wxStaticText;
@@ -34,6 +35,7 @@ class ItemSearchDialog : public wxDialog {
     wxTextCtrl* GetField() const { return field_; }
     wxListCtrl* GetResults() const { return results_; }
     wxStaticText* GetStatus() const { return status_; }
+    wxButton* GetCloseButton() const { return close_; }
     const std::vector<harvest::SearchHit>& GetHits() const { return hits_; }
 
   private:
@@ -42,11 +44,14 @@ class ItemSearchDialog : public wxDialog {
     void OnEnter(wxCommandEvent& event);
     void OnActivated(wxListEvent& event);
     void Open(long index);
+    // Hides the window (Escape, Close) and gives the keys back to its screen.
+    void Dismiss();
 
     OpenItem open_;
     const harvest::Device* device_ = nullptr;
     wxTextCtrl* field_ = nullptr;
     wxStaticText* status_ = nullptr;
+    wxButton* close_ = nullptr;
     wxListCtrl* results_ = nullptr;
     wxTimer timer_;
     std::vector<harvest::SearchHit> hits_;
