@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <wx/accel.h>
 #include <wx/custombgwin.h>
 #include <wx/dnd.h>
 #include <wx/filefn.h>
@@ -151,6 +152,17 @@ bool MainFrameIDeviceBackup::Create(wxWindowID id, const wxString& /*title*/) {
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { ChooseBackupFolder(); },
         TitleWindow::kOpenFolderCommand);
+    // F1 anywhere in the frame opens the help, as the Help item of the settings menu does.
+    wxAcceleratorEntry help(wxACCEL_NORMAL, WXK_F1, TitleWindow::kHelpCommand);
+    SetAcceleratorTable(wxAcceleratorTable(1, &help));
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            wxCommandEvent open(wxEVT_MENU, TitleWindow::kHelpCommand);
+            open.SetEventObject(title_window_);
+            title_window_->GetEventHandler()->ProcessEvent(open);
+        },
+        TitleWindow::kHelpCommand);
 
     Centre(wxBOTH);
     SetRoundShape(this, size.GetWidth(), size.GetHeight(), 5.4);
@@ -206,6 +218,7 @@ void MainFrameIDeviceBackup::OnLanguageChanged(wxCommandEvent& event) {
     WriteLanguage(number);
     SetLanguage(number);
     title_window_->SetCurrentLanguage(number);
+    title_window_->RefreshLabels();
     toolbar_->UpdateLanguage();
     list_screen_->UpdateLanguage();
     kind_screen_->UpdateLanguage();
