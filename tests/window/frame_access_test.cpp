@@ -1,5 +1,6 @@
 // The main frame as a screen reader reads it: the picture buttons of the title strip and the
-// toolbar's buttons carry their names, in the language chosen.
+// toolbar's buttons carry their names, in the language chosen; and F10 opens the settings
+// menu, which the arrows and Enter then work.
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/intl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "atk_tree.h"
 #include "backup_builder.h"
@@ -15,7 +18,9 @@
 #include "common/paths.h"
 #include "common/skin.h"
 #include "gui_test_util.h"
+#include "screen_test_util.h"
 #include "window/frame/main_frame_idevice_backup.h"
+#include "window/frame/title_window.h"
 
 namespace {
 
@@ -79,6 +84,36 @@ TEST_F(FrameAccess, TitleAndToolbarButtonsCarryTheirNamesInTheLanguage) {
         EXPECT_TRUE(atk_tree::Holds(tree, "push button:" + translated)) << translated;
         EXPECT_FALSE(atk_tree::Holds(tree, std::string("push button:") + name)) << name;
     }
+}
+
+// F10 opens the settings menu under its button wherever the keyboard is; Up goes to its
+// last item, About, and Enter opens the About box.
+TEST_F(FrameAccess, F10OpensTheSettingsMenuForTheKeyboard) {
+    frame_ = new MainFrameIDeviceBackup;
+    ASSERT_TRUE(frame_->Create(2000, "unused"));
+    frame_->Show();
+    frame_->Raise();
+    gui_test::Pump(200);
+    screen_test::DialogRecorder dialogs;
+    int opened = 0;
+    frame_->GetTitleWindow()->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        ++opened;
+        event.Skip();
+    });
+    wxUIActionSimulator input;
+    // The menu runs its own loop once open; the keys are typed from inside it.
+    wxTimer keys;
+    keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (int key : {WXK_UP, WXK_RETURN}) {
+            input.Char(key);
+            gui_test::Pump(100);
+        }
+    });
+    keys.StartOnce(500);
+    input.Char(WXK_F10);
+    gui_test::Pump(2000);
+    EXPECT_GE(opened, 1) << "the menu opened";
+    EXPECT_EQ(dialogs.others, 1) << "About was chosen";
 }
 
 }  // namespace

@@ -569,7 +569,7 @@ void SkRecoveryKindWindow::OnCharHook(wxKeyEvent& event) {
         return;
     }
     const bool pressKey = key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_SPACE ||
-                       key == WXK_NUMPAD_SPACE;
+                          key == WXK_NUMPAD_SPACE;
     if (pressKey && event.GetModifiers() == wxMOD_NONE &&
         (focus == back_button_ || focus == recover_button_)) {
         // Enter or Space presses the focused button.

@@ -4,7 +4,9 @@
 // "Check All", the progress gauge, "Back" and "Recover". The screen is the shell: tree,
 // gauge, buttons and busy state; the views show and check the items. Reading the backup,
 // making thumbnails and writing recovered items run on workers tied to the screen: Back
-// cancels a scan, and a screen that goes cancels all of its work.
+// cancels a scan, and a screen that goes cancels all of its work. The keyboard reaches every
+// control (Tab, Shift+Tab) and has shortcuts of its own; each control carries an accessible
+// name.
 #ifndef WINDOW_CONTENT_SK_RECOVERY_KIND_WINDOW_H
 #define WINDOW_CONTENT_SK_RECOVERY_KIND_WINDOW_H
 

@@ -160,7 +160,11 @@ wxMenu* TitleWindow::BuildMenu() const {
 
 void TitleWindow::OnSettingsButton(wxCommandEvent&) {
     std::unique_ptr<wxMenu> menu(BuildMenu());
-    PopupMenu(menu.get());
+    // Under the button, also when F10 opens it and the pointer is elsewhere.
+    PopupMenu(menu.get(), settings_button_ != nullptr
+                              ? settings_button_->GetPosition() +
+                                    wxPoint(0, settings_button_->GetSize().GetHeight())
+                              : wxDefaultPosition);
 }
 
 void TitleWindow::OnMenuCommand(wxCommandEvent& event) {
