@@ -1,6 +1,6 @@
-// Selected text stays readable: the theme's pairs of selection colours, and the selected rows
-// and kinds as they are drawn (with the keyboard focus in their window and without), reach
-// the WCAG 2 contrast of 4.5:1 between text and background.
+// Text stays readable: the theme's pairs of selection colours, the selected rows and kinds as
+// they are drawn (with the keyboard focus in their window and without), and the messages on
+// their bubbles reach the WCAG 2 contrast of 4.5:1 between text and background.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -20,6 +20,7 @@
 #include "window/base/pel_grid.h"
 #include "window/base/sk_tree_ctrl.h"
 #include "window/base/sk_word_button.h"
+#include "window/content/sk_kind_message_window.h"
 #include "window/content/sk_recovery_kind_window.h"
 #include "window/content/sk_recovery_list_window.h"
 
@@ -91,6 +92,45 @@ TEST(Contrast, EverySelectionOfTheThemeReadsAtFourAndAHalf) {
         EXPECT_NE(GetSkinEntry(table, wxString(key) + "/text"), nullptr) << key;
     }
     EXPECT_GE(pairs, 2);
+}
+
+// The messages of a conversation are written in the view's text colour on the middle piece
+// of their bubble, sent and received.
+TEST(Contrast, ConversationTextOnItsBubbles) {
+    LoadSkin(GetSkinFilePath());
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bubbles");
+    const SkinEntry* place = GetSkinEntry("/face/kindwindow");
+    ASSERT_NE(place, nullptr);
+    const wxBitmap background = ImageUtil::GetSkinBitmap("image/base/bg2.png");
+    auto* screen = new SkRecoveryKindWindow;
+    ASSERT_TRUE(screen->Create(
+        ImageUtil::NewCroppedBitmap(background, place->x, place->y, place->width, place->height),
+        new wxPanel(frame), 1, wxPoint(0, 0), wxSize(place->width, place->height)));
+    const wxColour ink = screen->GetMessageView()->GetForegroundColour();
+    for (const char* piece : {"image/content/message/incoming_center.png",
+                              "image/content/message/outgoing_center.png"}) {
+        const wxImage image = ImageUtil::GetSkinBitmap(piece).ConvertToImage();
+        ASSERT_TRUE(image.IsOk()) << piece;
+        std::map<int, int> counts;
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            for (int x = 0; x < image.GetWidth(); ++x) {
+                if (!image.HasAlpha() || image.GetAlpha(x, y) == 255) {
+                    ++counts[(image.GetRed(x, y) << 16) | (image.GetGreen(x, y) << 8) |
+                             image.GetBlue(x, y)];
+                }
+            }
+        }
+        ASSERT_FALSE(counts.empty()) << piece;
+        const int common =
+            std::max_element(counts.begin(), counts.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; })
+                ->first;
+        const Rgb bubble{(common >> 16) & 0xff, (common >> 8) & 0xff, common & 0xff};
+        const Rgb text{ink.Red(), ink.Green(), ink.Blue()};
+        EXPECT_GE(Contrast(text, bubble), 4.5)
+            << piece << ": " << Name(text) << " on " << Name(bubble);
+    }
+    frame->Destroy();
 }
 
 // --- As drawn ------------------------------------------------------------------------------
