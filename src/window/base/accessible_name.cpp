@@ -23,8 +23,22 @@ void SetAccessibleName(wxWindow* window, const wxString& name, AccessibleRole ro
         return;
     }
     atk_object_set_name(accessible, name.utf8_str());
-    atk_object_set_role(
-        accessible, role == AccessibleRole::kPushButton ? ATK_ROLE_PUSH_BUTTON : ATK_ROLE_TABLE);
+    switch (role) {
+        case AccessibleRole::kPushButton:
+            atk_object_set_role(accessible, ATK_ROLE_PUSH_BUTTON);
+            break;
+        case AccessibleRole::kTable:
+            atk_object_set_role(accessible, ATK_ROLE_TABLE);
+            break;
+        case AccessibleRole::kTree:
+            atk_object_set_role(accessible, ATK_ROLE_TREE);
+            break;
+        case AccessibleRole::kDocument:
+            atk_object_set_role(accessible, ATK_ROLE_DOCUMENT_TEXT);
+            break;
+        case AccessibleRole::kOwn:
+            break;
+    }
     if (!description.empty()) {
         atk_object_set_description(accessible, description.utf8_str());
     }
@@ -34,4 +48,10 @@ wxString GetAccessibleName(wxWindow* window) {
     AtkObject* accessible = AccessibleOf(window);
     const char* name = accessible != nullptr ? atk_object_get_name(accessible) : nullptr;
     return name != nullptr ? wxString::FromUTF8(name) : wxString();
+}
+
+wxString GetAccessibleDescription(wxWindow* window) {
+    AtkObject* accessible = AccessibleOf(window);
+    const char* text = accessible != nullptr ? atk_object_get_description(accessible) : nullptr;
+    return text != nullptr ? wxString::FromUTF8(text) : wxString();
 }

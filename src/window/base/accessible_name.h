@@ -7,8 +7,9 @@
 #include <wx/string.h>
 #include <wx/window.h>
 
-// The role a control is announced with.
-enum class AccessibleRole { kPushButton, kTable };
+// The role a control is announced with; kOwn keeps the role the widget has (a native check
+// box or text field).
+enum class AccessibleRole { kPushButton, kTable, kTree, kDocument, kOwn };
 
 // Gives the window's widget the accessible name, role and description (empty: none), and
 // the window the name as its wx name. Call again when the language changes.
@@ -16,5 +17,7 @@ void SetAccessibleName(wxWindow* window, const wxString& name, AccessibleRole ro
                        const wxString& description = wxString());
 // The accessible name of the window's widget; empty when it has none.
 wxString GetAccessibleName(wxWindow* window);
+// The accessible description of the window's widget; empty when it has none.
+wxString GetAccessibleDescription(wxWindow* window);
 
 #endif

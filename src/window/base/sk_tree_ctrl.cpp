@@ -3,12 +3,15 @@
 
 #include <cstring>
 
+#include <wx/dc.h>
 #include <wx/icon.h>
 #include <wx/imaglist.h>
+#include <wx/renderer.h>
 #include <wx/utils.h>
 
 #include "common/image_util.h"
 #include "domain/kind_table.h"
+#include "window/base/skin_value.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(SkTreeCtrl, wxTreeCtrl);
 
@@ -23,6 +26,39 @@ wxBitmap BlankIcon(int size) {
     return wxBitmap(image);
 }
 
+// The toolkit's renderer, except for the selected item of a kinds tree: the toolkit's
+// selection colour under the tree's white text reads below 4.5:1, the theme's reads well
+// with and without the focus.
+class TreeSelectionRenderer : public wxDelegateRendererNative {
+  public:
+    TreeSelectionRenderer() : wxDelegateRendererNative(wxRendererNative::GetDefault()) {}
+
+    void DrawItemSelectionRect(wxWindow* win, wxDC& dc, const wxRect& rect,
+                               int flags) override {
+        if (dynamic_cast<SkTreeCtrl*>(win) == nullptr || (flags & wxCONTROL_SELECTED) == 0) {
+            wxDelegateRendererNative::DrawItemSelectionRect(win, dc, rect, flags);
+            return;
+        }
+        const bool focused = (flags & wxCONTROL_FOCUSED) != 0;
+        const wxColour colour =
+            SkinColour(focused ? "/face/kindwindow/treectrl/selection-active"
+                               : "/face/kindwindow/treectrl/selection-inactive");
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(colour));
+        dc.DrawRectangle(rect);
+    }
+};
+
+// Puts the renderer in place once, for every tree of the program.
+void UseTreeSelectionRenderer() {
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        // The toolkit owns the renderer from here on.
+        delete wxRendererNative::Set(new TreeSelectionRenderer);
+    }
+}
+
 }  // namespace
 
 SkTreeCtrl::SkTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
@@ -32,6 +68,7 @@ SkTreeCtrl::SkTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     // width from the labels.
     style &= ~(wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT);
     style |= wxTR_NO_BUTTONS | wxTR_NO_LINES;
+    UseTreeSelectionRenderer();
     Create(parent, id, pos, size, style, wxDefaultValidator, wxTreeCtrlNameStr);
     SetSpacing(0);
     CreateImageList(16);

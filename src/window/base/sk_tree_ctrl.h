@@ -1,5 +1,6 @@
 // The tree of kinds: the toolkit tree with an image list of the eleven kind icons, indexed
-// by KindCode.
+// by KindCode, and the selected kind in the theme's selection colours (with the focus in
+// the tree and without).
 #ifndef WINDOW_BASE_SK_TREE_CTRL_H
 #define WINDOW_BASE_SK_TREE_CTRL_H
 

@@ -8,6 +8,7 @@
 #include <wx/image.h>
 
 #include "common/image_util.h"
+#include "window/base/accessible_name.h"
 #include "window/base/msw/sk_parent_crop.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(SkWordButton, SkButtonBase);
@@ -126,6 +127,8 @@ void SkWordButton::SetBackground(const wxBitmap& bitmap, int mode) {
 void SkWordButton::SetText(const wxString& text, const wxFont& font) {
     text_ = text;
     SetFont(font);
+    // The label is drawn into the faces: a screen reader reads it from the ATK name.
+    SetAccessibleName(this, text, AccessibleRole::kPushButton);
     wxASSERT(normal_bitmap_[0].IsOk());
     if (!normal_bitmap_[0].IsOk()) {
         return;

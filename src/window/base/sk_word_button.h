@@ -31,7 +31,8 @@ class SkWordButton : public SkButtonBase {
     // Sets the background source and how it is drawn (SkBackgroundMode). For the crop mode
     // the bitmap is the parent's background as the parent draws it at its (0, 0).
     void SetBackground(const wxBitmap& bitmap, int mode);
-    // Sets the label and its font and rebuilds the faces and the size. Needs SetBitmaps.
+    // Sets the label and its font, which is also the button's accessible name, and rebuilds
+    // the faces and the size. Needs SetBitmaps.
     void SetText(const wxString& text, const wxFont& font);
     // Sets the top of the label inside the button.
     void SetOffsetY(int y);

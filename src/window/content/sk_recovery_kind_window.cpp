@@ -3,6 +3,8 @@
 // sk_recovery_kind_recover.cpp.
 #include "window/content/sk_recovery_kind_window.h"
 
+#include <algorithm>
+
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
 #include <wx/gauge.h>
@@ -16,6 +18,7 @@
 #include "domain/item_order.h"
 #include "domain/kind_obj.h"
 #include "domain/kind_table.h"
+#include "window/base/accessible_name.h"
 #include "window/base/pel_grid.h"
 #include "window/base/sk_tree_ctrl.h"
 #include "window/base/sk_word_button.h"
@@ -23,6 +26,7 @@
 #include "window/content/conversation_view.h"
 #include "window/content/item_search_dialog.h"
 #include "window/content/list_view.h"
+#include "window/content/sk_kind_message_window.h"
 #include "window/content/screen_common.h"
 #include "window/content/task_relay.h"
 #include "window/content/thumbnail_view.h"
@@ -37,6 +41,8 @@ namespace {
 
 constexpr int kFilterWidth = 200;
 constexpr int kFilterCountWidth = 130;
+// Space between a focused button and its ring.
+constexpr int kFocusRingGap = 3;
 
 std::string LocaleName() {
     const wxLocale* locale = wxGetLocale();
@@ -147,6 +153,10 @@ bool SkRecoveryKindWindow::Create(wxBitmap* background, wxWindow* parent, wxWind
     Bind(wxEVT_CHECKBOX, &SkRecoveryKindWindow::OnCheckAll, this, kCheckAllId);
     filter_->Bind(wxEVT_TEXT, &SkRecoveryKindWindow::OnFilterText, this);
     Bind(wxEVT_CHAR_HOOK, &SkRecoveryKindWindow::OnCharHook, this);
+    for (SkWordButton* button : {back_button_, recover_button_}) {
+        button->Bind(wxEVT_SET_FOCUS, &SkRecoveryKindWindow::OnButtonFocus, this);
+        button->Bind(wxEVT_KILL_FOCUS, &SkRecoveryKindWindow::OnButtonFocus, this);
+    }
 
     RefreshLabels();
     tree_->UnselectAll();
@@ -156,6 +166,62 @@ bool SkRecoveryKindWindow::Create(wxBitmap* background, wxWindow* parent, wxWind
 void SkRecoveryKindWindow::OnPaint(wxPaintEvent& /*event*/) {
     wxPaintDC dc(this);
     DrawPicture(dc);
+    // The focused button carries a ring, so that the keyboard's place can be seen.
+    for (SkWordButton* button : {back_button_, recover_button_}) {
+        if (button->IsShown() && wxWindow::FindFocus() == button) {
+            dc.SetPen(wxPen(wxColour(0x1d, 0x4e, 0xd8), 2));
+            dc.SetBrush(*wxTRANSPARENT_BRUSH);
+            dc.DrawRoundedRectangle(button->GetRect().Inflate(kFocusRingGap), 6);
+        }
+    }
+}
+
+void SkRecoveryKindWindow::OnButtonFocus(wxFocusEvent& event) {
+    event.Skip();
+    if (auto* button = dynamic_cast<wxWindow*>(event.GetEventObject())) {
+        RefreshRect(button->GetRect().Inflate(kFocusRingGap + 2), true);
+    }
+}
+
+std::vector<wxWindow*> SkRecoveryKindWindow::FocusOrder() const {
+    std::vector<wxWindow*> order{tree_};
+    if (filter_->IsEnabled()) {
+        order.push_back(filter_);
+    }
+    if (PelGrid* grid = GetCurrentGrid(); grid != nullptr && grid->IsShown()) {
+        order.push_back(grid);
+    }
+    if (SkKindMessageWindow* messages = GetMessageView();
+        messages != nullptr && current_view_ == conversation_view_.get() &&
+        messages->IsShown()) {
+        order.push_back(messages);
+    }
+    order.push_back(check_all_);
+    if (back_button_->IsEnabled()) {
+        order.push_back(back_button_);
+    }
+    order.push_back(recover_button_);
+    return order;
+}
+
+void SkRecoveryKindWindow::MoveFocus(wxWindow* from, bool forward) {
+    const std::vector<wxWindow*> order = FocusOrder();
+    size_t at = order.size();
+    for (wxWindow* w = from; w != nullptr && w != this && at == order.size(); w = w->GetParent()) {
+        at = static_cast<size_t>(std::find(order.begin(), order.end(), w) - order.begin());
+    }
+    const size_t count = order.size();
+    const size_t next = at >= count ? 0 : (forward ? at + 1 : at + count - 1) % count;
+    wxWindow* target = order[next];
+    if (PelGrid* grid = GetCurrentGrid(); grid != nullptr && target == grid) {
+        if (grid->GetGridCursorRow() < 0 && grid->GetNumberRows() > 0) {
+            // The keys that tick and move act on the cursor's item: it starts on the first.
+            grid->SetGridCursor(0, 0);
+        }
+        // The cells take the keys.
+        target = grid->GetGridWindow();
+    }
+    target->SetFocus();
 }
 
 void SkRecoveryKindWindow::OnButtonSize(wxSizeEvent& event) {
@@ -218,6 +284,38 @@ void SkRecoveryKindWindow::SetKindLabel(uint32_t kind) {
         return;
     }
     tree_->SetItemText(kind_items_[kind], label + wxString::Format(" (%d)", counts_[kind]));
+    if (tree_->IsSelected(kind_items_[kind])) {
+        DescribeTree();
+    }
+}
+
+void SkRecoveryKindWindow::DescribeTree() {
+    const wxTreeItemId selected = tree_->GetSelection();
+    SetAccessibleName(tree_, _("Kinds of data"), AccessibleRole::kTree,
+                      selected.IsOk() ? tree_->GetItemText(selected) : wxString(" "));
+}
+
+void SkRecoveryKindWindow::NameItemViews() {
+    const wxString keys =
+        _("Space ticks the item, Ctrl+A ticks every item shown, Ctrl+R recovers the ticked "
+          "items.");
+    for (uint32_t kind = 0; kind < kKindCount; ++kind) {
+        const KindRow* row = FindKind(kind);
+        harvest::ItemView* view = view_of_kind_[kind];
+        // The list of rows shows one kind after another: it carries the one it shows.
+        if (row == nullptr || view == nullptr ||
+            (view == list_view_.get() && kind != current_kind_)) {
+            continue;
+        }
+        if (PelGrid* grid = view->GetGrid()) {
+            for (wxWindow* part : {static_cast<wxWindow*>(grid), grid->GetGridWindow()}) {
+                SetAccessibleName(part, wxGetTranslation(row->label), AccessibleRole::kTable,
+                                  keys);
+            }
+        }
+    }
+    SetAccessibleName(GetMessageView(), _("Conversation"), AccessibleRole::kDocument,
+                      _("Page Down, Page Up and the arrow keys scroll the messages."));
 }
 
 void SkRecoveryKindWindow::BeginBusy() {
@@ -259,6 +357,8 @@ void SkRecoveryKindWindow::Update(OrbSubject* /*subject*/, intptr_t value) {
         search_->SetDevice(device_);
     }
     Show();
+    // The keyboard starts on the kinds; the list screen that had it is hidden.
+    tree_->SetFocus();
     if (device_ == nullptr) {
         return;
     }
@@ -329,6 +429,7 @@ void SkRecoveryKindWindow::OnKindLoaded(wxThreadEvent& event) {
 
 void SkRecoveryKindWindow::OnKindSelected(wxTreeEvent& event) {
     check_all_->SetValue(false);
+    DescribeTree();
     const int kind = KindOfItem(event.GetItem());
     if (kind >= 0) {
         ShowKind(static_cast<uint32_t>(kind));
@@ -361,6 +462,7 @@ void SkRecoveryKindWindow::ShowKind(uint32_t kind) {
     }
     current_view_->SetChecked(ticked);
     shown_kind_ = static_cast<int>(kind);
+    NameItemViews();
     // Only a list of rows is narrowed by the filter.
     filter_->Enable(current_view_->GetListView() != nullptr);
     UpdateFilterCount();
@@ -461,7 +563,25 @@ void SkRecoveryKindWindow::OpenItem(uint32_t kind, int32_t record) {
 
 void SkRecoveryKindWindow::OnCharHook(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
-    const bool typing = FindFocus() == filter_;
+    wxWindow* focus = FindFocus();
+    const bool typing = focus == filter_;
+    if (key == WXK_TAB && !event.ControlDown() && !event.AltDown()) {
+        MoveFocus(focus, !event.ShiftDown());
+        return;
+    }
+    const bool pressKey = key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_SPACE ||
+                          key == WXK_NUMPAD_SPACE;
+    if (pressKey && event.GetModifiers() == wxMOD_NONE &&
+        (focus == back_button_ || focus == recover_button_)) {
+        // Enter or Space presses the focused button.
+        auto* button = static_cast<SkWordButton*>(focus);
+        if (button->IsEnabled()) {
+            wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+            click.SetEventObject(button);
+            ProcessWindowEvent(click);
+        }
+        return;
+    }
     if (event.GetModifiers() == wxMOD_CONTROL) {
         if (key == 'F') {
             OpenSearch();
@@ -578,14 +698,17 @@ void SkRecoveryKindWindow::RefreshLabels() {
     const wxFont font = BigButtonFont();
     back_button_->SetText(_("Back"), font);
     recover_button_->SetText(_("Recover"), font);
-    // The names that assistive tools read, with the shortcuts beside the labels.
-    back_button_->SetName(_("Back"));
-    recover_button_->SetName(_("Recover"));
-    back_button_->SetToolTip(_("Back to the list of backups (Alt+Left)"));
-    recover_button_->SetToolTip(_("Write the ticked items into a folder (Ctrl+R)"));
+    // The shortcuts beside the labels, as tooltips and as what assistive tools read after
+    // the names (the buttons are named after their labels).
+    const wxString backTip = _("Back to the list of backups (Alt+Left)");
+    const wxString recoverTip = _("Write the ticked items into a folder (Ctrl+R)");
+    back_button_->SetToolTip(backTip);
+    recover_button_->SetToolTip(recoverTip);
+    SetAccessibleName(back_button_, _("Back"), AccessibleRole::kPushButton, backTip);
+    SetAccessibleName(recover_button_, _("Recover"), AccessibleRole::kPushButton, recoverTip);
     check_all_->SetToolTip(_("Tick every item shown (Ctrl+A)"));
     filter_->SetHint(_("Filter this kind"));
-    filter_->SetName(_("Filter this kind"));
+    SetAccessibleName(filter_, _("Filter this kind"), AccessibleRole::kOwn);
     filter_->SetToolTip(_("Shows the items that hold the text; Ctrl+F finds in every kind"));
     UpdateBackupLabel();
     UpdateFilterCount();
@@ -598,10 +721,13 @@ void SkRecoveryKindWindow::RefreshLabels() {
 
     check_all_->SetLabel(_("Check All"));
     check_all_->SetSize(check_all_->GetBestSize());
+    SetAccessibleName(check_all_, _("Check All"), AccessibleRole::kOwn);
 
     for (uint32_t kind = 0; kind < kKindCount; ++kind) {
         SetKindLabel(kind);
     }
+    DescribeTree();
+    NameItemViews();
     list_view_->Relabel();
     conversation_view_->Relabel();
 }

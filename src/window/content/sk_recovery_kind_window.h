@@ -4,7 +4,9 @@
 // "Check All", the progress gauge, "Back" and "Recover". The screen is the shell: tree,
 // gauge, buttons and busy state; the views show and check the items. Reading the backup,
 // making thumbnails and writing recovered items run on workers tied to the screen: Back
-// cancels a scan, and a screen that goes cancels all of its work.
+// cancels a scan, and a screen that goes cancels all of its work. The keyboard reaches every
+// control (Tab, Shift+Tab) and has shortcuts of its own; each control carries an accessible
+// name.
 #ifndef WINDOW_CONTENT_SK_RECOVERY_KIND_WINDOW_H
 #define WINDOW_CONTENT_SK_RECOVERY_KIND_WINDOW_H
 
@@ -28,6 +30,7 @@ class SkKindMessageWindow;
 class SkTreeCtrl;
 class SkWordButton;
 class wxCheckBox;
+class wxFocusEvent;
 class wxGauge;
 class wxKeyEvent;
 class wxStaticText;
@@ -141,6 +144,18 @@ class SkRecoveryKindWindow : public SkPictureScreen,
     void OnRecoveryDone(wxThreadEvent& event);
     void OnFilterText(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
+    void OnButtonFocus(wxFocusEvent& event);
+    // The windows that Tab goes through, in order: the tree, the filter field (while it
+    // filters), the items (the thread list and the conversation for messages), Check All,
+    // Back (while enabled) and Recover.
+    std::vector<wxWindow*> FocusOrder() const;
+    // Moves the keyboard focus from the window of FocusOrder that holds `from` to the next
+    // (or the previous) one; from outside the order to the first.
+    void MoveFocus(wxWindow* from, bool forward);
+    // The accessible names of the item views: each grid is named after the kind it shows.
+    void NameItemViews();
+    // The tree's accessible description: the selected kind with its count.
+    void DescribeTree();
     // The count beside the filter field: "12 of 2,000".
     void UpdateFilterCount();
     // The line naming the open backup.

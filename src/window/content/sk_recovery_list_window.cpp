@@ -69,6 +69,54 @@ wxArrayString WrapWords(wxDC& dc, const wxString& text, int width) {
     return lines;
 }
 
+// A selected row in the theme's colours, with the focus in the list and without: the
+// toolkit's own (white on its shadow colour without the focus) reads below 4.5:1. The cell
+// is drawn as an unselected one whose background and text are the selection's.
+wxGridCellAttr* SelectedLook(const wxGrid& grid, const wxGridCellAttr& attr) {
+    const bool active = grid.HasFocus();
+    wxGridCellAttr* look = attr.Clone();
+    look->SetBackgroundColour(SkinColour(active ? "/face/listwindow/selection-active"
+                                                : "/face/listwindow/selection-inactive"));
+    look->SetTextColour(SkinColour(active ? "/face/listwindow/selection-active/text"
+                                          : "/face/listwindow/selection-inactive/text"));
+    return look;
+}
+
+class RowRenderer : public wxGridCellStringRenderer {
+  public:
+    void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+              bool isSelected) override {
+        if (!isSelected) {
+            wxGridCellStringRenderer::Draw(grid, attr, dc, rect, row, col, false);
+            return;
+        }
+        wxGridCellAttr* look = SelectedLook(grid, attr);
+        wxGridCellStringRenderer::Draw(grid, *look, dc, rect, row, col, false);
+        look->DecRef();
+    }
+    wxGridCellRenderer* Clone() const override { return new RowRenderer; }
+};
+
+class LockRenderer : public SkPdfItemGridCellRenderer {
+  public:
+    void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+              bool isSelected) override {
+        if (!isSelected) {
+            SkPdfItemGridCellRenderer::Draw(grid, attr, dc, rect, row, col, false);
+            return;
+        }
+        wxGridCellAttr* look = SelectedLook(grid, attr);
+        SkPdfItemGridCellRenderer::Draw(grid, *look, dc, rect, row, col, false);
+        look->DecRef();
+    }
+    wxGridCellRenderer* Clone() const override {
+        auto* copy = new LockRenderer;
+        copy->SetIconKind(icon_kind_);
+        copy->text_ = text_;
+        return copy;
+    }
+};
+
 int PointSize(const SkinEntry* entry) {
     return entry != nullptr ? entry->height : 0;
 }
@@ -118,6 +166,7 @@ bool SkRecoveryListWindow::Create(wxBitmap* background, wxWindow* parent, wxWind
     grid_->Create(this, wxID_ANY, wxPoint(rect.x, rect.y), wxSize(rect.width, rect.height),
                   wxWANTS_CHARS, wxGridNameStr);
     SetUpRowGrid(grid_, ArialFont(SkinValue("/face/listwindow/grid-label").height));
+    grid_->SetDefaultRenderer(new RowRenderer);
     grid_->AppendCols(kColumnCount);
     for (int col = 0; col < kColumnCount; ++col) {
         grid_->SetColumn(col, wxString(), kColumnWidths[col]);
@@ -480,7 +529,7 @@ void SkRecoveryListWindow::AppendBackupRow(const harvest::Device& device) {
         grid_->SetCellValue(row, col, texts[col]);
     }
     if (device.isEncrypted != 0) {
-        grid_->SetCellRenderer(row, kLockColumn, new SkPdfItemGridCellRenderer);
+        grid_->SetCellRenderer(row, kLockColumn, new LockRenderer);
     }
     LabelLockCell(row);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <wx/accel.h>
 #include <wx/custombgwin.h>
 #include <wx/dnd.h>
 #include <wx/filefn.h>
@@ -151,6 +152,23 @@ bool MainFrameIDeviceBackup::Create(wxWindowID id, const wxString& /*title*/) {
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { ChooseBackupFolder(); },
         TitleWindow::kOpenFolderCommand);
+    // Anywhere in the frame F1 opens the help, as the Help item of the settings menu does,
+    // and F10 opens the settings menu, as its button does; the title strip does both.
+    wxAcceleratorEntry keys[] = {
+        wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F1, TitleWindow::kHelpCommand),
+        wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F10, TitleWindow::kSettingsButtonId)};
+    SetAcceleratorTable(wxAcceleratorTable(2, keys));
+    for (const int command : {static_cast<int>(TitleWindow::kHelpCommand),
+                              static_cast<int>(TitleWindow::kSettingsButtonId)}) {
+        Bind(
+            wxEVT_MENU,
+            [this, command](wxCommandEvent&) {
+                wxCommandEvent forwarded(wxEVT_MENU, command);
+                forwarded.SetEventObject(title_window_);
+                title_window_->GetEventHandler()->ProcessEvent(forwarded);
+            },
+            command);
+    }
 
     Centre(wxBOTH);
     SetRoundShape(this, size.GetWidth(), size.GetHeight(), 5.4);
@@ -206,6 +224,7 @@ void MainFrameIDeviceBackup::OnLanguageChanged(wxCommandEvent& event) {
     WriteLanguage(number);
     SetLanguage(number);
     title_window_->SetCurrentLanguage(number);
+    title_window_->RefreshLabels();
     toolbar_->UpdateLanguage();
     list_screen_->UpdateLanguage();
     kind_screen_->UpdateLanguage();

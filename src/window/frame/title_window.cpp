@@ -14,6 +14,7 @@
 #include "common/events.h"
 #include "common/image_util.h"
 #include "domain/domain_option.h"
+#include "window/base/accessible_name.h"
 #include "window/base/program_options.h"
 #include "window/base/sk_bitmap_button.h"
 #include "window/base/sk_window_move.h"
@@ -81,7 +82,14 @@ bool TitleWindow::Create(wxBitmap* background, wxWindow* parent, wxWindowID id,
         CreateButton(kSettingsButtonId, minimise_button_->GetPosition().x, 1,
                      "image/titlebar/setting-normal.png", "image/titlebar/setting-current.png",
                      "image/titlebar/setting-pressed.png");
+    RefreshLabels();
     return true;
+}
+
+void TitleWindow::RefreshLabels() {
+    SetAccessibleName(settings_button_, _("Settings"), AccessibleRole::kPushButton);
+    SetAccessibleName(minimise_button_, _("Minimise"), AccessibleRole::kPushButton);
+    SetAccessibleName(close_button_, _("Close"), AccessibleRole::kPushButton);
 }
 
 wxBitmap* TitleWindow::LoadPicture(const wxString& entry) {
@@ -152,7 +160,11 @@ wxMenu* TitleWindow::BuildMenu() const {
 
 void TitleWindow::OnSettingsButton(wxCommandEvent&) {
     std::unique_ptr<wxMenu> menu(BuildMenu());
-    PopupMenu(menu.get());
+    // Under the button, also when F10 opens it and the pointer is elsewhere.
+    PopupMenu(menu.get(), settings_button_ != nullptr
+                              ? settings_button_->GetPosition() +
+                                    wxPoint(0, settings_button_->GetSize().GetHeight())
+                              : wxDefaultPosition);
 }
 
 void TitleWindow::OnMenuCommand(wxCommandEvent& event) {

@@ -33,6 +33,8 @@ class TitleWindow : public SkPictureScreen {
     // the right end of the parent.
     bool Create(wxBitmap* background, wxWindow* parent, wxWindowID id,
                 const wxPoint& pos = wxDefaultPosition);
+    // The buttons' accessible names (they show pictures, no words) in the current language.
+    void RefreshLabels();
     // The language whose menu item carries the mark.
     void SetCurrentLanguage(int number);
     int GetCurrentLanguage() const { return current_language_; }
