@@ -61,6 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
                   50,
                   {"go", "https", "://x.", "y/zzz", "z"}},
         BreakCase{"NonAsciiCountsCharacters", "Grüße aus Köln", 50, {"Grüße", "aus", "Köln"}},
+        BreakCase{"JapaneseBrokenBetweenCharacters",
+                  "バックアップは見つかりません",
+                  50,
+                  {"バックアッ", "プは見つか", "りません"}},
+        BreakCase{"JapaneseCommaNeverStartsALine",
+                  "ファイルは、そのフォルダ。",
+                  50,
+                  {"ファイル", "は、そのフ", "ォルダ。"}},
         BreakCase{"NoWidthBreaksOnlyAtLineEnds", "a b\nc", 0, {"a b", "c"}}),
     [](const ::testing::TestParamInfo<BreakCase>& row) { return row.param.name; });
 

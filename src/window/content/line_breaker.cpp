@@ -9,6 +9,17 @@ bool IsBlank(wxUniChar c) {
     return c == ' ' || c == '\t';
 }
 
+// The marks of Chinese and Japanese text that never begin a line (commas, full stops,
+// closing brackets, the long vowel mark): the character before them goes down with them.
+bool NeverStartsALine(wxUniChar c) {
+    static const wxString marks = wxString::FromUTF8(
+        "\xE3\x80\x81\xE3\x80\x82\xEF\xBC\x8C\xEF\xBC\x8E\xEF\xBC\x9A\xEF\xBC\x9B"
+        "\xEF\xBC\x9F\xEF\xBC\x81\xE3\x80\x8D\xE3\x80\x8F\xEF\xBC\x89\xE3\x80\x95"
+        "\xEF\xBC\xBD\xEF\xBD\x9D\xE3\x80\x89\xE3\x80\x8B\xE3\x80\x91\xE3\x83\xBC"
+        "\xE3\x83\xBB");
+    return marks.Find(c) != wxNOT_FOUND;
+}
+
 // The paragraphs of a text, split at every kind of line break.
 wxArrayString SplitParagraphs(const wxString& text) {
     wxArrayString paragraphs;
@@ -86,8 +97,13 @@ class ParagraphBreaker {
         for (size_t i = 0; i < word.length(); ++i) {
             const wxString longer = piece + word[i];
             if (!piece.empty() && !Fits(longer)) {
-                lines_->Add(piece);
-                piece = word[i];
+                if (NeverStartsALine(word[i]) && piece.length() > 1) {
+                    lines_->Add(piece.substr(0, piece.length() - 1));
+                    piece = piece.substr(piece.length() - 1) + word[i];
+                } else {
+                    lines_->Add(piece);
+                    piece = word[i];
+                }
             } else {
                 piece = longer;
             }

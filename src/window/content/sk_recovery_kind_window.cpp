@@ -482,12 +482,18 @@ void SkRecoveryKindWindow::UpdateFilterCount() {
                                   : nullptr;
     if (list == nullptr || filter_->GetValue().empty()) {
         filter_count_->SetLabel(wxString());
-        return;
+    } else {
+        const std::string locale = LocaleName();
+        filter_count_->SetLabel(wxString::Format(
+            _("%s of %s"),
+            harvest::GroupedNumber(static_cast<int64_t>(list->ShownCount()), locale),
+            harvest::GroupedNumber(static_cast<int64_t>(list->RecordCount()), locale)));
     }
-    const std::string locale = LocaleName();
-    filter_count_->SetLabel(wxString::Format(
-        _("%s of %s"), harvest::GroupedNumber(static_cast<int64_t>(list->ShownCount()), locale),
-        harvest::GroupedNumber(static_cast<int64_t>(list->RecordCount()), locale)));
+    // The backup's line takes the room up to the count, or up to the filter without one.
+    const wxString count = filter_count_->GetLabel();
+    const int countWidth = count.empty() ? 0 : filter_count_->GetTextExtent(count).GetWidth() + 6;
+    const int lineWidth = filter_->GetPosition().x - 6 - countWidth - backup_label_->GetPosition().x;
+    backup_label_->SetSize(wxSize(std::max(lineWidth, 0), backup_label_->GetSize().GetHeight()));
 }
 
 void SkRecoveryKindWindow::UpdateBackupLabel() {

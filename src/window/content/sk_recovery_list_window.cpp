@@ -22,6 +22,7 @@
 #include "window/base/sk_pdf_item_grid_cell_renderer.h"
 #include "window/base/sk_word_button.h"
 #include "window/base/skin_value.h"
+#include "window/content/line_breaker.h"
 #include "window/content/password_dialog.h"
 #include "window/content/screen_common.h"
 
@@ -49,24 +50,11 @@ struct OpenedFolder {
     std::vector<std::unique_ptr<harvest::Device>> devices;
 };
 
-// The words of `text` in lines no wider than `width` in the DC's font (a word wider than
-// that keeps a line of its own).
+// `text` in lines no wider than `width` in the DC's font: broken between words, and between
+// characters where a language writes no spaces (a Japanese sentence is one "word").
 wxArrayString WrapWords(wxDC& dc, const wxString& text, int width) {
-    wxArrayString lines;
-    wxString line;
-    for (const wxString& word : wxSplit(text, ' ', '\0')) {
-        const wxString longer = line.empty() ? word : line + " " + word;
-        if (!line.empty() && dc.GetTextExtent(longer).GetWidth() > width) {
-            lines.Add(line);
-            line = word;
-        } else {
-            line = longer;
-        }
-    }
-    if (!line.empty()) {
-        lines.Add(line);
-    }
-    return lines;
+    return BreakIntoLines(text, width,
+                          [&dc](const wxString& line) { return dc.GetTextExtent(line).GetWidth(); });
 }
 
 // A selected row in the theme's colours, with the focus in the list and without: the
