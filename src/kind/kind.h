@@ -16,6 +16,7 @@
 #include "mbdb/manifest.h"
 #include "mbdb/plist_string.h"  // PlistStringValue
 #include "util/tav_base.h"
+#include "util/text_convert.h"  // LocalTimeTexts
 
 // What the reads of a kind found of its sources: whether any source was there to read, and
 // whether one of them turned out damaged (the rows read before the fault are kept).
@@ -119,6 +120,16 @@ class BackupRow {
 std::string Epoch2001ColumnText(const BackupRow& row, int index);
 std::string UnixColumnText(const BackupRow& row, int index);
 std::string DurationColumnText(const BackupRow& row, int index);
+
+// Entries of a result dictionary straight from a row's columns, each with the text the
+// function above of the same kind gives (the empty text where it gives none). Dates take
+// their local texts from `dates`, one for the rows of a query.
+void InsertColumnText(plist_t dict, const char* key, const BackupRow& row, int index);
+void InsertEpoch2001Column(plist_t dict, const char* key, const BackupRow& row, int index,
+                           LocalTimeTexts& dates);
+void InsertUnixColumn(plist_t dict, const char* key, const BackupRow& row, int index,
+                      LocalTimeTexts& dates);
+void InsertDurationColumn(plist_t dict, const char* key, const BackupRow& row, int index);
 
 // A read-only, immutable connection to a database inside a backup. Nothing is ever
 // created beside the file (no journal, no -wal, no -shm), even in a read-only folder.

@@ -3,36 +3,15 @@
 #ifndef KIND_CONTACT_CONTACT_H
 #define KIND_CONTACT_CONTACT_H
 
-#include <map>
-#include <memory>
-#include <unordered_map>
-#include <string>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "kind/common/text_table.h"
+
 #include "kind/kind.h"
-
-class Person : public TavBase {
-  public:
-    struct LabeledValue {
-        std::string label;
-        std::string value;
-        // What the value is, as the address book numbers it (3 a phone number, 4 an e-mail
-        // address, 22 a web address, ...); 0 when the database does not say.
-        int32_t property = 0;
-    };
-
-    int32_t id = 0;
-    std::string name;
-    std::string organization;
-    std::string department;
-    std::string note;
-    std::string birthday;
-    std::string jobTitle;
-    std::string nickName;
-    std::string creationDate;
-    std::vector<LabeledValue> values;
-};
 
 class Contact : public Kind {
   public:
@@ -49,10 +28,23 @@ class Contact : public Kind {
   private:
     void ReadDatabase(Manifest* source);
 
-    std::map<int32_t, std::unique_ptr<Person>> persons;
     bool loaded = false;
-    // Value to the name of the first person holding it, built on the first lookup; the
-    // keys are views of the persons' own values, which no longer change once read.
+    // The persons' texts in row order (name, organization, department, note, birthday, job
+    // title, nickname, creation date).
+    TextTable personTexts{8};
+    // The rows of the persons in ascending id order (a repeated id keeps the later row), and
+    // their ids.
+    std::vector<uint32_t> byId;
+    std::vector<int32_t> personIds;
+    // The labelled values, person by person in that order, each person's in row order: those
+    // of the person at place i are valueStart[i] up to valueStart[i + 1].
+    TextTable valueTexts{2};  // label, value
+    // What each value is, as the address book numbers it (3 a phone number, 4 an e-mail
+    // address, 22 a web address, ...); 0 when the database does not say.
+    std::vector<int32_t> valueProperty;
+    std::vector<size_t> valueStart;
+    // Value to the name of the first person holding it, built on the first lookup; the keys
+    // are views of the texts above, which no longer change once read.
     std::unordered_map<std::string_view, const char*> nameByValue;
 };
 
