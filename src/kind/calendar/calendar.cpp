@@ -156,11 +156,7 @@ void Calendar::ReadDatabase(Manifest* source) {
         ReadCalendarItems(db, reminderStores);
     }
     // The reminders follow the calendar's items.
-    for (size_t row = 0; row < reminders.Rows(); ++row) {
-        for (size_t column = 0; column < kItemTexts; ++column) {
-            items.Add(reminders.Text(row, column));
-        }
-    }
+    items.TakeRows(reminders);
     flags.insert(flags.end(), reminderFlags.begin(), reminderFlags.end());
 }
 

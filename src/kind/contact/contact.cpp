@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "kind/common/table_columns.h"
@@ -127,9 +129,7 @@ void Contact::ReadDatabase(Manifest* source) {
                                " from ABMultiValue m left join ABMultiValueLabel l on "
                                "l.rowid=m.label;";
     // The values in row order with the place of their person; put in person order below.
-    TextTable rowTexts(2);
     std::vector<uint32_t> holder;
-    std::vector<int32_t> property;
     std::string digits;
     db.Run(values.c_str(), [&](const BackupRow& row) {
         const int32_t id = Int32Of(row.Integer(0));
@@ -137,15 +137,15 @@ void Contact::ReadDatabase(Manifest* source) {
         if (found == personIds.end() || *found != id) {
             return;
         }
-        const size_t rows = rowTexts.Rows();
+        const size_t rows = valueTexts.Rows();
         try {
-            rowTexts.Add(LabelText(row.Column(1)));
-            AddValueText(rowTexts, row.Column(2), &digits);
-            property.push_back(Int32Of(row.Integer(3)));
+            valueTexts.Add(LabelText(row.Column(1)));
+            AddValueText(valueTexts, row.Column(2), &digits);
+            valueProperty.push_back(Int32Of(row.Integer(3)));
             holder.push_back(static_cast<uint32_t>(found - personIds.begin()));
         } catch (...) {
-            rowTexts.Truncate(rows);
-            property.resize(rows);
+            valueTexts.Truncate(rows);
+            valueProperty.resize(rows);
             throw;
         }
     });
@@ -157,15 +157,9 @@ void Contact::ReadDatabase(Manifest* source) {
         valueStart[i] += valueStart[i - 1];
     }
     std::vector<size_t> next(valueStart.begin(), valueStart.end() - 1);
-    std::vector<uint32_t> order(holder.size());
+    valueOrder.resize(holder.size());
     for (size_t i = 0; i < holder.size(); ++i) {
-        order[next[holder[i]]++] = static_cast<uint32_t>(i);
-    }
-    valueProperty.resize(order.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        valueTexts.Add(rowTexts.Text(order[i], 0));
-        valueTexts.Add(rowTexts.Text(order[i], 1));
-        valueProperty[i] = property[order[i]];
+        valueOrder[next[holder[i]]++] = static_cast<uint32_t>(i);
     }
 }
 
@@ -198,7 +192,8 @@ plist_t Contact::Query(Manifest* source, int32_t) {
         // A dictionary keeps one value per key, so the full list of pairs travels in "values".
         plist_t properties = plist_new_dict();
         plist_t pairs = plist_new_array();
-        for (size_t value = valueStart[person]; value < valueStart[person + 1]; ++value) {
+        for (size_t at = valueStart[person]; at < valueStart[person + 1]; ++at) {
+            const uint32_t value = valueOrder[at];
             const char* label = valueTexts.Text(value, 0);
             const char* text = valueTexts.Text(value, 1);
             InsertText(properties, label, text);
@@ -230,19 +225,47 @@ const char* Contact::FindNameByValue(Manifest* source, const char* text) {
     if (*text == '\0') {
         return nullptr;
     }
-    if (nameByValue.empty()) {
-        nameByValue.reserve(valueProperty.size());
-        // Persons in ascending id order, each value in order: the first holder wins.
-        for (size_t person = 0; person < byId.size(); ++person) {
-            const char* name = personTexts.Text(byId[person], kName);
-            for (size_t value = valueStart[person]; value < valueStart[person + 1]; ++value) {
-                const char* stored = valueTexts.Text(value, 1);
-                if (*stored != '\0') {
-                    nameByValue.emplace(std::string_view(stored), name);
-                }
+    if (nameSlots.empty()) {
+        BuildNameSlots();
+    }
+    const std::string_view key(text);
+    const uint64_t hash = std::hash<std::string_view>{}(key);
+    for (size_t at = hash & (nameSlots.size() - 1);; at = (at + 1) & (nameSlots.size() - 1)) {
+        const NameSlot& slot = nameSlots[at];
+        if (slot.value == nullptr) {
+            return nullptr;
+        }
+        if (slot.hash == hash && key == slot.value) {
+            return slot.name;
+        }
+    }
+}
+
+void Contact::BuildNameSlots() {
+    // At least twice the slots of the values, a power of two: a search ends at an empty slot.
+    size_t size = 16;
+    while (size < 2 * valueProperty.size()) {
+        size *= 2;
+    }
+    nameSlots.assign(size, NameSlot());
+    // Persons in ascending id order, each value in order: the first holder wins.
+    for (size_t person = 0; person < byId.size(); ++person) {
+        const char* name = personTexts.Text(byId[person], kName);
+        for (size_t at = valueStart[person]; at < valueStart[person + 1]; ++at) {
+            const char* stored = valueTexts.Text(valueOrder[at], 1);
+            if (*stored == '\0') {
+                continue;
+            }
+            const std::string_view key(stored);
+            const uint64_t hash = std::hash<std::string_view>{}(key);
+            size_t slot = hash & (size - 1);
+            while (nameSlots[slot].value != nullptr &&
+                   !(nameSlots[slot].hash == hash && key == nameSlots[slot].value)) {
+                slot = (slot + 1) & (size - 1);
+            }
+            if (nameSlots[slot].value == nullptr) {
+                nameSlots[slot] = {hash, stored, name};
             }
         }
     }
-    auto found = nameByValue.find(std::string_view(text));
-    return found == nameByValue.end() ? nullptr : found->second;
 }

@@ -5,8 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "kind/common/text_table.h"
@@ -36,16 +34,24 @@ class Contact : public Kind {
     // their ids.
     std::vector<uint32_t> byId;
     std::vector<int32_t> personIds;
-    // The labelled values, person by person in that order, each person's in row order: those
-    // of the person at place i are valueStart[i] up to valueStart[i + 1].
-    TextTable valueTexts{2};  // label, value
-    // What each value is, as the address book numbers it (3 a phone number, 4 an e-mail
-    // address, 22 a web address, ...); 0 when the database does not say.
+    // The labelled values in row order: label and value, and what each value is, as the
+    // address book numbers it (3 a phone number, 4 an e-mail address, 22 a web address, ...;
+    // 0 when the database does not say).
+    TextTable valueTexts{2};
     std::vector<int32_t> valueProperty;
+    // The values person by person in the order above, each person's in row order: those of
+    // the person at place i are valueOrder[valueStart[i]] up to valueStart[i + 1].
+    std::vector<uint32_t> valueOrder;
     std::vector<size_t> valueStart;
-    // Value to the name of the first person holding it, built on the first lookup; the keys
-    // are views of the texts above, which no longer change once read.
-    std::unordered_map<std::string_view, const char*> nameByValue;
+    // Value to the name of the first person holding it, built on the first lookup: an open
+    // hash table of the texts above, which no longer change once read.
+    struct NameSlot {
+        uint64_t hash = 0;
+        const char* value = nullptr;  // null for an empty slot
+        const char* name = nullptr;
+    };
+    void BuildNameSlots();
+    std::vector<NameSlot> nameSlots;
 };
 
 #endif
