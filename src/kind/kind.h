@@ -110,6 +110,12 @@ class BackupRow {
     bool Number(int index, int64_t* out) const;
     // The leading whole number of the column as TextToInt64 reads its text; 0 for NULL.
     int64_t Integer(int index) const;
+    // True when the column holds an integer (not a real, text, blob or NULL): its text is
+    // then the decimal form of Integer().
+    bool HoldsInteger(int index) const {
+        return index >= 0 && index < columns_ &&
+               sqlite3_column_type(statement_, index) == SQLITE_INTEGER;
+    }
 
   private:
     sqlite3_stmt* statement_;

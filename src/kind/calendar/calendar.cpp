@@ -98,6 +98,11 @@ bool IsSet(const char* column) {
     return column != nullptr && column[0] != '\0' && std::strcmp(column, "0") != 0;
 }
 
+// IsSet of the column's text, without writing an integer out as text first.
+bool IsSet(const BackupRow& row, int index) {
+    return row.HoldsInteger(index) ? row.Integer(index) != 0 : IsSet(row.Column(index));
+}
+
 }  // namespace
 
 bool Calendar::ReadReminderStores(Manifest* source, TextTable& reminders,
@@ -179,10 +184,10 @@ void Calendar::ReadCalendarItems(BackupDatabase& db, bool reminderStores) {
             const bool floating = zone != nullptr && std::strcmp(zone, kFloatingZone) == 0;
             AddDate(items, row, 5, floating, dates);
             AddDate(items, row, 6, floating, dates);
-            items.Add(floating ? nullptr : row.Column(7));
+            items.Add(floating ? nullptr : zone);
             uint8_t flag = type == 1 ? kOrdinary : 0;
-            flag = static_cast<uint8_t>(flag | (IsSet(row.Column(8)) ? kAllDay : 0));
-            flag = static_cast<uint8_t>(flag | (IsSet(row.Column(9)) ? kCompleted : 0));
+            flag = static_cast<uint8_t>(flag | (IsSet(row, 8) ? kAllDay : 0));
+            flag = static_cast<uint8_t>(flag | (IsSet(row, 9) ? kCompleted : 0));
             flags.push_back(flag);
         } catch (...) {
             items.Truncate(rows);

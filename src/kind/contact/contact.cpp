@@ -131,9 +131,21 @@ void Contact::ReadDatabase(Manifest* source) {
     // The values in row order with the place of their person; put in person order below.
     std::vector<uint32_t> holder;
     std::string digits;
+    // Ids without gaps (the usual 1, 2, 3, ...) give the place of a person at once.
+    const bool dense = !personIds.empty() &&
+                       static_cast<int64_t>(personIds.back()) - personIds.front() ==
+                           static_cast<int64_t>(personIds.size()) - 1;
     db.Run(values.c_str(), [&](const BackupRow& row) {
         const int32_t id = Int32Of(row.Integer(0));
-        const auto found = std::lower_bound(personIds.begin(), personIds.end(), id);
+        auto found = personIds.end();
+        if (dense) {
+            const int64_t place = static_cast<int64_t>(id) - personIds.front();
+            if (place >= 0 && place < static_cast<int64_t>(personIds.size())) {
+                found = personIds.begin() + place;
+            }
+        } else {
+            found = std::lower_bound(personIds.begin(), personIds.end(), id);
+        }
         if (found == personIds.end() || *found != id) {
             return;
         }
@@ -230,13 +242,15 @@ const char* Contact::FindNameByValue(Manifest* source, const char* text) {
     }
     const std::string_view key(text);
     const uint64_t hash = std::hash<std::string_view>{}(key);
-    for (size_t at = hash & (nameSlots.size() - 1);; at = (at + 1) & (nameSlots.size() - 1)) {
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+    const size_t mask = nameSlots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
         const NameSlot& slot = nameSlots[at];
-        if (slot.value == nullptr) {
+        if (slot.entry == 0) {
             return nullptr;
         }
-        if (slot.hash == hash && key == slot.value) {
-            return slot.name;
+        if (slot.tag == tag && key == nameEntries[slot.entry - 1].value) {
+            return nameEntries[slot.entry - 1].name;
         }
     }
 }
@@ -248,6 +262,8 @@ void Contact::BuildNameSlots() {
         size *= 2;
     }
     nameSlots.assign(size, NameSlot());
+    nameEntries.clear();
+    nameEntries.reserve(valueProperty.size());
     // Persons in ascending id order, each value in order: the first holder wins.
     for (size_t person = 0; person < byId.size(); ++person) {
         const char* name = personTexts.Text(byId[person], kName);
@@ -258,13 +274,16 @@ void Contact::BuildNameSlots() {
             }
             const std::string_view key(stored);
             const uint64_t hash = std::hash<std::string_view>{}(key);
+            const uint32_t tag = static_cast<uint32_t>(hash >> 32);
             size_t slot = hash & (size - 1);
-            while (nameSlots[slot].value != nullptr &&
-                   !(nameSlots[slot].hash == hash && key == nameSlots[slot].value)) {
+            while (nameSlots[slot].entry != 0 &&
+                   !(nameSlots[slot].tag == tag &&
+                     key == nameEntries[nameSlots[slot].entry - 1].value)) {
                 slot = (slot + 1) & (size - 1);
             }
-            if (nameSlots[slot].value == nullptr) {
-                nameSlots[slot] = {hash, stored, name};
+            if (nameSlots[slot].entry == 0) {
+                nameEntries.push_back({stored, name});
+                nameSlots[slot] = {tag, static_cast<uint32_t>(nameEntries.size())};
             }
         }
     }

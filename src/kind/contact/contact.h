@@ -40,18 +40,24 @@ class Contact : public Kind {
     TextTable valueTexts{2};
     std::vector<int32_t> valueProperty;
     // The values person by person in the order above, each person's in row order: those of
-    // the person at place i are valueOrder[valueStart[i]] up to valueStart[i + 1].
+    // the person at place i are at valueOrder[k] for k from valueStart[i] up to (not
+    // including) valueStart[i + 1].
     std::vector<uint32_t> valueOrder;
     std::vector<size_t> valueStart;
-    // Value to the name of the first person holding it, built on the first lookup: an open
-    // hash table of the texts above, which no longer change once read.
+    // Value to the name of the first person holding it, built on the first lookup: each value
+    // once in the entries, found through an open hash table of slots; the texts are those
+    // above, which no longer change once read.
+    struct NameEntry {
+        const char* value;
+        const char* name;
+    };
     struct NameSlot {
-        uint64_t hash = 0;
-        const char* value = nullptr;  // null for an empty slot
-        const char* name = nullptr;
+        uint32_t tag = 0;    // the high half of the value's hash
+        uint32_t entry = 0;  // 1 + the place of its entry; 0 for an empty slot
     };
     void BuildNameSlots();
     std::vector<NameSlot> nameSlots;
+    std::vector<NameEntry> nameEntries;
 };
 
 #endif
