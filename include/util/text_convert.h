@@ -24,6 +24,46 @@ std::string NowText();
 // "hh:mm:ss" of a count of seconds; hours are not limited to two digits.
 std::string DurationText(uint32_t seconds);
 
+// The local date texts of many moments, exactly as UnixTimeText and Epoch2001Text give
+// them, for the rows of one query: the zone's offset is looked up once per UTC day (and
+// checked across it) instead of once per moment, and the text is written by hand. A day on
+// which the offset changes, or whose local times are not the moment plus the offset (a zone
+// counting leap seconds), is converted moment by moment as UnixTimeText does. A value keeps
+// what it learnt of the zone: it lives within one query, not across a change of TZ.
+class LocalTimeTexts {
+  public:
+    // The size of the buffer a text is written into: room for the longest text
+    // UnixTimeText gives and its terminating NUL.
+    static constexpr size_t kTextSize = 64;
+
+    // Writes the text of the Unix moment into `out` (NUL-terminated); false, with `out`
+    // empty, where UnixTimeText gives the empty text.
+    bool Unix(int64_t unixSeconds, char (&out)[kTextSize]);
+    // The same for seconds since 2001-01-01 00:00:00 UTC (Epoch2001Text).
+    bool Epoch2001(int64_t seconds2001, char (&out)[kTextSize]);
+
+  private:
+    // What is known of one UTC day.
+    struct Day {
+        int64_t day = INT64_MIN;  // none yet
+        int64_t offset = 0;       // the offset from UTC in seconds, when uniform
+        bool uniform = false;
+    };
+    // The days learnt, each at the place of its number modulo their count: the dates of a
+    // row (created and changed, start and end) seldom fall on one day.
+    static constexpr size_t kDays = 64;
+
+    const Day& DayOf(int64_t day);
+
+    Day days_[kDays];
+};
+
+// The wall-clock text of seconds since 2001-01-01 00:00:00 into `out`, as
+// Epoch2001WallClockText gives it; false, with `out` empty, where that gives the empty text.
+bool WriteWallClockText(int64_t seconds2001, char (&out)[LocalTimeTexts::kTextSize]);
+// "hh:mm:ss" of a count of seconds into `out` (NUL-terminated), as DurationText gives it.
+void WriteDurationText(uint32_t seconds, char (&out)[LocalTimeTexts::kTextSize]);
+
 // The whole part (cut toward zero) of a column text that is wholly a number: an integer, or a
 // real as SQLite writes it ("12.5", "1.0e+300"); false for null, an empty text, a text that is
 // not a number ("abc", "12abc"), a value that is not finite or one beyond 64 bits.

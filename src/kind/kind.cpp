@@ -211,6 +211,40 @@ std::string DurationColumnText(const BackupRow& row, int index) {
     return DurationText(static_cast<uint32_t>(seconds));
 }
 
+void InsertColumnText(plist_t dict, const char* key, const BackupRow& row, int index) {
+    const char* text = row.Column(index);
+    plist_dict_set_item(dict, key, plist_new_string(text == nullptr ? "" : text));
+}
+
+void InsertEpoch2001Column(plist_t dict, const char* key, const BackupRow& row, int index,
+                           LocalTimeTexts& dates) {
+    int64_t seconds = 0;
+    char text[LocalTimeTexts::kTextSize];
+    if (!row.Number(index, &seconds) || !dates.Epoch2001(seconds, text)) {
+        text[0] = '\0';
+    }
+    plist_dict_set_item(dict, key, plist_new_string(text));
+}
+
+void InsertUnixColumn(plist_t dict, const char* key, const BackupRow& row, int index,
+                      LocalTimeTexts& dates) {
+    int64_t seconds = 0;
+    char text[LocalTimeTexts::kTextSize];
+    if (!row.Number(index, &seconds) || !dates.Unix(seconds, text)) {
+        text[0] = '\0';
+    }
+    plist_dict_set_item(dict, key, plist_new_string(text));
+}
+
+void InsertDurationColumn(plist_t dict, const char* key, const BackupRow& row, int index) {
+    int64_t seconds = 0;
+    char text[LocalTimeTexts::kTextSize] = "";
+    if (row.Number(index, &seconds) && seconds >= 0 && seconds <= UINT32_MAX) {
+        WriteDurationText(static_cast<uint32_t>(seconds), text);
+    }
+    plist_dict_set_item(dict, key, plist_new_string(text));
+}
+
 bool BackupDatabase::Run(const char* sql, const RowCallback& onRow) {
     if (db_ == nullptr) {
         return false;

@@ -16,6 +16,7 @@
 #include "mbdb/manifest.h"
 #include "mbdb/plist_string.h"  // PlistStringValue
 #include "util/tav_base.h"
+#include "util/text_convert.h"  // LocalTimeTexts
 
 // What the reads of a kind found of its sources: whether any source was there to read, and
 // whether one of them turned out damaged (the rows read before the fault are kept).
@@ -109,6 +110,12 @@ class BackupRow {
     bool Number(int index, int64_t* out) const;
     // The leading whole number of the column as TextToInt64 reads its text; 0 for NULL.
     int64_t Integer(int index) const;
+    // True when the column holds an integer (not a real, text, blob or NULL): its text is
+    // then the decimal form of Integer().
+    bool HoldsInteger(int index) const {
+        return index >= 0 && index < columns_ &&
+               sqlite3_column_type(statement_, index) == SQLITE_INTEGER;
+    }
 
   private:
     sqlite3_stmt* statement_;
@@ -119,6 +126,16 @@ class BackupRow {
 std::string Epoch2001ColumnText(const BackupRow& row, int index);
 std::string UnixColumnText(const BackupRow& row, int index);
 std::string DurationColumnText(const BackupRow& row, int index);
+
+// Entries of a result dictionary straight from a row's columns, each with the text the
+// function above of the same kind gives (the empty text where it gives none). Dates take
+// their local texts from `dates`, one for the rows of a query.
+void InsertColumnText(plist_t dict, const char* key, const BackupRow& row, int index);
+void InsertEpoch2001Column(plist_t dict, const char* key, const BackupRow& row, int index,
+                           LocalTimeTexts& dates);
+void InsertUnixColumn(plist_t dict, const char* key, const BackupRow& row, int index,
+                      LocalTimeTexts& dates);
+void InsertDurationColumn(plist_t dict, const char* key, const BackupRow& row, int index);
 
 // A read-only, immutable connection to a database inside a backup. Nothing is ever
 // created beside the file (no journal, no -wal, no -shm), even in a read-only folder.

@@ -166,3 +166,50 @@ INSTANTIATE_TEST_SUITE_P(
                               "INSERT INTO call VALUES ('a','1',0,4,1);"},
                     BrokenLog{"EmptyTable", fixture::kCallHistorySchema}),
     [](const testing::TestParamInfo<BrokenLog>& row) { return row.param.name; });
+
+// A log whose last pages are garbage keeps the calls read before them, and they keep their
+// stored names: the numbers of a log read in part are not looked up, though the book has them.
+TEST_F(Calls, ALogReadInPartKeepsItsCallsUnnamed) {
+    for (const bool damaged : {false, true}) {
+        TempDir temp;
+        BackupBuilder builder(temp.Path(), "backup");
+        std::string calls = std::string(fixture::kCallHistorySchema) + "BEGIN;";
+        const std::string padding(700, 'x');
+        for (int i = 0; i < 400; ++i) {
+            calls += "INSERT INTO call (address, date, flags, duration, country_code) VALUES "
+                     "('5551234567', 1370095200, 5, 10, '" + padding + "');";
+        }
+        const std::string stored = builder.AddDatabase(kDomain, kCallPath, calls + "COMMIT;");
+        builder.AddDatabase(kBookDomain, kBookPath,
+                            std::string(fixture::kAddressBookSchema) +
+                                "INSERT INTO ABPerson (ROWID, First, Last) VALUES (1, 'Anna', "
+                                "'Berg');"
+                                "INSERT INTO ABMultiValue (record_id, value) VALUES (1, "
+                                "'555-123-4567');");
+        builder.Write();
+        if (damaged) {
+            std::string bytes = fixture::ReadFile(stored);
+            ASSERT_GT(bytes.size(), 80u * 1024);
+            for (size_t i = bytes.size() - 40 * 1024; i < bytes.size(); ++i) {
+                bytes[i] = static_cast<char>(0xA5);
+            }
+            fixture::WriteFile(stored, bytes);
+        }
+        fixture::AnyLayoutManifest manifest;
+        ASSERT_TRUE(manifest.Parse(builder.Folder()));
+        Contact contacts;
+        CallHistory history;
+        history.SetContactKind(&contacts);
+        Tree tree(history.Query(&manifest, 0));
+        ASSERT_NE(tree, nullptr) << damaged;
+        const uint32_t size = plist_array_get_size(tree.get());
+        EXPECT_EQ(size < 400u, damaged);
+        ASSERT_GT(size, 0u);
+        for (uint32_t i = 0; i < size; ++i) {
+            ASSERT_EQ(Str(plist_array_get_item(tree.get(), i), "name"),
+                      damaged ? "" : "Anna Berg")
+                << i;
+        }
+        EXPECT_EQ(history.CountItems(&manifest, 0), static_cast<int32_t>(size));
+    }
+}

@@ -1,7 +1,9 @@
 // The address book: persons, their labelled values, and name lookup by value.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
+#include <vector>
 
 #include "backup_builder.h"
 #include "device_schemas.h"
@@ -138,6 +140,39 @@ TEST_F(Contacts, NullInEveryColumnGivesEmptyTexts) {
         EXPECT_EQ(Str(person, key), "") << key;
     }
     EXPECT_EQ(plist_array_get_size(plist_dict_get_item(person, "values")), 1u);
+}
+
+// Ids beyond 32 bits are cut to the nearest 32-bit value: persons that share an id are one
+// person, the later row, holding the values of every row of that id; the order of the ids
+// (and of the values among persons) stays ascending.
+TEST_F(Contacts, PersonsOfOneCutIdAreTheLaterRow) {
+    Build(
+        "INSERT INTO ABPerson (ROWID, First) VALUES (-3000000000, 'Low'), (5, 'Five'), "
+        "(2147483648, 'Early'), (2147483650, 'Late');"
+        "INSERT INTO ABMultiValue (record_id, label, value) VALUES (2147483650, NULL, 'late'), "
+        "(5, NULL, 'five'), (2147483648, NULL, 'early'), (-3000000000, NULL, 'low');");
+    EXPECT_EQ(contacts_.CountItems(&manifest_, 0), 3);
+    Tree tree(contacts_.Query(&manifest_, 0));
+    ASSERT_EQ(plist_array_get_size(tree.get()), 3u);
+    const struct {
+        uint64_t id;
+        const char* name;
+        std::vector<const char*> values;
+    } expected[] = {{static_cast<uint64_t>(int64_t{INT32_MIN}), "Low", {"low"}},
+                    {5, "Five", {"five"}},
+                    {INT32_MAX, "Late", {"late", "early"}}};
+    for (uint32_t i = 0; i < 3; ++i) {
+        plist_t person = plist_array_get_item(tree.get(), i);
+        EXPECT_EQ(Uint(person, "id"), expected[i].id) << i;
+        EXPECT_EQ(Str(person, "name"), expected[i].name) << i;
+        plist_t values = plist_dict_get_item(person, "values");
+        ASSERT_EQ(plist_array_get_size(values), expected[i].values.size()) << i;
+        for (uint32_t v = 0; v < expected[i].values.size(); ++v) {
+            EXPECT_EQ(Str(plist_array_get_item(values, v), "value"), expected[i].values[v]);
+        }
+    }
+    EXPECT_STREQ(contacts_.FindNameByValue(&manifest_, "early"), "Late");
+    EXPECT_STREQ(contacts_.FindNameByValue(&manifest_, "low"), "Low");
 }
 
 struct BrokenBook {

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "backup_builder.h"
 #include "util/text_convert.h"
@@ -90,6 +93,85 @@ TEST(Dates, NowTextPadsTheDayWithABlank) {
     }
     EXPECT_EQ(now[4], '-');
     EXPECT_EQ(now[10], ' ');
+}
+
+// The hand-written texts of a query's dates are the C library's texts, byte for byte: in zones
+// with summer time, with offsets of minutes, with a change of half an hour, with rules given
+// in TZ itself and with leap seconds; across every change of 2013 (moments 20 minutes apart),
+// over the years 1900-9999 visited out of order, and at the edges of what is written by hand.
+TEST(Dates, QueryTextsEqualTheTextsOfTheCLibrary) {
+    std::vector<int64_t> moments;
+    for (int64_t t = 1356998400; t < 1388534400; t += 1200) {  // 2013, UTC
+        moments.push_back(t);
+    }
+    for (int64_t t = -2208988800 - 86400; t < 253402300800 + 86400; t += 86400 * 97 + 3541) {
+        moments.push_back(t);
+        moments.push_back(1372636800 - (t - 1372636800) / 3);  // back and forth across days
+    }
+    for (int64_t t : {INT64_MIN, INT64_MIN / 2 - 1, int64_t{-62135596800}, int64_t{-2208988801},
+                      int64_t{-2208988800}, int64_t{-1}, int64_t{0}, int64_t{253370764799},
+                      int64_t{253370764800}, int64_t{253402300799}, int64_t{253402300800},
+                      INT64_MAX / 2 + 1, INT64_MAX}) {
+        moments.push_back(t);
+    }
+    std::vector<const char*> zones = {"UTC0",           "America/New_York",
+                                      "Europe/Berlin",  "CET-1CEST,M3.5.0,M10.5.0/3",
+                                      "Asia/Kathmandu", "Australia/Lord_Howe",
+                                      "America/St_Johns"};
+    if (FILE* leap = std::fopen("/usr/share/zoneinfo/right/Europe/Berlin", "rb")) {
+        std::fclose(leap);
+        zones.push_back("right/Europe/Berlin");
+    }
+    for (const char* name : zones) {
+        ScopedTimeZone zone(name);
+        LocalTimeTexts texts;  // one for all the moments, as for the rows of a query
+        std::string mismatch;
+        for (int64_t t : moments) {
+            char text[LocalTimeTexts::kTextSize];
+            const std::string expected = UnixTimeText(t);
+            if (texts.Unix(t, text) != !expected.empty() || expected != text) {
+                mismatch = std::to_string(t) + ": " + text + " for " + expected;
+                break;
+            }
+            const int64_t since2001 = t / 2;
+            const std::string expected2001 = Epoch2001Text(since2001);
+            if (texts.Epoch2001(since2001, text) != !expected2001.empty() ||
+                expected2001 != text) {
+                mismatch = "2001+" + std::to_string(since2001) + ": " + text + " for " +
+                           expected2001;
+                break;
+            }
+        }
+        EXPECT_EQ(mismatch, "") << name;
+    }
+    // Worked out by hand: New York's first summer second of 2013, and the last winter one.
+    ScopedTimeZone zone("America/New_York");
+    LocalTimeTexts texts;
+    char text[LocalTimeTexts::kTextSize];
+    EXPECT_TRUE(texts.Unix(1362898800, text));
+    EXPECT_STREQ(text, "2013-03-10 03:00:00");
+    EXPECT_TRUE(texts.Unix(1362898799, text));
+    EXPECT_STREQ(text, "2013-03-10 01:59:59");
+    EXPECT_FALSE(texts.Epoch2001(INT64_MAX, text));
+    EXPECT_STREQ(text, "");
+}
+
+TEST(Dates, WrittenWallClockTimesAndDurationsEqualTheirTexts) {
+    ScopedTimeZone zone("Asia/Tokyo");
+    for (int64_t t : {INT64_MIN, int64_t{-3187296001}, int64_t{-3187296000}, int64_t{-1},
+                      int64_t{0}, int64_t{725760000}, int64_t{252392457599},
+                      int64_t{252392457600}, int64_t{252423993600}, int64_t{378741600000000000},
+                      INT64_MAX}) {
+        char text[LocalTimeTexts::kTextSize];
+        const std::string expected = Epoch2001WallClockText(t);
+        EXPECT_EQ(WriteWallClockText(t, text), !expected.empty()) << t;
+        EXPECT_EQ(std::string(text), expected) << t;
+    }
+    for (uint32_t seconds : {0u, 75u, 3725u, 359999u, 360000u, UINT32_MAX}) {
+        char text[LocalTimeTexts::kTextSize];
+        WriteDurationText(seconds, text);
+        EXPECT_EQ(std::string(text), DurationText(seconds)) << seconds;
+    }
 }
 
 TEST(Durations, HoursAreNotLimitedToTwoDigits) {

@@ -5,25 +5,12 @@
 #ifndef KIND_CALENDAR_CALENDAR_H
 #define KIND_CALENDAR_CALENDAR_H
 
-#include <memory>
-#include <string>
+#include <cstdint>
 #include <vector>
 
-#include "kind/kind.h"
+#include "kind/common/text_table.h"
 
-class CalendarItem : public TavBase {
-  public:
-    std::string title;
-    int32_t type = 0;  // 1 for an ordinary calendar, 0 for a birthday or task calendar
-    std::string location;
-    std::string description;
-    std::string url;
-    std::string startDate;
-    std::string endDate;
-    std::string area;
-    std::string allDay;
-    std::string status;
-};
+#include "kind/kind.h"
 
 class Calendar : public Kind {
   public:
@@ -36,9 +23,14 @@ class Calendar : public Kind {
   private:
     void ReadDatabase(Manifest* source);
     void ReadCalendarItems(BackupDatabase& db, bool reminderStores);
-    bool ReadReminderStores(Manifest* source);
+    // The reminders of the stores of newer device software; false when the backup holds no
+    // store with a reminder table.
+    bool ReadReminderStores(Manifest* source, TextTable& reminders,
+                            std::vector<uint8_t>& reminderFlags);
 
-    std::vector<std::unique_ptr<CalendarItem>> items;
+    // Every item read, in row order: its texts, and its type and flags.
+    TextTable items{7};
+    std::vector<uint8_t> flags;
 };
 
 #endif

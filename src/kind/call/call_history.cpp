@@ -2,6 +2,7 @@
 #include "kind/call/call_history.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "kind/common/table_columns.h"
 #include "kind/contact/contact.h"
@@ -51,101 +52,93 @@ const char* RecordType(const char* originated, const char* answered) {
 
 }  // namespace
 
-bool CallHistory::ReadCallRecords(Manifest* source) {
-    BackupDatabase db;
-    if (!db.OpenBackedUp(source, kRecordDomain, kRecordPath)) {
-        return false;
+size_t CallHistory::Read(Manifest* source, plist_t array) {
+    LocalTimeTexts dates;
+    size_t count = 0;
+    // Name nodes filled from the address book, emptied again when the names must not stay.
+    std::vector<plist_t> lookedUp;
+    // One call, with the name of its number from the address book when it has none itself.
+    const auto addCall = [&](const BackupRow& row, bool unixDates, const char* type,
+                             int duration, int countryCode, int networkCode) {
+        if (array == nullptr) {
+            ++count;
+            return;
+        }
+        const char* name = row.Column(0);
+        const char* address = row.Column(1);
+        bool named = false;
+        if ((name == nullptr || *name == '\0') && contactKind != nullptr) {
+            name = GuardedAccess(contactKind)
+                       ->FindNameByValue(source, address == nullptr ? "" : address);
+            named = name != nullptr;
+        }
+        PlistPtr dict(plist_new_dict());
+        plist_t nameNode = plist_new_string(name == nullptr ? "" : name);
+        plist_dict_set_item(dict.get(), "name", nameNode);
+        InsertText(dict.get(), "address", address);
+        if (unixDates) {
+            InsertUnixColumn(dict.get(), "date", row, 2, dates);
+        } else {
+            InsertEpoch2001Column(dict.get(), "date", row, 2, dates);
+        }
+        InsertText(dict.get(), "type", type);
+        InsertDurationColumn(dict.get(), "duration", row, duration);
+        InsertColumnText(dict.get(), "country_code", row, countryCode);
+        if (networkCode < 0) {
+            InsertText(dict.get(), "network_code", "");
+        } else {
+            InsertColumnText(dict.get(), "network_code", row, networkCode);
+        }
+        if (named) {
+            lookedUp.push_back(nameNode);
+        }
+        plist_array_append_item(array, dict.release());
+        ++count;
+    };
+    {
+        BackupDatabase db;
+        if (db.OpenBackedUp(source, kRecordDomain, kRecordPath)) {
+            const TableColumns columns(db, kRecordTable);
+            if (!columns.Empty()) {
+                // An address is text, or on some devices a blob of its UTF-8 bytes.
+                const std::string sql =
+                    "select " + columns.Or("r", "ZNAME") + ",cast(" +
+                    columns.Or("r", "ZADDRESS") + " as text)," + columns.Or("r", "ZDATE") + "," +
+                    columns.Or("r", "ZORIGINATED") + "," + columns.Or("r", "ZANSWERED") + "," +
+                    columns.Or("r", "ZDURATION") + "," + columns.Or("r", "ZISO_COUNTRY_CODE") +
+                    " from ZCALLRECORD r";
+                db.Run(sql.c_str(), [&addCall](const BackupRow& row) {
+                    addCall(row, false, RecordType(row.Column(3), row.Column(4)), 5, 6, -1);
+                });
+                return count;
+            }
+        }
     }
-    const TableColumns columns(db, kRecordTable);
-    if (columns.Empty()) {
-        return false;
-    }
-    // An address is text, or on some devices a blob of its UTF-8 bytes.
-    const std::string sql = "select " + columns.Or("r", "ZNAME") + ",cast(" +
-                            columns.Or("r", "ZADDRESS") + " as text)," +
-                            columns.Or("r", "ZDATE") + "," +
-                            columns.Or("r", "ZORIGINATED") + "," + columns.Or("r", "ZANSWERED") +
-                            "," + columns.Or("r", "ZDURATION") + "," +
-                            columns.Or("r", "ZISO_COUNTRY_CODE") + " from ZCALLRECORD r";
-    db.Run(sql.c_str(), [this](const BackupRow& row) {
-        auto call = std::make_unique<Call>();
-        call->name = TextOrEmpty(row.Column(0));
-        call->address = TextOrEmpty(row.Column(1));
-        call->date = Epoch2001ColumnText(row, 2);
-        call->type = RecordType(row.Column(3), row.Column(4));
-        call->duration = DurationColumnText(row, 5);
-        call->countryCode = TextOrEmpty(row.Column(6));
-        calls.push_back(std::move(call));
-    });
-    return true;
-}
-
-bool CallHistory::ReadCallDatabase(Manifest* source) {
     BackupDatabase db;
     if (!db.OpenBackedUp(source, kCallDomain, kCallPath)) {
-        return false;
+        return 0;
     }
-    const bool complete = db.Run(kCallStatement, [this](const BackupRow& row) {
-        auto call = std::make_unique<Call>();
-        call->name = TextOrEmpty(row.Column(0));
-        call->address = TextOrEmpty(row.Column(1));
-        call->date = UnixColumnText(row, 2);
-        call->type = CallType(Int32Of(row.Integer(3)));
-        call->duration = DurationColumnText(row, 4);
-        call->countryCode = TextOrEmpty(row.Column(5));
-        call->networkCode = TextOrEmpty(row.Column(6));
-        calls.push_back(std::move(call));
+    const bool complete = db.Run(kCallStatement, [&addCall](const BackupRow& row) {
+        addCall(row, true, CallType(Int32Of(row.Integer(3))), 4, 5, 6);
     });
-    return complete;  // a log read only in part keeps its rows but is not named
-}
-
-void CallHistory::NameCallers(Manifest* source) {
-    if (contactKind == nullptr) {
-        return;
-    }
-    for (const auto& call : calls) {
-        Call* checked = GuardedAccess(call.get());
-        if (!checked->name.empty()) {
-            continue;
-        }
-        const char* name =
-            GuardedAccess(contactKind)->FindNameByValue(source, checked->address.c_str());
-        if (name != nullptr) {
-            checked->name = name;
+    if (!complete) {
+        // A log read only in part keeps its rows but is not named.
+        for (plist_t node : lookedUp) {
+            plist_set_string_val(node, "");
         }
     }
-}
-
-void CallHistory::Load(Manifest* source) {
-    if (calls.empty()) {
-        if (ReadCallRecords(source) || ReadCallDatabase(source)) {
-            NameCallers(source);
-        }
-    }
+    return count;
 }
 
 int32_t CallHistory::CountItems(Manifest* source, int32_t) {
-    Load(source);
-    return ItemCountOf(calls.size());
+    if (counted == 0) {
+        counted = Read(source, nullptr);
+    }
+    return ItemCountOf(counted);
 }
 
 plist_t CallHistory::Query(Manifest* source, int32_t) {
-    Load(source);
-    if (calls.empty()) {
-        return nullptr;
-    }
-    plist_t array = plist_new_array();
-    for (const auto& call : calls) {
-        const Call* checked = GuardedAccess(call.get());
-        plist_t dict = plist_new_dict();
-        InsertText(dict, "name", checked->name);
-        InsertText(dict, "address", checked->address);
-        InsertText(dict, "date", checked->date);
-        InsertText(dict, "type", checked->type);
-        InsertText(dict, "duration", checked->duration);
-        InsertText(dict, "country_code", checked->countryCode);
-        InsertText(dict, "network_code", checked->networkCode);
-        plist_array_append_item(array, dict);
-    }
-    return array;
+    PlistPtr array(plist_new_array());
+    counted = Read(source, array.get());
+    return counted == 0 ? nullptr : array.release();
 }

@@ -4,41 +4,29 @@
 #ifndef KIND_CALL_CALL_HISTORY_H
 #define KIND_CALL_CALL_HISTORY_H
 
-#include <memory>
-#include <string>
-#include <vector>
+#include <cstddef>
 
 #include "kind/kind.h"
 
 class Contact;
 
-class Call : public TavBase {
-  public:
-    std::string name;
-    std::string address;
-    std::string date;
-    std::string type;
-    std::string duration;
-    std::string countryCode;
-    std::string networkCode;
-};
-
 class CallHistory : public Kind {
   public:
     // Every call in row order; null when there is none.
     plist_t Query(Manifest* manifest, int32_t flag) override;
-    // The number of calls, read once as for Query.
+    // The number of calls, counted once (the sources as for Query) while the backup has any;
+    // every Query reads its sources again.
     int32_t CountItems(Manifest* manifest, int32_t flag) override;
     // The address book that names the callers (not owned).
     void SetContactKind(Contact* contacts) { contactKind = contacts; }
 
   private:
-    void Load(Manifest* source);
-    bool ReadCallRecords(Manifest* source);
-    bool ReadCallDatabase(Manifest* source);
-    void NameCallers(Manifest* source);
+    // Reads the calls (the newer store where the backup holds one) into `array` when not
+    // null, naming the callers; gives the number of calls.
+    size_t Read(Manifest* source, plist_t array);
 
-    std::vector<std::unique_ptr<Call>> calls;
+    // The number of calls, once a read found any.
+    size_t counted = 0;
     Contact* contactKind = nullptr;
 };
 

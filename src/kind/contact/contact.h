@@ -3,36 +3,13 @@
 #ifndef KIND_CONTACT_CONTACT_H
 #define KIND_CONTACT_CONTACT_H
 
-#include <map>
-#include <memory>
-#include <unordered_map>
-#include <string>
-#include <string_view>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
+#include "kind/common/text_table.h"
+
 #include "kind/kind.h"
-
-class Person : public TavBase {
-  public:
-    struct LabeledValue {
-        std::string label;
-        std::string value;
-        // What the value is, as the address book numbers it (3 a phone number, 4 an e-mail
-        // address, 22 a web address, ...); 0 when the database does not say.
-        int32_t property = 0;
-    };
-
-    int32_t id = 0;
-    std::string name;
-    std::string organization;
-    std::string department;
-    std::string note;
-    std::string birthday;
-    std::string jobTitle;
-    std::string nickName;
-    std::string creationDate;
-    std::vector<LabeledValue> values;
-};
 
 class Contact : public Kind {
   public:
@@ -49,11 +26,38 @@ class Contact : public Kind {
   private:
     void ReadDatabase(Manifest* source);
 
-    std::map<int32_t, std::unique_ptr<Person>> persons;
     bool loaded = false;
-    // Value to the name of the first person holding it, built on the first lookup; the
-    // keys are views of the persons' own values, which no longer change once read.
-    std::unordered_map<std::string_view, const char*> nameByValue;
+    // The persons' texts in row order (name, organization, department, note, birthday, job
+    // title, nickname, creation date).
+    TextTable personTexts{8};
+    // The rows of the persons in ascending id order (a repeated id keeps the later row), and
+    // their ids.
+    std::vector<uint32_t> byId;
+    std::vector<int32_t> personIds;
+    // The labelled values in row order: label and value, and what each value is, as the
+    // address book numbers it (3 a phone number, 4 an e-mail address, 22 a web address, ...;
+    // 0 when the database does not say).
+    TextTable valueTexts{2};
+    std::vector<int32_t> valueProperty;
+    // The values person by person in the order above, each person's in row order: those of
+    // the person at place i are at valueOrder[k] for k from valueStart[i] up to (not
+    // including) valueStart[i + 1].
+    std::vector<uint32_t> valueOrder;
+    std::vector<size_t> valueStart;
+    // Value to the name of the first person holding it, built on the first lookup: each value
+    // once in the entries, found through an open hash table of slots; the texts are those
+    // above, which no longer change once read.
+    struct NameEntry {
+        const char* value;
+        const char* name;
+    };
+    struct NameSlot {
+        uint32_t tag = 0;    // the high half of the value's hash
+        uint32_t entry = 0;  // 1 + the place of its entry; 0 for an empty slot
+    };
+    void BuildNameSlots();
+    std::vector<NameSlot> nameSlots;
+    std::vector<NameEntry> nameEntries;
 };
 
 #endif

@@ -20,8 +20,9 @@ const char kStoreData[] = "ZICNOTEDATA";
 
 // Dates are stored as real seconds since 2001; the whole seconds count. A missing date
 // stays empty rather than showing as the first second of 2001.
-std::string DateText(const BackupRow& row, int column) {
-    return Epoch2001ColumnText(row, column);
+void InsertDates(plist_t dict, const BackupRow& row, LocalTimeTexts& dates) {
+    InsertEpoch2001Column(dict, "create_date", row, 0, dates);
+    InsertEpoch2001Column(dict, "modify_date", row, 1, dates);
 }
 
 bool IsSet(const char* column) {
@@ -55,12 +56,12 @@ bool ReadStore(Manifest* source, plist_t array) {
     if (!db.OpenBackedUp(source, kStoreDomain, kStorePath) || !StoreStatement(db, &sql)) {
         return false;
     }
-    db.Run(sql.c_str(), [array](const BackupRow& row) {
+    LocalTimeTexts dates;
+    db.Run(sql.c_str(), [array, &dates](const BackupRow& row) {
         plist_t dict = plist_new_dict();
         plist_array_append_item(array, dict);
-        InsertText(dict, "create_date", DateText(row, 0));
-        InsertText(dict, "modify_date", DateText(row, 1));
-        InsertText(dict, "title", row.Column(2));
+        InsertDates(dict, row, dates);
+        InsertColumnText(dict, "title", row, 2);
         // A locked note's data is encrypted: its title is all it shows.
         const bool locked = IsSet(row.Column(3));
         const char* data = row.Column(4);
@@ -100,13 +101,13 @@ plist_t Note::Query(Manifest* source, int32_t) {
         return array;
     }
     // A failing statement keeps the notes delivered before it.
-    db.Run(kStatement, [array](const BackupRow& row) {
+    LocalTimeTexts dates;
+    db.Run(kStatement, [array, &dates](const BackupRow& row) {
         plist_t dict = plist_new_dict();
         plist_array_append_item(array, dict);
-        InsertText(dict, "create_date", DateText(row, 0));
-        InsertText(dict, "modify_date", DateText(row, 1));
-        InsertText(dict, "title", row.Column(2));
-        InsertText(dict, "body", row.Column(3));
+        InsertDates(dict, row, dates);
+        InsertColumnText(dict, "title", row, 2);
+        InsertColumnText(dict, "body", row, 3);
     });
     return array;
 }
