@@ -20,6 +20,7 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
+#include "bench_util.h"
 #include "common/paths.h"
 #include "common/skin.h"
 #include "domain/item_search.h"
@@ -173,6 +174,12 @@ int main(int argc, char** argv) {
                 Max(firstKey));
     std::printf("ratio of medians %.2fx; slowest keystroke %.1f ms (goal: under 100 ms)\n",
                 Median(ours) / Median(limit), Max(ours));
+    bench::Result("filter: slowest keystroke, 20k notes (vs 10 items' slowest)",
+                  bench::Format("%.1f ms", Max(ours)), bench::Format("%.1f ms", Max(limit)),
+                  Max(ours) / 100.0, "<= 100 ms", Max(ours) <= 100.0);
+    bench::Result("filter: keystroke median, 20k notes vs 10 items",
+                  bench::Format("%.1f ms", Median(ours)), bench::Format("%.1f ms", Median(limit)),
+                  Median(ours) / Median(limit), "-", true);
 
     std::vector<double> search;
     for (int round = 0; round < kRounds; ++round) {
@@ -186,6 +193,9 @@ int main(int argc, char** argv) {
     std::printf("search across kinds (%d notes + %d contacts): min %.1f ms, median %.1f ms\n",
                 kBigItems, kBigItems, *std::min_element(search.begin(), search.end()),
                 Median(search));
+    bench::Result("search across kinds, 20k notes + 20k contacts",
+                  bench::Format("%.1f ms", Median(search)), "-", Median(search) / 100.0,
+                  "<= 100 ms", Median(search) <= 100.0);
     frame->Destroy();
     wxTheApp->Yield(true);
     wxEntryCleanup();
