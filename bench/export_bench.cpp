@@ -58,8 +58,7 @@ bool Cat(const std::vector<std::string>& inputs, const std::string& output) {
     }
     arguments.push_back(nullptr);
     pid_t child = 0;
-    const int spawned =
-        posix_spawnp(&child, "cat", &actions, nullptr, arguments.data(), environ);
+    const int spawned = posix_spawnp(&child, "cat", &actions, nullptr, arguments.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fd);
     int status = 0;
@@ -152,8 +151,7 @@ void BenchKind(const char* name, uint32_t kind, const Device& device, const std:
     const auto ours = [&]() {
         const std::string folder = root + "round" + std::to_string(round++);
         fs::create_directory(folder);
-        const RecoveryTask task =
-            RecoveryRun::NewTask(device, ticked, wxString::FromUTF8(folder));
+        const RecoveryTask task = RecoveryRun::NewTask(device, ticked, wxString::FromUTF8(folder));
         const RecoveryResult result = RecoveryRun::Execute(task);
         failed += result.FailedTotal();
         last = folder;
@@ -171,8 +169,7 @@ void BenchKind(const char* name, uint32_t kind, const Device& device, const std:
         (kind == kKindMessages ? " in threads" : "");
     const bench::Comparison c = bench::Compare(work, ours, limit, bench::Rounds(), clean);
     std::printf("%-44s %zu files, %.1f MB%s\n", name, written.size(),
-                static_cast<double>(Bytes(written)) / 1048576.0,
-                failed > 0 ? ", SOME FAILED" : "");
+                static_cast<double>(Bytes(written)) / 1048576.0, failed > 0 ? ", SOME FAILED" : "");
     bench::ReportRatio(work + " vs cat", c, kGoal);
 }
 
@@ -229,9 +226,9 @@ int main(int argc, char** argv) {
     const bench::Comparison c = bench::Compare(
         "media copy: 256 MB",
         [&]() {
-            copied = copied &&
-                     !harvest::DomainExport::CopyIntoFolder(record, source, root, "video.mov")
-                          .empty();
+            copied =
+                copied &&
+                !harvest::DomainExport::CopyIntoFolder(record, source, root, "video.mov").empty();
         },
         [&]() { copied = Cat({source}, root + "cat.out") && copied; }, bench::Rounds(),
         [&]() {

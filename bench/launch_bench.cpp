@@ -116,13 +116,11 @@ class XDisplay {
         int x = 0;
         int y = 0;
         Window child = 0;
-        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y,
-                              &child);
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
         XSync(display_, False);
-        XImage* image =
-            XGetImage(display_, DefaultRootWindow(display_), x + rect.x, y + rect.y,
-                      static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height),
-                      AllPlanes, ZPixmap);
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), x + rect.x, y + rect.y,
+                                  static_cast<unsigned>(rect.width),
+                                  static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
         int dark = 0;
         if (image != nullptr) {
             for (int py = 0; py < rect.height; ++py) {
@@ -196,7 +194,8 @@ pid_t Start(const std::string& program, const std::string& home) {
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         bool replaced = false;
-        for (const char* name : {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "LANG=", "LC_ALL="}) {
+        for (const char* name :
+             {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "LANG=", "LC_ALL="}) {
             replaced = replaced || entry.rfind(name, 0) == 0;
         }
         if (!replaced) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -110,9 +111,9 @@ std::string Jpeg(int width, int height) {
         for (int x = 0; x < width; ++x) {
             state = state * 1664525u + 1013904223u;
             const auto noise = static_cast<unsigned char>((state >> 24) & 0x0f);
-            unsigned char* pixel = data + (static_cast<size_t>(y) * static_cast<size_t>(width) +
-                                           static_cast<size_t>(x)) *
-                                              3;
+            unsigned char* pixel =
+                data +
+                (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
             pixel[0] = static_cast<unsigned char>(x * 200 / width + noise);
             pixel[1] = static_cast<unsigned char>(y * 200 / height + noise);
             pixel[2] = static_cast<unsigned char>(128 + noise);
@@ -166,10 +167,11 @@ void Watched(Watch* watch, event_probe::EventProbe& probe, const std::function<v
 
 void Report(const std::string& work, const Watch& watch, const bench::Times& idle) {
     const double longest = *std::max_element(watch.waits.values.begin(), watch.waits.values.end());
-    std::printf("%-44s longest wait min %6.0f ms median %6.0f ms max %6.0f ms | work median "
-                "%8.1f ms | idle window %4.0f ms\n",
-                work.c_str(), watch.waits.Min(), watch.waits.Median(), longest,
-                watch.took.Median(), idle.Median());
+    std::printf(
+        "%-44s longest wait min %6.0f ms median %6.0f ms max %6.0f ms | work median "
+        "%8.1f ms | idle window %4.0f ms\n",
+        work.c_str(), watch.waits.Min(), watch.waits.Median(), longest, watch.took.Median(),
+        idle.Median());
     bench::Result("window answer: " + work, bench::Format("%.0f ms longest", longest),
                   bench::Format("idle %.0f ms", idle.Median()), longest / kGoalMs,
                   bench::Format("<= %.0f ms", kGoalMs), longest <= kGoalMs);
@@ -225,22 +227,34 @@ int main(int argc, char** argv) {
         Pump(20);
     }
 
+    // HARVEST_BENCH_PHASE ("launch", "scan", "open", "thumbnails") picks one piece of work;
+    // "open" includes the recovery.
+    const char* only = std::getenv("HARVEST_BENCH_PHASE");
+    const auto picked = [only](const char* name) {
+        return only == nullptr || std::strcmp(only, name) == 0;
+    };
+    std::vector<std::vector<std::unique_ptr<Device>>> listings;
+
     // Launch: the list screen lists a backup of ROWS manifest entries.
-    large_backups::Write(root, 1, rows);
-    Watch launch;
-    for (int round = 0; round < rounds; ++round) {
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "list", wxPoint(0, 0),
-                                  wxSize(listPlace->width + 20, listPlace->height + 20));
-        auto* screen = new SkRecoveryListWindow;
-        screen->Create(new wxBitmap(listPlace->width, listPlace->height), new wxPanel(frame), 0,
-                       wxPoint(0, 0), wxSize(listPlace->width, listPlace->height));
-        Watched(&launch, probe, [&] { frame->Show(); },
+    if (picked("launch")) {
+        large_backups::Write(root, 1, rows);
+        Watch launch;
+        for (int round = 0; round < rounds; ++round) {
+            auto* frame = new wxFrame(nullptr, wxID_ANY, "list", wxPoint(0, 0),
+                                      wxSize(listPlace->width + 20, listPlace->height + 20));
+            auto* screen = new SkRecoveryListWindow;
+            screen->Create(new wxBitmap(listPlace->width, listPlace->height), new wxPanel(frame), 0,
+                           wxPoint(0, 0), wxSize(listPlace->width, listPlace->height));
+            Watched(
+                &launch, probe, [&] { frame->Show(); },
                 [&] { return !screen->IsListing() && screen->GetGrid()->GetNumberRows() == 1; });
-        frame->Destroy();
-        Pump(20);
+            frame->Destroy();
+            Pump(20);
+        }
+        fs::remove_all(root + "0-large");
+        Report("launch, a backup of " + std::to_string(rows / 1000) + "k entries listed", launch,
+               idle);
     }
-    fs::remove_all(root + "0-large");
-    Report("launch, a backup of " + std::to_string(rows / 1000) + "k entries listed", launch, idle);
 
     auto* frame = new wxFrame(nullptr, wxID_ANY, "kind screen", wxPoint(0, 0),
                               wxSize(kindPlace->width + 20, kindPlace->height + 20));
@@ -255,44 +269,49 @@ int main(int argc, char** argv) {
     };
 
     // Start Scan of a backup of ROWS / 2 calls and ROWS / 2 notes.
-    {
-        fixture::BackupBuilder backup(root, "1-phone");
-        backup.DeviceName("Phone").SerialNumber("F2LT0000PHON");
-        std::string calls = std::string(fixture::kCallHistorySchema) + "BEGIN;";
-        for (int i = 0; i < rows / 2; ++i) {
-            calls += "INSERT INTO call (address, date, duration, flags, name) VALUES ('4155" +
-                     std::to_string(1000000 + i) + "'," + std::to_string(1370000000 + i) +
-                     ",30,5,NULL);";
+    if (picked("scan")) {
+        {
+            fixture::BackupBuilder backup(root, "1-phone");
+            backup.DeviceName("Phone").SerialNumber("F2LT0000PHON");
+            std::string calls = std::string(fixture::kCallHistorySchema) + "BEGIN;";
+            for (int i = 0; i < rows / 2; ++i) {
+                calls += "INSERT INTO call (address, date, duration, flags, name) VALUES ('4155" +
+                         std::to_string(1000000 + i) + "'," + std::to_string(1370000000 + i) +
+                         ",30,5,NULL);";
+            }
+            backup.AddDatabase("WirelessDomain", "Library/CallHistory/call_history.db",
+                               calls + "COMMIT;");
+            fixture::NotesScript notes;
+            const std::string body(1000, 'n');
+            for (int i = 0; i < rows / 2; ++i) {
+                notes.AddNote(390000000 + i, 390000000 + i, ("Note " + std::to_string(i)).c_str(),
+                              body.c_str());
+            }
+            fixture::AddNotesDatabase(backup, notes);
+            backup.Write();
         }
-        backup.AddDatabase("WirelessDomain", "Library/CallHistory/call_history.db",
-                           calls + "COMMIT;");
-        fixture::NotesScript notes;
-        const std::string body(1000, 'n');
-        for (int i = 0; i < rows / 2; ++i) {
-            notes.AddNote(390000000 + i, 390000000 + i, ("Note " + std::to_string(i)).c_str(),
-                          body.c_str());
+        Watch scan;
+        // The listings of all rounds are kept until the end: freeing a round's records belongs to
+        // no scan (the program keeps what it read until the backups are listed again).
+        for (int round = 0; round < rounds; ++round) {
+            // A fresh listing each round: nothing of the last scan is kept.
+            listings.push_back(harvest::DomainIB::ListDevices());
+            Device* device = listings.back().at(0).get();
+            Watched(
+                &scan, probe, [&] { screen->Update(nullptr, reinterpret_cast<intptr_t>(device)); },
+                idleScreen);
+            wxCommandEvent back(wxEVT_BUTTON, SkRecoveryKindWindow::kBackButtonId);
+            screen->ProcessWindowEvent(back);
+            Pump(20);
         }
-        fixture::AddNotesDatabase(backup, notes);
-        backup.Write();
+        fs::remove_all(root + "1-phone");
+        Report("Start Scan, " + std::to_string(rows / 2000) + "k calls + " +
+                   std::to_string(rows / 2000) + "k notes",
+               scan, idle);
     }
-    Watch scan;
-    for (int round = 0; round < rounds; ++round) {
-        // A fresh listing each round: nothing of the last scan is kept.
-        std::vector<std::unique_ptr<Device>> devices = harvest::DomainIB::ListDevices();
-        Device* device = devices.at(0).get();
-        Watched(&scan, probe,
-                [&] { screen->Update(nullptr, reinterpret_cast<intptr_t>(device)); }, idleScreen);
-        wxCommandEvent back(wxEVT_BUTTON, SkRecoveryKindWindow::kBackButtonId);
-        screen->ProcessWindowEvent(back);
-        Pump(20);
-    }
-    fs::remove_all(root + "1-phone");
-    Report("Start Scan, " + std::to_string(rows / 2000) + "k calls + " +
-               std::to_string(rows / 2000) + "k notes",
-           scan, idle);
 
     // Opening a kind of ROWS notes, from another kind.
-    {
+    if (picked("open")) {
         const std::unique_ptr<Device> device = NotesDevice(rows);
         screen->Update(nullptr, reinterpret_cast<intptr_t>(device.get()));
         PumpUntil(idleScreen);
@@ -300,11 +319,12 @@ int main(int argc, char** argv) {
         for (int round = 0; round < rounds; ++round) {
             select(kKindContacts);
             Pump(50);
-            Watched(&open, probe, [&] { select(kKindNotes); },
-                    [&] {
-                        return screen->GetListGrid()->GetNumberRows() == rows &&
-                               screen->GetBusyCount() == 0;
-                    });
+            Watched(
+                &open, probe, [&] { select(kKindNotes); },
+                [&] {
+                    return screen->GetListGrid()->GetNumberRows() == rows &&
+                           screen->GetBusyCount() == 0;
+                });
         }
         Report("opening a kind of " + std::to_string(rows / 1000) + "k notes", open, idle);
 
@@ -322,7 +342,8 @@ int main(int argc, char** argv) {
             fs::create_directory(out);
             screen->nextFolder = wxString::FromUTF8(out);
             wxCommandEvent recover(wxEVT_BUTTON, SkRecoveryKindWindow::kRecoverButtonId);
-            Watched(&recovery, probe, [&] { screen->ProcessWindowEvent(recover); }, idleScreen);
+            Watched(
+                &recovery, probe, [&] { screen->ProcessWindowEvent(recover); }, idleScreen);
             Pump(50);
             fs::remove_all(out);
         }
@@ -333,7 +354,7 @@ int main(int argc, char** argv) {
     }
 
     // The thumbnails of a camera roll of ROWS / 100 photos.
-    {
+    if (picked("thumbnails")) {
         const int count = std::max(10, rows / 100);
         fixture::BackupBuilder backup(root, "2-roll");
         backup.DeviceName("Roll").SerialNumber("F2LT0000ROLL");
@@ -350,11 +371,12 @@ int main(int argc, char** argv) {
         backup.Write();
         Watch thumbnails;
         for (int round = 0; round < rounds; ++round) {
-            std::vector<std::unique_ptr<Device>> devices = harvest::DomainIB::ListDevices();
-            Device* device = devices.at(0).get();
+            listings.push_back(harvest::DomainIB::ListDevices());
+            Device* device = listings.back().at(0).get();
             screen->Update(nullptr, reinterpret_cast<intptr_t>(device));
             PumpUntil(idleScreen);
-            Watched(&thumbnails, probe, [&] { select(kKindCameraRoll); }, idleScreen);
+            Watched(
+                &thumbnails, probe, [&] { select(kKindCameraRoll); }, idleScreen);
             wxCommandEvent back(wxEVT_BUTTON, SkRecoveryKindWindow::kBackButtonId);
             screen->ProcessWindowEvent(back);
             Pump(20);

@@ -66,9 +66,9 @@ std::string Jpeg(int width, int height) {
         for (int x = 0; x < width; ++x) {
             state = state * 1664525u + 1013904223u;
             const auto noise = static_cast<unsigned char>((state >> 24) & 0x0f);
-            unsigned char* pixel = data + (static_cast<size_t>(y) * static_cast<size_t>(width) +
-                                           static_cast<size_t>(x)) *
-                                              3;
+            unsigned char* pixel =
+                data +
+                (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
             pixel[0] = static_cast<unsigned char>(x * 200 / width + noise);
             pixel[1] = static_cast<unsigned char>(y * 200 / height + noise);
             pixel[2] = static_cast<unsigned char>(128 + noise);
@@ -161,7 +161,7 @@ TEST_F(Responsiveness, ScanOfALargeBackupLeavesTheWindowAnswering) {
     fixture::BackupBuilder backup = root_.Backup("0-large");
     backup.DeviceName("Large").SerialNumber("F2LT0000LARG");
     std::string calls = std::string(fixture::kCallHistorySchema) + "BEGIN;";
-    for (int i = 0; i < 60000; ++i) {
+    for (int i = 0; i < 100000; ++i) {
         calls += "INSERT INTO call (address, date, duration, flags, name) VALUES ('4155550" +
                  std::to_string(100000 + i) + "'," + std::to_string(1370000000 + i) +
                  ",30,5,NULL);";
@@ -169,7 +169,7 @@ TEST_F(Responsiveness, ScanOfALargeBackupLeavesTheWindowAnswering) {
     backup.AddDatabase("WirelessDomain", "Library/CallHistory/call_history.db", calls + "COMMIT;");
     fixture::NotesScript notes;
     const std::string body(1000, 'n');
-    for (int i = 0; i < 30000; ++i) {
+    for (int i = 0; i < 50000; ++i) {
         notes.AddNote(390000000 + i, 390000000 + i, ("Note " + std::to_string(i)).c_str(),
                       body.c_str());
     }
@@ -182,8 +182,8 @@ TEST_F(Responsiveness, ScanOfALargeBackupLeavesTheWindowAnswering) {
     probe.Restart();
     screen_->Update(nullptr, reinterpret_cast<intptr_t>(device));
     const Clock::duration took = UntilIdle();
-    EXPECT_EQ(device->lists[kKindCallHistory]->Size(), 60000u);
-    EXPECT_EQ(device->lists[kKindNotes]->Size(), 30000u);
+    EXPECT_EQ(device->lists[kKindCallHistory]->Size(), 100000u);
+    EXPECT_EQ(device->lists[kKindNotes]->Size(), 50000u);
     EXPECT_GT(probe.Answered(), 3) << "the scan took " << Ms(took) << " ms";
     EXPECT_LT(probe.Longest(), kLongestWait) << "the scan took " << Ms(took) << " ms";
 }
