@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <wx/intl.h>
 
@@ -22,27 +23,30 @@ namespace harvest {
 
 namespace {
 
-// The page's data goes straight from the records into the text, through a stream that
-// writes "<" as \u003c (as HtmlSafeJsonStream does), so that no text can end the page's
-// script block; no document is built first.
-class PageStream {
-  public:
-    typedef char Ch;
-    explicit PageStream(std::string* out) : out_(out) {}
-    void Put(char c) {
-        if (c == '<') {
-            out_->append("\\u003c");
-        } else {
-            out_->push_back(c);
+// The page's data goes straight from the records into the text, no document built first.
+// The writer's buffer then becomes the page's text with every "<" written as \u003c (as
+// HtmlSafeJsonStream does), so that no text can end the page's script block: "<" only ever
+// occurs inside the strings.
+using PageWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+std::string HtmlSafe(const rapidjson::StringBuffer& buffer) {
+    const char* text = buffer.GetString();
+    const size_t size = buffer.GetSize();
+    std::string out;
+    out.reserve(size + size / 64);
+    size_t at = 0;
+    while (at < size) {
+        const void* found = std::memchr(text + at, '<', size - at);
+        const size_t end = found == nullptr ? size : static_cast<size_t>(
+                                                         static_cast<const char*>(found) - text);
+        out.append(text + at, end - at);
+        if (end < size) {
+            out.append("\\u003c");
         }
+        at = end + 1;
     }
-    void Flush() {}
-
-  private:
-    std::string* out_;
-};
-
-using PageWriter = rapidjson::Writer<PageStream>;
+    return out;
+}
 
 void Key(PageWriter& writer, const char* key) {
     writer.Key(key, static_cast<rapidjson::SizeType>(std::char_traits<char>::length(key)));
@@ -148,9 +152,8 @@ bool IsPicture(const MessageAttachment& attachment) {
 }
 
 std::string ConversationJson(const PageContext& context, int* failed) {
-    std::string json;
-    PageStream stream(&json);
-    PageWriter writer(stream);
+    rapidjson::StringBuffer buffer;
+    PageWriter writer(buffer);
     writer.StartObject();
     AddTexts(writer, context);
     const std::map<std::string, std::string> names =
@@ -231,7 +234,7 @@ std::string ConversationJson(const PageContext& context, int* failed) {
     }
     writer.EndArray();
     writer.EndObject();
-    return json;
+    return HtmlSafe(buffer);
 }
 
 std::string TableJson(const PageContext& context, const KindRow& kind, int* failed) {
@@ -254,10 +257,8 @@ std::string TableJson(const PageContext& context, const KindRow& kind, int* fail
             }
         }
     }
-    std::string json;
-    json.reserve(bytes + bytes / 16 + 4096);
-    PageStream stream(&json);
-    PageWriter writer(stream);
+    rapidjson::StringBuffer buffer(nullptr, bytes + bytes / 16 + 4096);
+    PageWriter writer(buffer);
     writer.StartObject();
     AddTexts(writer, context);
     Key(writer, "columns");
@@ -282,7 +283,7 @@ std::string TableJson(const PageContext& context, const KindRow& kind, int* fail
     }
     writer.EndArray();
     writer.EndObject();
-    return json;
+    return HtmlSafe(buffer);
 }
 
 // Decodes the character reference at `at` ("&amp;", "&#233;", "&#x1F600;"); false when
