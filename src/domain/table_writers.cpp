@@ -56,12 +56,22 @@ void AppendCsvRecord(std::string* out, const std::vector<std::string>& fields, s
 }
 
 bool IsUtf8(const std::string& text) {
-    rapidjson::StringStream stream(text.c_str());
     rapidjson::StringBuffer ignored;
-    while (static_cast<size_t>(stream.Tell()) < text.size()) {
+    size_t at = 0;
+    while (at < text.size()) {
+        // A run of ASCII needs no decoder.
+        while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+        }
+        if (at == text.size()) {
+            break;
+        }
+        rapidjson::StringStream stream(text.c_str() + at);
+        ignored.Clear();
         if (!rapidjson::UTF8<>::Validate(stream, ignored)) {
             return false;
         }
+        at += static_cast<size_t>(stream.Tell());
     }
     return true;
 }
