@@ -232,6 +232,8 @@ TEST_F(Responsiveness, ThumbnailsOfACameraRollLeaveTheWindowAnswering) {
     probe.Restart();
     Select(kKindCameraRoll);
     const Clock::duration took = UntilIdle();
+    // A few pings more, so that one is answered however quickly the pool was done.
+    Pump(100);
     EXPECT_EQ(screen_->GetThumbnailGrid(kKindCameraRoll)->GetNumberRows(), 60) << "rows of five";
     // The pool decodes on every core: the work is over quickly, but it is over a second of
     // decoding on one core.
