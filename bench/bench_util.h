@@ -82,6 +82,7 @@ inline std::string Format(const char* format, double value) {
 
 // Runs `ours` and `limit` in alternating rounds (the order swapped every round), after one
 // warm-up round of each; prints min and median of both and the ratio of the medians.
+// `between` (when given) runs untimed before every timed side: clearing what a round left.
 struct Comparison {
     Times ours;
     Times limit;
@@ -89,13 +90,17 @@ struct Comparison {
 };
 
 inline Comparison Compare(const std::string& work, const std::function<void()>& ours,
-                          const std::function<void()>& limit, int rounds = Rounds()) {
+                          const std::function<void()>& limit, int rounds = Rounds(),
+                          const std::function<void()>& between = nullptr) {
     Comparison result;
     ours();
     limit();
     for (int round = 0; round < rounds; ++round) {
         for (int side = 0; side < 2; ++side) {
             const bool oursNow = (side == 0) == (round % 2 == 0);
+            if (between) {
+                between();
+            }
             if (oursNow) {
                 SettleHeap();
             } else {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/app.h>
@@ -17,6 +18,7 @@
 #include <wx/init.h>
 #include <wx/panel.h>
 
+#include "bench_util.h"
 #include "common/paths.h"
 #include "common/skin.h"
 #include "domain/kind_obj.h"
@@ -35,6 +37,8 @@ using harvest::SafariHistory;
 constexpr int kBigRows = 200000;
 constexpr int kSmallRows = 10;
 constexpr int kRounds = 5;
+// The screen fills only the rows it shows: 200,000 rows open about as fast as 10.
+constexpr double kGoal = 1.5;
 
 class BenchApp : public wxApp {
   public:
@@ -161,7 +165,10 @@ int main(int argc, char** argv) {
                     *std::min_element(ours.begin(), ours.end()) * 1e3, Median(ours) * 1e3,
                     *std::min_element(limit.begin(), limit.end()) * 1e3, Median(limit) * 1e3,
                     ratio);
-        std::fflush(stdout);
+        bench::Result(std::string("open a kind: ") + c.name + ", 200k rows vs 10 rows",
+                      bench::Format("%.1f ms", Median(ours) * 1e3),
+                      bench::Format("%.1f ms", Median(limit) * 1e3), ratio,
+                      bench::Format("<= %.2gx", kGoal), ratio <= kGoal);
     }
     frame->Destroy();
     wxTheApp->Yield(true);

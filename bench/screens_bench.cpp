@@ -1,12 +1,14 @@
 // The kind screen with a large kind: how long the window is busy when the user selects a
-// kind of 20,000 items (rows appended one by one with their own cell renderers and
-// attributes, a repaint every 100 rows for the long kinds), when the user leaves it again
-// (the rows are removed), and when a picture kind of 20,000 thumbnails fills from memory.
-// Prints one line per case; no figure is judged here. Needs a display (xvfb-run).
+// kind of 20,000 items (until its grid is painted), when the user leaves it again, and when a
+// picture kind of 20,000 thumbnails fills from memory; beside the same screen with kinds of
+// 10 items, the two alternating over the rounds. Goal: 1.5x (the screen does the work of the
+// rows it shows). Needs a display (xvfb-run -a build/bin/screens_bench).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/filesys.h>
@@ -16,6 +18,7 @@
 #include <wx/init.h>
 #include <wx/panel.h>
 
+#include "bench_util.h"
 #include "common/paths.h"
 #include "common/skin.h"
 #include "common/image_util.h"
@@ -36,15 +39,13 @@ using harvest::SafariHistory;
 using harvest::Sms;
 
 constexpr int kItems = 20000;
+constexpr int kSmallItems = 10;
+constexpr double kGoal = 1.5;
 
 class BenchApp : public wxApp {
   public:
     bool OnInit() override { return true; }
 };
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // A device whose eleven lists are in memory (as after a scan), each with `count` records.
 std::unique_ptr<Device> LargeDevice(int count) {
@@ -81,6 +82,48 @@ std::unique_ptr<Device> LargeDevice(int count) {
     return device;
 }
 
+// A kind screen holding `device`; the camera roll's thumbnails are made once (its files are
+// missing: each gets the placeholder) and Back drops the rows and keeps the thumbnails, so
+// that every selection measured fills from memory.
+SkRecoveryKindWindow* MakeScreen(wxWindow* parent, const SkinEntry& place, Device* device) {
+    auto* screen = new SkRecoveryKindWindow;
+    screen->Create(new wxBitmap(place.width, place.height), parent, 1, wxPoint(0, 0),
+                   wxSize(place.width, place.height));
+    screen->Update(nullptr, reinterpret_cast<intptr_t>(device));
+    wxTheApp->Yield(true);
+    screen->GetTree()->SelectItem(screen->GetKindItem(kKindCameraRoll));
+    while (screen->GetBusyCount() > 0) {
+        wxTheApp->Yield(true);
+    }
+    wxCommandEvent back(wxEVT_BUTTON, SkRecoveryKindWindow::kBackButtonId);
+    screen->ProcessWindowEvent(back);
+    screen->Update(nullptr, reinterpret_cast<intptr_t>(device));
+    wxTheApp->Yield(true);
+    screen->Hide();
+    return screen;
+}
+
+// Milliseconds from the selection of the kind to its grid painted, and from leaving it for
+// an empty kind until that is shown.
+std::pair<double, double> SelectAndLeave(SkRecoveryKindWindow* screen, uint32_t kind) {
+    screen->Show();
+    // From an empty kind, so that leaving measures only this kind's rows.
+    screen->GetTree()->SelectItem(screen->GetKindItem(kKindPhotos));
+    wxTheApp->Yield(true);
+    auto start = bench::Clock::now();
+    screen->GetTree()->SelectItem(screen->GetKindItem(kind));
+    // The first paint of the filled grid belongs to the wait.
+    screen->GetCurrentGrid()->Update();
+    wxTheApp->Yield(true);
+    const double select = bench::MillisecondsSince(start);
+    start = bench::Clock::now();
+    screen->GetTree()->SelectItem(screen->GetKindItem(kKindVoiceMemos));
+    wxTheApp->Yield(true);
+    const double leave = bench::MillisecondsSince(start);
+    screen->Hide();
+    return {select, leave};
+}
+
 }  // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
@@ -107,29 +150,17 @@ int main(int argc, char** argv) {
     }
     auto* frame =
         new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(place->width, place->height));
-    auto* screen = new SkRecoveryKindWindow;
-    screen->Create(new wxBitmap(place->width, place->height), new wxPanel(frame), 1, wxPoint(0, 0),
-                   wxSize(place->width, place->height));
+    auto* panel = new wxPanel(frame);
     frame->Show();
     wxTheApp->Yield(true);
 
-    std::unique_ptr<Device> device = LargeDevice(kItems);
-    screen->Update(nullptr, reinterpret_cast<intptr_t>(device.get()));
-    wxTheApp->Yield(true);
-    // The camera roll's thumbnails are made once (its files are missing: each gets the
-    // placeholder); Back drops the rows and keeps the thumbnails, so that the measured
-    // selection fills from memory.
-    screen->GetTree()->SelectItem(screen->GetKindItem(kKindCameraRoll));
-    while (screen->GetBusyCount() > 0) {
-        wxTheApp->Yield(true);
-    }
-    wxCommandEvent back(wxEVT_BUTTON, SkRecoveryKindWindow::kBackButtonId);
-    screen->ProcessWindowEvent(back);
-    screen->Update(nullptr, reinterpret_cast<intptr_t>(device.get()));
-    wxTheApp->Yield(true);
+    std::unique_ptr<Device> big = LargeDevice(kItems);
+    std::unique_ptr<Device> small = LargeDevice(kSmallItems);
+    SkRecoveryKindWindow* bigScreen = MakeScreen(panel, *place, big.get());
+    SkRecoveryKindWindow* smallScreen = MakeScreen(panel, *place, small.get());
+    const int rounds = bench::Rounds();
 
-    std::printf("%d items per kind\n", kItems);
-    std::printf("%-14s %12s %12s\n", "kind", "select (s)", "leave (s)");
+    std::printf("%d items per kind beside %d; %d rounds\n", kItems, kSmallItems, rounds);
     const struct {
         uint32_t kind;
         const char* name;
@@ -137,21 +168,32 @@ int main(int argc, char** argv) {
                  {kKindMessages, "messages"}, {kKindCallHistory, "call history"},
                  {kKindContacts, "contacts"}, {kKindCameraRoll, "camera roll"}};
     for (const auto& c : cases) {
-        // From an empty kind, so that leaving measures only this kind's rows.
-        screen->GetTree()->SelectItem(screen->GetKindItem(kKindPhotos));
-        wxTheApp->Yield(true);
-        auto start = std::chrono::steady_clock::now();
-        screen->GetTree()->SelectItem(screen->GetKindItem(c.kind));
-        // The first paint of the filled grid belongs to the wait.
-        screen->GetCurrentGrid()->Update();
-        wxTheApp->Yield(true);
-        const double select = Seconds(start);
-        start = std::chrono::steady_clock::now();
-        screen->GetTree()->SelectItem(screen->GetKindItem(kKindVoiceMemos));
-        wxTheApp->Yield(true);
-        const double leave = Seconds(start);
-        std::printf("%-14s %12.2f %12.2f\n", c.name, select, leave);
-        std::fflush(stdout);
+        bench::Times select[2];
+        bench::Times leave[2];
+        for (int round = 0; round < rounds; ++round) {
+            // Alternated: which screen goes first changes every round.
+            for (int side = 0; side < 2; ++side) {
+                const int which = (side == 0) == (round % 2 == 0) ? 0 : 1;
+                const auto [selected, left] =
+                    SelectAndLeave(which == 0 ? bigScreen : smallScreen, c.kind);
+                select[which].values.push_back(selected);
+                leave[which].values.push_back(left);
+            }
+        }
+        for (int step = 0; step < 2; ++step) {
+            const bench::Times& ours = step == 0 ? select[0] : leave[0];
+            const bench::Times& limit = step == 0 ? select[1] : leave[1];
+            const std::string work = std::string(step == 0 ? "select " : "leave ") + c.name;
+            const double ratio = ours.Median() / limit.Median();
+            std::printf("%-22s ours min %8.1f ms median %8.1f ms | %d items min %8.1f ms median "
+                        "%8.1f ms | ratio %.2f\n",
+                        work.c_str(), ours.Min(), ours.Median(), kSmallItems, limit.Min(),
+                        limit.Median(), ratio);
+            bench::Result("kind screen: " + work + ", 20k items vs 10",
+                          bench::Format("%.1f ms", ours.Median()),
+                          bench::Format("%.1f ms", limit.Median()), ratio,
+                          bench::Format("<= %.2gx", kGoal), ratio <= kGoal);
+        }
     }
     frame->Destroy();
     wxTheApp->Yield(true);

@@ -30,6 +30,7 @@
 #include "common/task_thread.h"
 #include "domain/domain_ib.h"
 #include "domain/kind_obj.h"
+#include "bench_util.h"
 #include "turbojpeg_limit.h"
 #include "window/content/thumbnail_worker.h"
 
@@ -215,6 +216,10 @@ int main(int argc, char** argv) {
         "%8.1f ms median %8.1f ms | ratio %.2fx (min) %.2fx (median) [goal 1.50x]\n",
         oursMin, Median(ours), cores, limitMin, Median(limit), oursMin / limitMin,
         Median(ours) / Median(limit));
+    bench::Result("thumbnail pool: " + std::to_string(count) + " photos vs turbojpeg on " +
+                      std::to_string(cores) + " cores",
+                  bench::Format("%.1f ms", Median(ours)), bench::Format("%.1f ms", Median(limit)),
+                  Median(ours) / Median(limit), "<= 1.5x", Median(ours) / Median(limit) <= 1.5);
     const double single = Ours(photos, 1);
     std::printf("the same on one worker, once: %.1f ms (%.2fx the pool's median)\n", single,
                 single / Median(ours));

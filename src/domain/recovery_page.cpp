@@ -4,11 +4,14 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
-#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <wx/intl.h>
 
@@ -20,19 +23,37 @@ namespace harvest {
 
 namespace {
 
-using JsonValue = rapidjson::Value;
-using Allocator = rapidjson::Document::AllocatorType;
+// The page's data goes straight from the records into the text, no document built first.
+// The writer's buffer then becomes the page's text with every "<" written as \u003c (as
+// HtmlSafeJsonStream does), so that no text can end the page's script block: "<" only ever
+// occurs inside the strings.
+using PageWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
-JsonValue Str(const std::string& text, Allocator& allocator) {
-    return JsonValue(text.data(), static_cast<rapidjson::SizeType>(text.size()), allocator);
+std::string HtmlSafe(const rapidjson::StringBuffer& buffer) {
+    const char* text = buffer.GetString();
+    const size_t size = buffer.GetSize();
+    std::string out;
+    out.reserve(size + size / 64);
+    size_t at = 0;
+    while (at < size) {
+        const void* found = std::memchr(text + at, '<', size - at);
+        const size_t end = found == nullptr ? size : static_cast<size_t>(
+                                                         static_cast<const char*>(found) - text);
+        out.append(text + at, end - at);
+        if (end < size) {
+            out.append("\\u003c");
+        }
+        at = end + 1;
+    }
+    return out;
 }
 
-std::string Serialize(const rapidjson::Document& document) {
-    std::string json;
-    HtmlSafeJsonStream stream(&json);
-    rapidjson::Writer<HtmlSafeJsonStream> writer(stream);
-    document.Accept(writer);
-    return json;
+void Key(PageWriter& writer, const char* key) {
+    writer.Key(key, static_cast<rapidjson::SizeType>(std::char_traits<char>::length(key)));
+}
+
+void Text(PageWriter& writer, const std::string& text) {
+    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
 }
 
 std::string Lower(std::string text) {
@@ -79,18 +100,16 @@ std::string Lookup(const RecoveryTask& task, const char* english) {
     return english;
 }
 
-void AddTexts(rapidjson::Document& document, const PageContext& context) {
-    Allocator& allocator = document.GetAllocator();
-    JsonValue texts(rapidjson::kObjectType);
+void AddTexts(PageWriter& writer, const PageContext& context) {
+    Key(writer, "texts");
+    writer.StartObject();
     for (const char* english : RecoveryPage::Texts()) {
-        texts.AddMember(
-            Str(english, allocator),
-            Str(context.task != nullptr ? Lookup(*context.task, english) : english, allocator),
-            allocator);
+        Key(writer, english);
+        Text(writer, context.task != nullptr ? Lookup(*context.task, english) : english);
     }
-    document.AddMember("texts", texts, allocator);
-    document.AddMember(
-        "lang", Str(context.task != nullptr ? context.task->language : "en", allocator), allocator);
+    writer.EndObject();
+    Key(writer, "lang");
+    Text(writer, context.task != nullptr ? context.task->language : "en");
 }
 
 // The address book as address key to name, made once per page.
@@ -133,13 +152,14 @@ bool IsPicture(const MessageAttachment& attachment) {
 }
 
 std::string ConversationJson(const PageContext& context, int* failed) {
-    rapidjson::Document document;
-    document.SetObject();
-    Allocator& allocator = document.GetAllocator();
-    AddTexts(document, context);
+    rapidjson::StringBuffer buffer;
+    PageWriter writer(buffer);
+    writer.StartObject();
+    AddTexts(writer, context);
     const std::map<std::string, std::string> names =
         NameIndex(context.task != nullptr ? context.task->contacts.get() : nullptr);
-    JsonValue threads(rapidjson::kArrayType);
+    Key(writer, "threads");
+    writer.StartArray();
     const RecoveryPart& part = *context.part;
     for (int32_t index : part.indices) {
         const Sms* thread = part.records && index >= 0
@@ -149,99 +169,121 @@ std::string ConversationJson(const PageContext& context, int* failed) {
             ++*failed;
             continue;
         }
-        JsonValue item(rapidjson::kObjectType);
+        writer.StartObject();
         const std::string address = Utf8(thread->phone);
         std::string name = Utf8(thread->another);
-        JsonValue members(rapidjson::kArrayType);
-        for (const wxString& member : thread->members) {
-            const std::string memberAddress = Utf8(member);
-            const std::string memberName = Named(names, memberAddress);
-            members.PushBack(
-                Str(memberName == memberAddress ? memberAddress
-                                                : memberName + " (" + memberAddress + ")",
-                    allocator),
-                allocator);
-        }
         if (name.empty()) {
             name = Named(names, address);
         }
-        item.AddMember("name", Str(name, allocator), allocator);
-        item.AddMember("address", Str(address, allocator), allocator);
-        item.AddMember("group", thread->members.size() > 1, allocator);
-        item.AddMember("members", members, allocator);
-        JsonValue messages(rapidjson::kArrayType);
+        Key(writer, "name");
+        Text(writer, name);
+        Key(writer, "address");
+        Text(writer, address);
+        Key(writer, "group");
+        writer.Bool(thread->members.size() > 1);
+        Key(writer, "members");
+        writer.StartArray();
+        for (const wxString& member : thread->members) {
+            const std::string memberAddress = Utf8(member);
+            const std::string memberName = Named(names, memberAddress);
+            Text(writer, memberName == memberAddress ? memberAddress
+                                                     : memberName + " (" + memberAddress + ")");
+        }
+        writer.EndArray();
+        Key(writer, "messages");
+        writer.StartArray();
         for (const auto& message : thread->messages) {
-            JsonValue entry(rapidjson::kObjectType);
-            entry.AddMember("date", Str(Utf8(message->date), allocator), allocator);
-            entry.AddMember("sent", message->type != 0, allocator);
+            writer.StartObject();
+            Key(writer, "date");
+            Text(writer, Utf8(message->date));
+            Key(writer, "sent");
+            writer.Bool(message->type != 0);
             const std::string sender = Utf8(message->sender);
             if (message->type == 0 && !sender.empty()) {
-                entry.AddMember("from", Str(Named(names, sender), allocator), allocator);
+                Key(writer, "from");
+                Text(writer, Named(names, sender));
             }
-            entry.AddMember("text", Str(Utf8(message->text), allocator), allocator);
+            Key(writer, "text");
+            Text(writer, Utf8(message->text));
             if (!message->service.empty()) {
-                entry.AddMember("service", Str(Utf8(message->service), allocator), allocator);
+                Key(writer, "service");
+                Text(writer, Utf8(message->service));
             }
-            JsonValue files(rapidjson::kArrayType);
-            for (const MessageAttachment& attachment : message->attachments) {
-                MediaFile file{attachment.path, attachment.fileName, "MediaDomain",
-                               attachment.sourcePath, attachment.modified};
-                const std::string copy = context.copy ? context.copy(file) : std::string();
-                JsonValue link(rapidjson::kObjectType);
-                link.AddMember("name", Str(Utf8(attachment.fileName), allocator), allocator);
-                link.AddMember("file", Str(copy, allocator), allocator);
-                link.AddMember("picture", IsPicture(attachment), allocator);
-                files.PushBack(link, allocator);
+            if (!message->attachments.empty()) {
+                Key(writer, "files");
+                writer.StartArray();
+                for (const MessageAttachment& attachment : message->attachments) {
+                    MediaFile file{attachment.path, attachment.fileName, "MediaDomain",
+                                   attachment.sourcePath, attachment.modified};
+                    const std::string copy = context.copy ? context.copy(file) : std::string();
+                    writer.StartObject();
+                    Key(writer, "name");
+                    Text(writer, Utf8(attachment.fileName));
+                    Key(writer, "file");
+                    Text(writer, copy);
+                    Key(writer, "picture");
+                    writer.Bool(IsPicture(attachment));
+                    writer.EndObject();
+                }
+                writer.EndArray();
             }
-            if (!files.Empty()) {
-                entry.AddMember("files", files, allocator);
-            }
-            messages.PushBack(entry, allocator);
+            writer.EndObject();
         }
-        item.AddMember("messages", messages, allocator);
-        threads.PushBack(item, allocator);
+        writer.EndArray();
+        writer.EndObject();
     }
-    document.AddMember("threads", threads, allocator);
-    return Serialize(document);
+    writer.EndArray();
+    writer.EndObject();
+    return HtmlSafe(buffer);
 }
 
 std::string TableJson(const PageContext& context, const KindRow& kind, int* failed) {
-    rapidjson::Document document;
-    document.SetObject();
-    Allocator& allocator = document.GetAllocator();
-    AddTexts(document, context);
     const RecoveryPart& part = *context.part;
     const PageRecovery& page = *kind.page;
-    JsonValue columns(rapidjson::kArrayType);
-    for (size_t c = 0; c < page.columns.size(); ++c) {
-        const std::string title =
-            c < part.columnTitles.size() ? part.columnTitles[c] : std::string(page.columns[c]);
-        columns.PushBack(Str(title, allocator), allocator);
-    }
-    document.AddMember("columns", columns, allocator);
-    if (page.linkColumn >= 0) {
-        document.AddMember("links", page.linkColumn, allocator);
-    }
     ExportTable table;
     int id = 0;
+    size_t bytes = 0;
     for (int32_t index : part.indices) {
         ++id;
         const TavBase* record =
             part.records && index >= 0 ? part.records->At(static_cast<size_t>(index)) : nullptr;
+        const size_t before = table.size();
         if (record == nullptr || !page.rows(table, record, id)) {
             ++*failed;
         }
-    }
-    JsonValue rows(rapidjson::kArrayType);
-    for (const auto& row : table) {
-        JsonValue cells(rapidjson::kArrayType);
-        for (const std::string& cell : row) {
-            cells.PushBack(Str(cell, allocator), allocator);
+        for (size_t r = before; r < table.size(); ++r) {
+            for (const std::string& cell : table[r]) {
+                bytes += cell.size() + 3;
+            }
         }
-        rows.PushBack(cells, allocator);
     }
-    document.AddMember("rows", rows, allocator);
-    return Serialize(document);
+    rapidjson::StringBuffer buffer(nullptr, bytes + bytes / 16 + 4096);
+    PageWriter writer(buffer);
+    writer.StartObject();
+    AddTexts(writer, context);
+    Key(writer, "columns");
+    writer.StartArray();
+    for (size_t c = 0; c < page.columns.size(); ++c) {
+        Text(writer, c < part.columnTitles.size() ? part.columnTitles[c]
+                                                  : std::string(page.columns[c]));
+    }
+    writer.EndArray();
+    if (page.linkColumn >= 0) {
+        Key(writer, "links");
+        writer.Int(page.linkColumn);
+    }
+    Key(writer, "rows");
+    writer.StartArray();
+    for (const auto& row : table) {
+        writer.StartArray();
+        for (const std::string& cell : row) {
+            Text(writer, cell);
+        }
+        writer.EndArray();
+    }
+    writer.EndArray();
+    writer.EndObject();
+    return HtmlSafe(buffer);
 }
 
 // Decodes the character reference at `at` ("&amp;", "&#233;", "&#x1F600;"); false when
@@ -276,11 +318,32 @@ bool DecodeReference(const std::string& text, size_t* at, std::string* out) {
     return true;
 }
 
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether `text` at `at` starts with `lowerWord`, in any case.
+bool StartsWithFolded(const std::string& text, size_t at, const char* lowerWord) {
+    for (; *lowerWord != '\0'; ++lowerWord, ++at) {
+        if (at >= text.size() || LowerAscii(text[at]) != *lowerWord) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether one of the tags of a formatted note starts in the first 4 KB.
 bool LooksLikeMarkup(const std::string& text) {
-    const std::string lower = Lower(text.substr(0, 4096));
-    for (const char* tag : {"<div", "<br", "<p>", "<p ", "<html", "<body", "<span", "<ul", "<ol"}) {
-        if (lower.find(tag) != std::string::npos) {
-            return true;
+    const size_t limit = std::min<size_t>(text.size(), 4096);
+    for (size_t at = text.find('<'); at != std::string::npos && at < limit;
+         at = text.find('<', at + 1)) {
+        for (const char* tag : {"<div", "<br", "<p>", "<p ", "<html", "<body", "<span", "<ul",
+                                "<ol"}) {
+            // The tag counts only when all of it lies in the first 4 KB.
+            const size_t length = std::char_traits<char>::length(tag);
+            if (at + length <= limit && StartsWithFolded(text, at, tag)) {
+                return true;
+            }
         }
     }
     return false;
@@ -329,24 +392,49 @@ std::string RecoveryPage::PlainText(const std::string& markup) {
         return markup;
     }
     std::string out;
+    out.reserve(markup.size());
     size_t at = 0;
     while (at < markup.size()) {
+        // Ordinary text up to the next tag, reference or carriage return goes over whole.
+        size_t plain = at;
+        while (plain < markup.size() && markup[plain] != '<' && markup[plain] != '&' &&
+               markup[plain] != '\r') {
+            ++plain;
+        }
+        out.append(markup, at, plain - at);
+        at = plain;
+        if (at >= markup.size()) {
+            break;
+        }
         const char c = markup[at];
         if (c == '<') {
             const size_t end = markup.find('>', at);
             if (end == std::string::npos) {
                 break;  // an unclosed tag ends the text
             }
-            std::string tag = Lower(markup.substr(at + 1, std::min<size_t>(end - at - 1, 16)));
-            const bool closing = !tag.empty() && tag[0] == '/';
+            // The tag's first 16 characters, lower case, without the "/" of a closing tag.
+            const size_t length = std::min<size_t>(end - at - 1, 16);
+            size_t from = at + 1;
+            const bool closing = length > 0 && markup[from] == '/';
+            const size_t stop = at + 1 + length;
             if (closing) {
-                tag.erase(0, 1);
+                ++from;
             }
-            const size_t nameEnd = tag.find_first_of(" \t\n/>");
-            const std::string name = tag.substr(0, nameEnd);
-            const bool block = name == "div" || name == "p" || name == "li" || name == "tr" ||
-                               name == "h1" || name == "h2" || name == "h3";
-            if (name == "br" || (block && closing)) {
+            size_t nameEnd = from;
+            static const char kNameEnds[] = " \t\n/>";
+            while (nameEnd < stop &&
+                   std::memchr(kNameEnds, markup[nameEnd], sizeof kNameEnds - 1) == nullptr) {
+                ++nameEnd;
+            }
+            char lowered[16];
+            for (size_t i = from; i < nameEnd; ++i) {
+                lowered[i - from] = LowerAscii(markup[i]);
+            }
+            const std::string_view name(lowered, nameEnd - from);
+            const auto is = [&name](std::string_view word) { return name == word; };
+            const bool block =
+                is("div") || is("p") || is("li") || is("tr") || is("h1") || is("h2") || is("h3");
+            if (is("br") || (block && closing)) {
                 out += '\n';
             } else if (block && !out.empty() && out.back() != '\n') {
                 out += '\n';

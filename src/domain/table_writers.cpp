@@ -22,19 +22,25 @@ size_t Width(const std::vector<std::string>& titles, const TextRows& rows) {
 }
 
 void AppendCsvField(std::string* out, const std::string& field) {
-    const bool quoted = field.find_first_of(",\"\r\n") != std::string::npos ||
-                        (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+    bool quoted = !field.empty() && (field.front() == ' ' || field.back() == ' ');
+    for (size_t i = 0; !quoted && i < field.size(); ++i) {
+        const char c = field[i];
+        quoted = c == ',' || c == '"' || c == '\r' || c == '\n';
+    }
     if (!quoted) {
         *out += field;
         return;
     }
     *out += '"';
-    for (const char c : field) {
-        if (c == '"') {
-            *out += '"';
-        }
-        *out += c;
+    // Each run up to and with a quote goes over whole, the quote doubled.
+    size_t at = 0;
+    for (size_t quote = field.find('"'); quote != std::string::npos;
+         quote = field.find('"', at)) {
+        out->append(field, at, quote + 1 - at);
+        *out += '"';
+        at = quote + 1;
     }
+    out->append(field, at, std::string::npos);
     *out += '"';
 }
 
@@ -50,12 +56,22 @@ void AppendCsvRecord(std::string* out, const std::vector<std::string>& fields, s
 }
 
 bool IsUtf8(const std::string& text) {
-    rapidjson::StringStream stream(text.c_str());
     rapidjson::StringBuffer ignored;
-    while (static_cast<size_t>(stream.Tell()) < text.size()) {
+    size_t at = 0;
+    while (at < text.size()) {
+        // A run of ASCII needs no decoder.
+        while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+        }
+        if (at == text.size()) {
+            break;
+        }
+        rapidjson::StringStream stream(text.c_str() + at);
+        ignored.Clear();
         if (!rapidjson::UTF8<>::Validate(stream, ignored)) {
             return false;
         }
+        at += static_cast<size_t>(stream.Tell());
     }
     return true;
 }
@@ -83,8 +99,23 @@ std::vector<std::string> Keys(const std::vector<std::string>& titles, size_t wid
 }
 
 void WriteString(rapidjson::Writer<rapidjson::StringBuffer>& writer, const std::string& text) {
+    if (IsUtf8(text)) {
+        writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+        return;
+    }
     const std::string valid = ValidUtf8(text);
     writer.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+}
+
+// The bytes the fields of `rows` take, for one reservation of the whole text.
+size_t TextBytes(const TextRows& rows) {
+    size_t bytes = 0;
+    for (const auto& row : rows) {
+        for (const std::string& field : row) {
+            bytes += field.size() + 4;
+        }
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -92,6 +123,7 @@ void WriteString(rapidjson::Writer<rapidjson::StringBuffer>& writer, const std::
 std::string CsvText(const std::vector<std::string>& titles, const TextRows& rows) {
     const size_t width = Width(titles, rows);
     std::string out;
+    out.reserve(TextBytes(rows) + TextBytes({titles}) + rows.size() * (width + 2));
     AppendCsvRecord(&out, titles, width);
     for (const auto& row : rows) {
         AppendCsvRecord(&out, row, width);
@@ -102,22 +134,34 @@ std::string CsvText(const std::vector<std::string>& titles, const TextRows& rows
 std::string JsonText(const std::vector<std::string>& titles, const TextRows& rows) {
     const size_t width = Width(titles, rows);
     const std::vector<std::string> keys = Keys(titles, width);
-    std::string out = "[";
+    size_t keyBytes = 0;
+    for (const std::string& key : keys) {
+        keyBytes += key.size() + 4;
+    }
+    // One buffer for every object: each is written whole, then the writer starts anew.
+    rapidjson::StringBuffer buffer(nullptr, TextBytes(rows) + rows.size() * (keyBytes + 4) + 8);
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     static const std::string kEmpty;
+    buffer.Put('[');
     for (size_t r = 0; r < rows.size(); ++r) {
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        if (r > 0) {
+            buffer.Put(',');
+        }
+        buffer.Put('\n');
+        writer.Reset(buffer);
         writer.StartObject();
         for (size_t i = 0; i < width; ++i) {
-            WriteString(writer, keys[i]);
+            writer.String(keys[i].data(), static_cast<rapidjson::SizeType>(keys[i].size()));
             WriteString(writer, i < rows[r].size() ? rows[r][i] : kEmpty);
         }
         writer.EndObject();
-        out += r == 0 ? "\n" : ",\n";
-        out.append(buffer.GetString(), buffer.GetSize());
     }
-    out += rows.empty() ? "]\n" : "\n]\n";
-    return out;
+    if (!rows.empty()) {
+        buffer.Put('\n');
+    }
+    buffer.Put(']');
+    buffer.Put('\n');
+    return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 }  // namespace harvest
