@@ -24,6 +24,7 @@
 #include <wx/textctrl.h>
 
 #include "bench_util.h"
+#include "window_bench.h"
 #include "common/paths.h"
 #include "common/skin.h"
 #include "common/task_thread.h"
@@ -44,11 +45,6 @@ constexpr int kBigItems = 20000;
 constexpr int kSmallItems = 10;
 constexpr int kRounds = 5;
 const char kTyped[] = "note 1234";
-
-class BenchApp : public wxApp {
-  public:
-    bool OnInit() override { return true; }
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -147,21 +143,10 @@ double Max(const std::vector<double>& values) {
 
 }  // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
-
 int main(int argc, char** argv) {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || display[0] == '\0') {
-        std::fprintf(stderr, "needs a display: xvfb-run -a %s\n", argv[0]);
+    if (!bench::StartWindowBench(argc, argv)) {
         return 1;
     }
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        return 1;
-    }
-    wxFileSystem::AddHandler(new wxArchiveFSHandler);
-    wxInitAllImageHandlers();
-    LoadSkin(GetSkinFilePath());
     const SkinEntry* place = GetSkinEntry("/face/kindwindow");
     if (place == nullptr) {
         std::fprintf(stderr, "no skin description\n");

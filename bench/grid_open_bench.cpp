@@ -19,6 +19,7 @@
 #include <wx/panel.h>
 
 #include "bench_util.h"
+#include "window_bench.h"
 #include "common/paths.h"
 #include "common/skin.h"
 #include "domain/kind_obj.h"
@@ -39,11 +40,6 @@ constexpr int kSmallRows = 10;
 constexpr int kRounds = 5;
 // The screen fills only the rows it shows: 200,000 rows open about as fast as 10.
 constexpr double kGoal = 1.5;
-
-class BenchApp : public wxApp {
-  public:
-    bool OnInit() override { return true; }
-};
 
 // A device whose lists are in memory (as after a scan), with `count` notes of 1 KB,
 // Safari rows and contacts.
@@ -109,21 +105,10 @@ double Median(std::vector<double> values) {
 
 }  // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
-
 int main(int argc, char** argv) {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || display[0] == '\0') {
-        std::fprintf(stderr, "needs a display: xvfb-run -a %s\n", argv[0]);
+    if (!bench::StartWindowBench(argc, argv)) {
         return 1;
     }
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        return 1;
-    }
-    wxFileSystem::AddHandler(new wxArchiveFSHandler);
-    wxInitAllImageHandlers();
-    LoadSkin(GetSkinFilePath());
     const SkinEntry* place = GetSkinEntry("/face/kindwindow");
     if (place == nullptr) {
         std::fprintf(stderr, "no skin description under %s\n",

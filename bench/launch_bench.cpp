@@ -27,6 +27,7 @@
 
 #include "backup_builder.h"
 #include "bench_util.h"
+#include "window_bench.h"
 #include "common/image_util.h"
 #include "common/paths.h"
 #include "common/skin.h"
@@ -46,11 +47,6 @@ namespace {
 
 constexpr double kGoal = 1.5;
 const char kTitle[] = "Velmora Backup Harvest";
-
-class BenchApp : public wxApp {
-  public:
-    bool OnInit() override { return true; }
-};
 
 // The first row of the backup list, relative to the frame's client area: the list screen laid
 // out here as the main frame lays it out.
@@ -256,23 +252,12 @@ double Launch(const std::string& program, const std::string& home, const wxRect&
 
 }  // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
-
 int main(int argc, char** argv) {
     const int rows = bench::Rows(argc, argv);
-    const char* displayName = std::getenv("DISPLAY");
-    if (displayName == nullptr || displayName[0] == '\0') {
-        std::fprintf(stderr, "needs a display: xvfb-run -a %s\n", argv[0]);
-        return 1;
-    }
     gcry_check_version(nullptr);
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+    if (!bench::StartWindowBench(argc, argv)) {
         return 1;
     }
-    wxFileSystem::AddHandler(new wxArchiveFSHandler);
-    wxInitAllImageHandlers();
-    LoadSkin(GetSkinFilePath());
     const wxRect row = FirstListRow();
     if (row.IsEmpty()) {
         std::fprintf(stderr, "no skin description under %s\n",

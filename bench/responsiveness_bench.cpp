@@ -32,6 +32,7 @@
 
 #include "backup_builder.h"
 #include "bench_util.h"
+#include "window_bench.h"
 #include "common/image_util.h"
 #include "common/paths.h"
 #include "common/skin.h"
@@ -56,11 +57,6 @@ using harvest::Note;
 using harvest::RecordList;
 
 constexpr double kGoalMs = 100;
-
-class BenchApp : public wxApp {
-  public:
-    bool OnInit() override { return true; }
-};
 
 // Answers every message box at once (the end of a recovery shows one).
 class Answering : public wxModalDialogHook {
@@ -179,23 +175,12 @@ void Report(const std::string& work, const Watch& watch, const bench::Times& idl
 
 }  // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
-
 int main(int argc, char** argv) {
     const int rows = bench::Rows(argc, argv);
     const int rounds = bench::Rounds();
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || display[0] == '\0') {
-        std::fprintf(stderr, "needs a display: xvfb-run -a %s\n", argv[0]);
+    if (!bench::StartWindowBench(argc, argv)) {
         return 1;
     }
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        return 1;
-    }
-    wxFileSystem::AddHandler(new wxArchiveFSHandler);
-    wxInitAllImageHandlers();
-    LoadSkin(GetSkinFilePath());
     const SkinEntry* listPlace = GetSkinEntry("/face/listwindow");
     const SkinEntry* kindPlace = GetSkinEntry("/face/kindwindow");
     if (listPlace == nullptr || kindPlace == nullptr) {

@@ -19,6 +19,7 @@
 #include <wx/panel.h>
 
 #include "bench_util.h"
+#include "window_bench.h"
 #include "common/paths.h"
 #include "common/skin.h"
 #include "common/image_util.h"
@@ -41,11 +42,6 @@ using harvest::Sms;
 constexpr int kItems = 20000;
 constexpr int kSmallItems = 10;
 constexpr double kGoal = 1.5;
-
-class BenchApp : public wxApp {
-  public:
-    bool OnInit() override { return true; }
-};
 
 // A device whose eleven lists are in memory (as after a scan), each with `count` records.
 std::unique_ptr<Device> LargeDevice(int count) {
@@ -126,21 +122,10 @@ std::pair<double, double> SelectAndLeave(SkRecoveryKindWindow* screen, uint32_t 
 
 }  // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
-
 int main(int argc, char** argv) {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || display[0] == '\0') {
-        std::fprintf(stderr, "needs a display: xvfb-run -a %s\n", argv[0]);
+    if (!bench::StartWindowBench(argc, argv)) {
         return 1;
     }
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        return 1;
-    }
-    wxFileSystem::AddHandler(new wxArchiveFSHandler);
-    wxInitAllImageHandlers();
-    LoadSkin(GetSkinFilePath());
 
     const SkinEntry* place = GetSkinEntry("/face/kindwindow");
     if (place == nullptr) {
