@@ -42,6 +42,7 @@
 #include "event_probe.h"
 #include "large_backups.h"
 #include "photo_fixture.h"
+#include "photo_jpeg.h"
 #include "sms_fixture.h"
 #include "window/base/pel_grid.h"
 #include "window/base/sk_tree_ctrl.h"
@@ -97,29 +98,6 @@ bool PumpUntil(const std::function<bool()>& done, double seconds = 600) {
 void Pump(int ms) {
     const auto start = bench::Clock::now();
     PumpUntil([&] { return bench::MillisecondsSince(start) > ms; });
-}
-
-std::string Jpeg(int width, int height) {
-    wxImage image(width, height, false);
-    unsigned char* data = image.GetData();
-    unsigned state = 777;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const auto noise = static_cast<unsigned char>((state >> 24) & 0x0f);
-            unsigned char* pixel =
-                data +
-                (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-            pixel[0] = static_cast<unsigned char>(x * 200 / width + noise);
-            pixel[1] = static_cast<unsigned char>(y * 200 / height + noise);
-            pixel[2] = static_cast<unsigned char>(128 + noise);
-        }
-    }
-    wxMemoryOutputStream out;
-    image.SaveFile(out, wxBITMAP_TYPE_JPEG);
-    std::string bytes(out.GetSize(), '\0');
-    out.CopyTo(&bytes[0], bytes.size());
-    return bytes;
 }
 
 std::unique_ptr<Device> NotesDevice(int notes) {
@@ -343,7 +321,7 @@ int main(int argc, char** argv) {
         const int count = std::max(10, rows / 100);
         fixture::BackupBuilder backup(root, "2-roll");
         backup.DeviceName("Roll").SerialNumber("F2LT0000ROLL");
-        const std::string picture = Jpeg(1600, 1200);
+        const std::string picture = photo_jpeg::PhotoJpeg(1600, 1200, 777);
         std::vector<fixture::PhotoAsset> assets;
         for (int i = 0; i < count; ++i) {
             fixture::PhotoAsset asset;

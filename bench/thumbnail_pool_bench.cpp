@@ -31,6 +31,7 @@
 #include "domain/domain_ib.h"
 #include "domain/kind_obj.h"
 #include "bench_util.h"
+#include "photo_jpeg.h"
 #include "turbojpeg_limit.h"
 #include "window/content/thumbnail_worker.h"
 
@@ -39,31 +40,6 @@ namespace {
 constexpr int kSide = 100;
 // One photo in this many is a 12-megapixel one.
 constexpr int kLargeEvery = 500;
-
-// A photo-like JPEG: smooth gradients with fine noise, so that the coder has work to do.
-std::string PhotoJpeg(int width, int height, unsigned seed) {
-    wxImage image(width, height, false);
-    unsigned char* data = image.GetData();
-    unsigned state = seed * 2654435761u + 1;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int noise = static_cast<int>((state >> 24) & 0x07) - 4;
-            unsigned char* pixel =
-                data +
-                (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-            pixel[0] = static_cast<unsigned char>(std::clamp(x * 255 / width + noise, 0, 255));
-            pixel[1] = static_cast<unsigned char>(std::clamp(y * 255 / height + noise, 0, 255));
-            pixel[2] = static_cast<unsigned char>(std::clamp(128 + noise * 3, 0, 255));
-        }
-    }
-    image.SetOption(wxIMAGE_OPTION_QUALITY, 90);
-    wxMemoryOutputStream out;
-    image.SaveFile(out, wxBITMAP_TYPE_JPEG);
-    std::string bytes(out.GetSize(), '\0');
-    out.CopyTo(&bytes[0], bytes.size());
-    return bytes;
-}
 
 std::string ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -159,9 +135,9 @@ int main(int argc, char** argv) {
     // A handful of different small photos, shared by many assets, and a few large ones.
     std::vector<std::string> small;
     for (unsigned i = 0; i < 8; ++i) {
-        small.push_back(PhotoJpeg(640 + static_cast<int>(i) * 16, 480, i));
+        small.push_back(photo_jpeg::PhotoJpeg(640 + static_cast<int>(i) * 16, 480, i));
     }
-    const std::string large = PhotoJpeg(4000, 3000, 99);
+    const std::string large = photo_jpeg::PhotoJpeg(4000, 3000, 99);
     std::vector<std::string> stored;
     size_t bytes = 0;
     int largeCount = 0;

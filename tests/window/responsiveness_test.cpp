@@ -26,6 +26,7 @@
 #include "domain/kind_obj.h"
 #include "event_probe.h"
 #include "photo_fixture.h"
+#include "photo_jpeg.h"
 #include "screen_test_util.h"
 #include "sms_fixture.h"
 #include "window/base/pel_grid.h"
@@ -56,30 +57,6 @@ class TestKindWindow : public SkRecoveryKindWindow {
         return !nextFolder.empty();
     }
 };
-
-// A camera-roll picture: a gradient with noise, so that its decoding has work to do.
-std::string Jpeg(int width, int height) {
-    wxImage image(width, height, false);
-    unsigned char* data = image.GetData();
-    unsigned state = 12345;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const auto noise = static_cast<unsigned char>((state >> 24) & 0x0f);
-            unsigned char* pixel =
-                data +
-                (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-            pixel[0] = static_cast<unsigned char>(x * 200 / width + noise);
-            pixel[1] = static_cast<unsigned char>(y * 200 / height + noise);
-            pixel[2] = static_cast<unsigned char>(128 + noise);
-        }
-    }
-    wxMemoryOutputStream out;
-    image.SaveFile(out, wxBITMAP_TYPE_JPEG);
-    std::string bytes(out.GetSize(), '\0');
-    out.CopyTo(&bytes[0], bytes.size());
-    return bytes;
-}
 
 class Responsiveness : public ::testing::Test {
   protected:
@@ -211,7 +188,7 @@ TEST_F(Responsiveness, OpeningAKindOf200000RowsLeavesTheWindowAnswering) {
 TEST_F(Responsiveness, ThumbnailsOfACameraRollLeaveTheWindowAnswering) {
     fixture::BackupBuilder backup = root_.Backup("0-roll");
     backup.DeviceName("Roll").SerialNumber("F2LT0000ROLL");
-    const std::string picture = Jpeg(1600, 1200);
+    const std::string picture = photo_jpeg::PhotoJpeg(1600, 1200, 12345);
     std::vector<fixture::PhotoAsset> assets;
     for (int i = 0; i < 300; ++i) {
         fixture::PhotoAsset asset;
