@@ -20,6 +20,7 @@
 #include <wx/mstream.h>
 
 #include "common/picture_decode.h"
+#include "photo_jpeg.h"
 #include "turbojpeg_limit.h"
 
 namespace {
@@ -27,29 +28,6 @@ namespace {
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 constexpr int kSide = 96;
-
-// A photo-like picture: smooth gradients with fine noise, so that the coder has work to do.
-std::string PhotoJpeg(unsigned seed) {
-    wxImage image(kWidth, kHeight, false);
-    unsigned char* data = image.GetData();
-    unsigned state = seed * 2654435761u + 1;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int noise = static_cast<int>((state >> 24) & 0x07) - 4;
-            unsigned char* pixel = data + (static_cast<size_t>(y) * kWidth + x) * 3;
-            pixel[0] = static_cast<unsigned char>(std::clamp(x * 255 / kWidth + noise, 0, 255));
-            pixel[1] = static_cast<unsigned char>(std::clamp(y * 255 / kHeight + noise, 0, 255));
-            pixel[2] = static_cast<unsigned char>(std::clamp(128 + noise * 3, 0, 255));
-        }
-    }
-    image.SetOption(wxIMAGE_OPTION_QUALITY, 90);
-    wxMemoryOutputStream out;
-    image.SaveFile(out, wxBITMAP_TYPE_JPEG);
-    std::string bytes(out.GetSize(), '\0');
-    out.CopyTo(&bytes[0], bytes.size());
-    return bytes;
-}
 
 wxSize ThumbnailSize(int width, int height) {
     if (width >= height) {
@@ -123,7 +101,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     size_t bytes = 0;
     for (int i = 0; i < photos; ++i) {
-        files.push_back(PhotoJpeg(static_cast<unsigned>(i)));
+        files.push_back(photo_jpeg::PhotoJpeg(kWidth, kHeight, static_cast<unsigned>(i)));
         bytes += files.back().size();
     }
     std::printf(
