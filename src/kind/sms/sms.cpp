@@ -98,6 +98,9 @@ bool Sms::ReadMessages(BackupDatabase& db) {
     std::unordered_map<int32_t, int64_t> lastRow;
     const std::string sql = MessageStatement(db, joined);
     return db.Run(sql.c_str(), [this, &lastRow](const BackupRow& row) {
+        if (countOnly_) {
+            return;
+        }
         const char* chatId = row.Column(0);
         if (chatId == nullptr) {
             return;  // filed under no conversation
@@ -166,6 +169,9 @@ bool Sms::ReadMessageGroups(BackupDatabase& db) {
                                  message.Or("m", "flags") + "," + message.Or("m", "address") +
                                  " from message m order by m.ROWID";
     return db.Run(messages.c_str(), [this](const BackupRow& row) {
+        if (countOnly_) {
+            return;
+        }
         auto found = chats.find(TextToInt32(row.Column(0)));
         if (row.Column(0) == nullptr || found == chats.end()) {
             return;
@@ -194,6 +200,9 @@ void Sms::ReadMembers(BackupDatabase& db) {
                             " from chat_handle_join j join handle h on h.ROWID = j.handle_id "
                             "order by j.rowid";
     db.Run(sql.c_str(), [this](const BackupRow& row) {
+        if (countOnly_) {
+            return;
+        }
         auto found = chats.find(TextToInt32(row.Column(0)));
         if (row.Column(0) == nullptr || found == chats.end() || IsEmpty(row.Column(1))) {
             return;
@@ -215,7 +224,7 @@ void Sms::ReadAttachments(BackupDatabase& db, Manifest* source) {
                             "j.attachment_id order by j.message_id, a.ROWID";
     const Manifest* checked = source != nullptr ? GuardedAccess(source) : nullptr;
     db.Run(sql.c_str(), [&](const BackupRow& row) {
-        if (row.Column(0) == nullptr) {
+        if (countOnly_ || row.Column(0) == nullptr) {
             return;
         }
         ChatAttachment file;
@@ -243,6 +252,9 @@ void Sms::ReadAttachments(BackupDatabase& db, Manifest* source) {
         }
         byMessage[TextToInt64(row.Column(0))].push_back(std::move(file));
     });
+    if (byMessage.empty()) {
+        return;
+    }
     for (auto& entry : chats) {
         for (ChatMessage& message : entry.second->messages) {
             const auto found = byMessage.find(message.rowId);
@@ -270,15 +282,15 @@ void Sms::NameParties(Manifest* source) {
     }
 }
 
-plist_t Sms::Query(Manifest* source, int32_t) {
-    plist_t array = plist_new_array();
-    BackupDatabase db;
-    if (!db.OpenBackedUp(source, kSourceDomain, kSourcePath)) {
-        return array;
-    }
-    // Every query starts afresh: a conversation of an earlier read that the database no
+bool Sms::ReadThreads(BackupDatabase& db, Manifest* source, bool countOnly) {
+    // Every read starts afresh: a conversation of an earlier read that the database no
     // longer holds must not stay behind.
     chats.clear();
+    countOnly_ = countOnly;
+    struct Reset {
+        bool* flag;
+        ~Reset() { *flag = false; }
+    } reset{&countOnly_};
     // A database damaged part way keeps what was read before the fault: the conversations
     // read (each with the messages filed in it), not all or nothing.
     // A statement the database cannot run (a table it lacks) still gives nothing.
@@ -290,13 +302,29 @@ plist_t Sms::Query(Manifest* source, int32_t) {
         read = (conversations || db.Damaged()) && ReadMessages(db) && conversations;
     }
     if ((!read && !db.Damaged()) || chats.empty()) {
-        return array;
+        chats.clear();
+        return false;
     }
     ReadMembers(db);
     ReadAttachments(db, source);
-    NameParties(source);
-    for (const auto& entry : chats) {
-        const Chat* chat = GuardedAccess(entry.second.get());
+    return true;
+}
+
+int32_t Sms::CountItems(Manifest* source, int32_t) {
+    BackupDatabase db;
+    if (!db.OpenBackedUp(source, kSourceDomain, kSourcePath)) {
+        return 0;
+    }
+    const int32_t count = ReadThreads(db, source, true) ? ItemCountOf(chats.size()) : 0;
+    chats.clear();
+    return count;
+}
+
+plist_t Sms::TakeTree() {
+    PlistPtr array(plist_new_array());
+    for (auto& entry : chats) {
+        std::unique_ptr<Chat> owned = std::move(entry.second);
+        const Chat* chat = GuardedAccess(owned.get());
         plist_t dict = plist_new_dict();
         plist_dict_set_item(dict, "id", plist_new_uint(UnsignedNode(chat->id)));
         InsertText(dict, "phone", chat->phone);
@@ -340,7 +368,20 @@ plist_t Sms::Query(Manifest* source, int32_t) {
             }
             plist_dict_set_item(dict, "message", messages);
         }
-        plist_array_append_item(array, dict);
+        plist_array_append_item(array.get(), dict);
     }
-    return array;
+    chats.clear();
+    return array.release();
+}
+
+plist_t Sms::Query(Manifest* source, int32_t) {
+    BackupDatabase db;
+    if (!db.OpenBackedUp(source, kSourceDomain, kSourcePath)) {
+        return plist_new_array();
+    }
+    if (!ReadThreads(db, source, false)) {
+        return plist_new_array();
+    }
+    NameParties(source);
+    return TakeTree();
 }

@@ -47,12 +47,22 @@ class Chat : public TavBase {
 class Sms : public Kind {
   public:
     // One entry per conversation in ascending id order; an empty array when nothing could
-    // be read, never null. Reads the database again on every call.
+    // be read, never null. Reads the database again on every call and keeps nothing of it:
+    // the tree handed out is the only copy.
     plist_t Query(Manifest* manifest, int32_t flag) override;
+    // The number of conversations Query would give, from the same statements, without
+    // keeping the messages or building the tree.
+    int32_t CountItems(Manifest* manifest, int32_t flag) override;
     // The address book that puts names to the numbers of the threads (not owned).
     void SetContactKind(Contact* contacts) { contactKind = contacts; }
 
   private:
+    // Reads the conversations of the open database into `chats`; false when Query would give
+    // an empty array. With `countOnly`, every statement still runs to its end (so that
+    // damage is found as by Query) but only the conversations are kept.
+    bool ReadThreads(BackupDatabase& db, Manifest* source, bool countOnly);
+    // The tree of `chats`, each conversation's records freed once it is in the tree.
+    plist_t TakeTree();
     bool ReadConversations(BackupDatabase& db);
     bool ReadMessages(BackupDatabase& db);
     bool ReadMessageGroups(BackupDatabase& db);
@@ -62,6 +72,8 @@ class Sms : public Kind {
 
     std::map<int32_t, std::unique_ptr<Chat>> chats;
     Contact* contactKind = nullptr;
+    // Set while a count reads: rows are stepped, nothing of the messages is kept.
+    bool countOnly_ = false;
 };
 
 #endif
