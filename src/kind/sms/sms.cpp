@@ -111,26 +111,25 @@ bool Sms::ReadMessages(BackupDatabase& db) {
         }
         Chat* chat = GuardedAccess(found->second.get());
         const char* messageRow = row.Column(8);
+        int64_t rowId = -1;
         if (messageRow != nullptr) {
-            const int64_t rowId = TextToInt64(messageRow);
+            rowId = TextToInt64(messageRow);
             auto last = lastRow.find(chat->id);
             if (last != lastRow.end() && last->second == rowId) {
                 return;
             }
             lastRow[chat->id] = rowId;
         }
-        ChatMessage message;
-        if (messageRow != nullptr) {
-            message.rowId = TextToInt64(messageRow);
-        }
-        message.country = TextOrEmpty(row.Column(1));
+        PlistPtr item(plist_new_dict());
+        InsertText(item.get(), "country", row.Column(1));
         // A message without a handle (the owner's in a group) names its own service.
-        message.service = TextOrEmpty(row.Column(11) == nullptr ? row.Column(10) : row.Column(2));
-        message.text = MessageText(row.Column(4), row.Column(9));
-        message.date = DateText(row.Column(5));
-        message.type = TextToInt32(row.Column(6));
-        if (message.type == 0) {
-            message.sender = TextOrEmpty(row.Column(7));
+        InsertText(item.get(), "service", row.Column(11) == nullptr ? row.Column(10) : row.Column(2));
+        InsertText(item.get(), "text", MessageText(row.Column(4), row.Column(9)));
+        InsertText(item.get(), "date", DateText(row.Column(5)));
+        const int32_t type = TextToInt32(row.Column(6));
+        plist_dict_set_item(item.get(), "type", plist_new_uint(UnsignedNode(type)));
+        if (type == 0 && !IsEmpty(row.Column(7))) {
+            InsertText(item.get(), "sender", row.Column(7));
         }
         if (chat->phone.empty()) {
             const char* address = row.Column(3);
@@ -139,8 +138,18 @@ bool Sms::ReadMessages(BackupDatabase& db) {
             }
             chat->phone = TextOrEmpty(address);
         }
-        chat->messages.push_back(std::move(message));
+        if (rowId >= 0) {
+            filed_.emplace_back(rowId, item.get());
+        }
+        FileMessage(chat, std::move(item));
     });
+}
+
+void Sms::FileMessage(Chat* chat, PlistPtr item) {
+    if (!chat->messages) {
+        chat->messages.reset(plist_new_array());
+    }
+    plist_array_append_item(chat->messages.get(), item.release());
 }
 
 // The oldest databases (device software until 2011) keep threads in msg_group, their
@@ -177,17 +186,18 @@ bool Sms::ReadMessageGroups(BackupDatabase& db) {
             return;
         }
         Chat* chat = GuardedAccess(found->second.get());
-        ChatMessage item;
-        item.country = TextOrEmpty(row.Column(1));
-        item.service = "SMS";
-        item.text = TextOrEmpty(row.Column(2));
-        item.date = UnixColumnText(row.Column(3));
+        PlistPtr item(plist_new_dict());
+        InsertText(item.get(), "country", row.Column(1));
+        InsertText(item.get(), "service", "SMS");
+        InsertText(item.get(), "text", row.Column(2));
+        InsertText(item.get(), "date", UnixColumnText(row.Column(3)));
         // Flags 2 mark a received message, 3 a sent one: the low bit tells the direction.
-        item.type = (TextToInt64(row.Column(4)) & 1) != 0 ? 1 : 0;
+        const uint64_t type = (TextToInt64(row.Column(4)) & 1) != 0 ? 1 : 0;
+        plist_dict_set_item(item.get(), "type", plist_new_uint(type));
         if (chat->phone.empty()) {
             chat->phone = TextOrEmpty(row.Column(5));
         }
-        chat->messages.push_back(std::move(item));
+        FileMessage(chat, std::move(item));
     });
 }
 
@@ -255,13 +265,26 @@ void Sms::ReadAttachments(BackupDatabase& db, Manifest* source) {
     if (byMessage.empty()) {
         return;
     }
-    for (auto& entry : chats) {
-        for (ChatMessage& message : entry.second->messages) {
-            const auto found = byMessage.find(message.rowId);
-            if (message.rowId >= 0 && found != byMessage.end()) {
-                message.attachments = found->second;
-            }
+    // Each message filed gets the files of its row, in the order of the statement.
+    for (const auto& message : filed_) {
+        const auto found = byMessage.find(message.first);
+        if (found == byMessage.end()) {
+            continue;
         }
+        plist_t files = plist_new_array();
+        for (const ChatAttachment& file : found->second) {
+            plist_t attached = plist_new_dict();
+            InsertText(attached, "file_name", file.fileName);
+            InsertText(attached, "path", file.path);
+            InsertText(attached, "mime_type", file.mimeType);
+            InsertText(attached, "query_path", file.queryPath);
+            plist_dict_set_item(attached, "size", plist_new_uint(file.size));
+            plist_dict_set_item(attached, "modified",
+                                plist_new_uint(static_cast<uint64_t>(
+                                    file.modified > 0 ? file.modified : 0)));
+            plist_array_append_item(files, attached);
+        }
+        plist_dict_set_item(message.second, "attachments", files);
     }
 }
 
@@ -286,11 +309,17 @@ bool Sms::ReadThreads(BackupDatabase& db, Manifest* source, bool countOnly) {
     // Every read starts afresh: a conversation of an earlier read that the database no
     // longer holds must not stay behind.
     chats.clear();
+    filed_.clear();
     countOnly_ = countOnly;
     struct Reset {
-        bool* flag;
-        ~Reset() { *flag = false; }
-    } reset{&countOnly_};
+        Sms* kind;
+        ~Reset() {
+            kind->countOnly_ = false;
+            // The positions point into the trees of the messages: none outlives the read.
+            kind->filed_.clear();
+            kind->filed_.shrink_to_fit();
+        }
+    } reset{this};
     // A database damaged part way keeps what was read before the fault: the conversations
     // read (each with the messages filed in it), not all or nothing.
     // A statement the database cannot run (a table it lacks) still gives nothing.
@@ -336,37 +365,8 @@ plist_t Sms::TakeTree() {
             }
             plist_dict_set_item(dict, "members", members);
         }
-        if (!chat->messages.empty()) {
-            plist_t messages = plist_new_array();
-            for (const ChatMessage& message : chat->messages) {
-                plist_t item = plist_new_dict();
-                InsertText(item, "country", message.country);
-                InsertText(item, "service", message.service);
-                InsertText(item, "text", message.text);
-                InsertText(item, "date", message.date);
-                plist_dict_set_item(item, "type", plist_new_uint(UnsignedNode(message.type)));
-                if (!message.sender.empty()) {
-                    InsertText(item, "sender", message.sender);
-                }
-                if (!message.attachments.empty()) {
-                    plist_t files = plist_new_array();
-                    for (const ChatAttachment& file : message.attachments) {
-                        plist_t attached = plist_new_dict();
-                        InsertText(attached, "file_name", file.fileName);
-                        InsertText(attached, "path", file.path);
-                        InsertText(attached, "mime_type", file.mimeType);
-                        InsertText(attached, "query_path", file.queryPath);
-                        plist_dict_set_item(attached, "size", plist_new_uint(file.size));
-                        plist_dict_set_item(attached, "modified",
-                                            plist_new_uint(static_cast<uint64_t>(
-                                                file.modified > 0 ? file.modified : 0)));
-                        plist_array_append_item(files, attached);
-                    }
-                    plist_dict_set_item(item, "attachments", files);
-                }
-                plist_array_append_item(messages, item);
-            }
-            plist_dict_set_item(dict, "message", messages);
+        if (chat->messages) {
+            plist_dict_set_item(dict, "message", owned->messages.release());
         }
         plist_array_append_item(array.get(), dict);
     }
