@@ -28,9 +28,9 @@ bool IsEmpty(const char* text) {
 }
 
 // A missing date stays empty rather than showing as the first second of 2001.
-std::string DateText(const char* stored) {
+std::string DateText(const BackupRow& row, int index) {
     int64_t value = 0;
-    if (!ColumnNumber(stored, &value)) {
+    if (!row.Number(index, &value)) {
         return std::string();
     }
     if (value >= kNanosecondDates || value <= -kNanosecondDates) {
@@ -49,6 +49,12 @@ std::string MessageText(const char* text, const char* attributedBodyHex) {
 
 uint64_t UnsignedNode(int32_t value) {
     return static_cast<uint64_t>(static_cast<int64_t>(value));
+}
+
+// The column as TextToInt32 reads its text (a stored integer is taken as it is).
+int32_t Int32Column(const BackupRow& row, int index) {
+    const int64_t value = row.Integer(index);
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
 }
 
 // The statement of the messages, columns in this order: conversation, handle country,
@@ -97,7 +103,7 @@ bool Sms::ReadMessages(BackupDatabase& db) {
     // table names twice for one conversation is filed once.
     std::unordered_map<int32_t, int64_t> lastRow;
     const std::string sql = MessageStatement(db, joined);
-    return db.Run(sql.c_str(), [this, &lastRow](const BackupRow& row) {
+    return db.Run(sql.c_str(), [this, &lastRow, joined](const BackupRow& row) {
         if (countOnly_) {
             return;
         }
@@ -110,10 +116,10 @@ bool Sms::ReadMessages(BackupDatabase& db) {
             return;
         }
         Chat* chat = GuardedAccess(found->second.get());
-        const char* messageRow = row.Column(8);
+        // Only the joined statement names the message row (never NULL there).
         int64_t rowId = -1;
-        if (messageRow != nullptr) {
-            rowId = TextToInt64(messageRow);
+        if (joined) {
+            rowId = row.Integer(8);
             auto last = lastRow.find(chat->id);
             if (last != lastRow.end() && last->second == rowId) {
                 return;
@@ -125,8 +131,8 @@ bool Sms::ReadMessages(BackupDatabase& db) {
         // A message without a handle (the owner's in a group) names its own service.
         InsertText(item.get(), "service", row.Column(11) == nullptr ? row.Column(10) : row.Column(2));
         InsertText(item.get(), "text", MessageText(row.Column(4), row.Column(9)));
-        InsertText(item.get(), "date", DateText(row.Column(5)));
-        const int32_t type = TextToInt32(row.Column(6));
+        InsertText(item.get(), "date", DateText(row, 5));
+        const int32_t type = Int32Column(row, 6);
         plist_dict_set_item(item.get(), "type", plist_new_uint(UnsignedNode(type)));
         if (type == 0 && !IsEmpty(row.Column(7))) {
             InsertText(item.get(), "sender", row.Column(7));
