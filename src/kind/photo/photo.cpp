@@ -70,11 +70,26 @@ void Photo::FindCopies(Manifest* source) {
     }
 }
 
-plist_t Photo::Query(Manifest* source, int32_t flag) {
+void Photo::Load(Manifest* source) {
     if (assets.empty()) {
         ReadDatabase(source);
         FindCopies(source);
     }
+}
+
+int32_t Photo::CountItems(Manifest* source, int32_t flag) {
+    Load(source);
+    size_t count = 0;
+    for (const auto& asset : assets) {
+        if (GuardedAccess(asset.get())->type == flag) {
+            ++count;
+        }
+    }
+    return ItemCountOf(count);
+}
+
+plist_t Photo::Query(Manifest* source, int32_t flag) {
+    Load(source);
     if (assets.empty()) {
         return nullptr;
     }

@@ -72,6 +72,19 @@ void SmsAttachment::ReadAssets(Manifest* source) {
     }
 }
 
+int32_t SmsAttachment::CountItems(Manifest* source, int32_t) {
+    if (assets.empty()) {
+        ReadAssets(source);
+    }
+    size_t count = 0;
+    for (const auto& asset : assets) {
+        if (!GuardedAccess(asset.get())->path.empty()) {
+            ++count;
+        }
+    }
+    return ItemCountOf(count);
+}
+
 plist_t SmsAttachment::Query(Manifest* source, int32_t) {
     if (assets.empty()) {
         ReadAssets(source);
