@@ -271,34 +271,50 @@ std::string ManifestDb::BackedUpFilePath(const ManifestRecord& entry) const {
     return path;
 }
 
+ManifestDb::~ManifestDb() {
+    // Before the decrypted bytes that an encrypted backup's connection reads in place.
+    sqlite3_finalize(detailsRead);
+    sqlite3_close(detailsDb);
+}
+
 bool ManifestDb::Details(const ManifestRecord& entry, ManifestDetails* out) const {
     if (!Holds(entry)) {
         return false;
     }
     // Every entry this reader adds is one of its own rows.
     const auto& row = static_cast<const Record&>(entry);
-    DatabasePtr db(OpenManifestDatabase(0));
-    if (!db) {
+    std::string record;
+    {
+        std::lock_guard<std::mutex> hold(detailsLock);
+        if (detailsRead == nullptr) {
+            DatabasePtr db(OpenManifestDatabase(SQLITE_OPEN_NOMUTEX));
+            if (!db) {
+                return false;
+            }
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(db.get(), "SELECT file FROM Files WHERE rowid = ?1", -1, &raw,
+                                   nullptr) != SQLITE_OK) {
+                sqlite3_finalize(raw);
+                return false;
+            }
+            detailsDb = db.release();
+            detailsRead = raw;
+        }
+        sqlite3_bind_int64(detailsRead, 1, row.rowid);
+        const bool found = sqlite3_step(detailsRead) == SQLITE_ROW &&
+                           sqlite3_column_type(detailsRead, 0) == SQLITE_BLOB;
+        const int length = found ? sqlite3_column_bytes(detailsRead, 0) : 0;
+        if (length > 0 && length <= kMaxFileRecordBytes) {
+            record.assign(static_cast<const char*>(sqlite3_column_blob(detailsRead, 0)),
+                          static_cast<size_t>(length));
+        }
+        sqlite3_reset(detailsRead);
+    }
+    if (record.empty()) {
         return false;
     }
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "SELECT file FROM Files WHERE rowid = ?1", -1, &raw,
-                           nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        return false;
-    }
-    StatementPtr statement(raw);
-    sqlite3_bind_int64(statement.get(), 1, row.rowid);
-    if (sqlite3_step(statement.get()) != SQLITE_ROW ||
-        sqlite3_column_type(statement.get(), 0) != SQLITE_BLOB) {
-        return false;
-    }
-    const int length = sqlite3_column_bytes(statement.get(), 0);
-    if (length <= 0 || length > kMaxFileRecordBytes) {
-        return false;
-    }
-    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement.get(), 0));
-    return DecodeFileRecord(bytes, static_cast<size_t>(length), out);
+    return DecodeFileRecord(reinterpret_cast<const unsigned char*>(record.data()), record.size(),
+                            out);
 }
 
 bool DecodeFileRecord(const unsigned char* data, size_t size, ManifestDetails* out) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -28,7 +29,7 @@ class ManifestDb : public Manifest {
     };
 
     ManifestDb() = default;
-    ~ManifestDb() override = default;
+    ~ManifestDb() override;
     ManifestDb(const ManifestDb&) = delete;
     ManifestDb& operator=(const ManifestDb&) = delete;
 
@@ -39,7 +40,7 @@ class ManifestDb : public Manifest {
     // an entry whose stored name is not 40 lower-case hex digits.
     std::string BackedUpFilePath(const ManifestRecord& entry) const override;
     // The details that the row's archived file record holds; read from the database on each
-    // call, never during Parse.
+    // call (through one connection kept for these reads), never during Parse.
     bool Details(const ManifestRecord& entry, ManifestDetails* out) const override;
 
     // Every row, in the order of the table.
@@ -68,6 +69,11 @@ class ManifestDb : public Manifest {
     std::unordered_set<std::string_view> domains;
     // The decrypted Manifest.db of an encrypted backup (its connections read it in place).
     ContentBytes plainManifest;
+    // The connection and statement of Details, opened on its first call that can open them
+    // (after Unlock for an encrypted backup) and closed with the manifest; one read at a time.
+    mutable std::mutex detailsLock;
+    mutable sqlite3* detailsDb = nullptr;
+    mutable sqlite3_stmt* detailsRead = nullptr;
 };
 
 // True when `name` is 40 lower-case hexadecimal digits, the only form of a stored name.
