@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -106,6 +107,130 @@ bool Manifest::HasContent(const ManifestRecord& entry, uint64_t* size) const {
         *size = details.size;
     }
     return true;
+}
+
+void Manifest::CheckRange(const std::vector<const ManifestRecord*>& wanted,
+                          const std::vector<std::pair<std::string, size_t>>& order, size_t first,
+                          size_t end, std::vector<ContentCheck>* out) const {
+    const int folder = FolderDescriptor();
+    // The folder of the wanted last checked, open while the next ones share it.
+    std::string openFolder;
+    int dir = -1;
+    for (size_t i = first; i < end; ++i) {
+        const std::string& stored = order[i].first;
+        const ManifestRecord& entry = *wanted[order[i].second];
+        ContentCheck& check = (*out)[order[i].second];
+        const size_t slash = stored.rfind('/');
+        const size_t folderPart = slash == std::string::npos ? 0 : slash;
+        std::string last;
+        if (dir < 0 || stored.compare(0, folderPart, openFolder) != 0 ||
+            openFolder.size() != folderPart) {
+            if (dir >= 0) {
+                close(dir);
+            }
+            dir = OpenParentInside(folder, stored, &last);
+            openFolder.assign(stored, 0, folderPart);
+        } else {
+            last.assign(stored, slash == std::string::npos ? 0 : slash + 1, std::string::npos);
+        }
+        uint64_t size = 0;
+        if (dir < 0 || last.find('/') != std::string::npos ||
+            !RegularFileInsideFolder(dir, last, &size)) {
+            continue;
+        }
+        ManifestDetails details;
+        const bool detailed = Details(entry, &details);
+        if (encrypted) {
+            // The stored copy is padded; the size that counts is the decrypted one.
+            if (!detailed) {
+                continue;
+            }
+            size = details.size;
+        }
+        check.found = true;
+        check.path = folderPath + stored;
+        check.size = size;
+        check.modified = detailed ? details.lastModified : 0;
+    }
+    if (dir >= 0) {
+        close(dir);
+    }
+}
+
+std::vector<ContentCheck> Manifest::CheckContents(
+    const std::vector<const ManifestRecord*>& wanted) const {
+    std::vector<ContentCheck> out(wanted.size());
+    if (FolderDescriptor() < 0) {
+        // The folder cannot be opened once: each entry is looked at by its path.
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            if (wanted[i] == nullptr || !HasContent(*wanted[i], &out[i].size)) {
+                out[i].size = 0;
+                continue;
+            }
+            out[i].found = true;
+            out[i].path = BackedUpFilePath(*wanted[i]);
+            ManifestDetails details;
+            if (Details(*wanted[i], &details)) {
+                out[i].modified = details.lastModified;
+            }
+        }
+        return out;
+    }
+    // The part below the folder of each entry's content, in byte order, so that the wanted
+    // of one sub-folder come together.
+    std::vector<std::pair<std::string, size_t>> order;
+    order.reserve(wanted.size());
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (wanted[i] == nullptr) {
+            continue;
+        }
+        std::string path = BackedUpFilePath(*wanted[i]);
+        // Every layout keeps content below its folder; the part after it is what is checked.
+        if (path.size() <= folderPath.size() ||
+            path.compare(0, folderPath.size(), folderPath) != 0) {
+            continue;
+        }
+        order.emplace_back(path.substr(folderPath.size()), i);
+    }
+    std::sort(order.begin(), order.end());
+    // A thread for each few thousand wanted, on the cores there are: a check is a system
+    // call and the details of an entry may be a decoding, both independent of the others.
+    constexpr size_t kPerThread = 2048;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min({cores, size_t{8}, (order.size() + kPerThread - 1) / kPerThread});
+    if (threads <= 1) {
+        CheckRange(wanted, order, 0, order.size(), &out);
+        return out;
+    }
+    std::vector<std::thread> workers;
+    std::vector<char> failed(threads, 0);
+    const size_t share = (order.size() + threads - 1) / threads;
+    for (size_t t = 1; t < threads; ++t) {
+        const size_t first = std::min(order.size(), t * share);
+        const size_t end = std::min(order.size(), first + share);
+        try {
+            workers.emplace_back([&, t, first, end] {
+                try {
+                    CheckRange(wanted, order, first, end, &out);
+                } catch (...) {
+                    failed[t] = 1;
+                }
+            });
+        } catch (...) {
+            failed[t] = 1;  // no thread to be had: checked here below
+        }
+    }
+    CheckRange(wanted, order, 0, std::min(order.size(), share), &out);
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    for (size_t t = 1; t < threads; ++t) {
+        if (failed[t] != 0) {
+            const size_t first = std::min(order.size(), t * share);
+            CheckRange(wanted, order, first, std::min(order.size(), first + share), &out);
+        }
+    }
+    return out;
 }
 
 ContentBytes::~ContentBytes() {

@@ -69,11 +69,20 @@ class ManifestDb : public Manifest {
     std::unordered_set<std::string_view> domains;
     // The decrypted Manifest.db of an encrypted backup (its connections read it in place).
     ContentBytes plainManifest;
-    // The connection and statement of Details, opened on its first call that can open them
-    // (after Unlock for an encrypted backup) and closed with the manifest; one read at a time.
+    // A connection of Details with its statement.
+    struct DetailsReader {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* read = nullptr;
+    };
+    // A reader of its own for the calling thread, taken from those kept or opened (null
+    // when the manifest cannot be opened, as before Unlock of an encrypted backup).
+    DetailsReader TakeReader() const;
+    // Keeps the reader for the next call.
+    void GiveBack(DetailsReader reader) const;
+    // The readers not in use, closed with the manifest (before the decrypted bytes that an
+    // encrypted backup's connections read in place).
     mutable std::mutex detailsLock;
-    mutable sqlite3* detailsDb = nullptr;
-    mutable sqlite3_stmt* detailsRead = nullptr;
+    mutable std::vector<DetailsReader> idleReaders;
 };
 
 // True when `name` is 40 lower-case hexadecimal digits, the only form of a stored name.

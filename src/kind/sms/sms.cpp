@@ -239,6 +239,10 @@ void Sms::ReadAttachments(BackupDatabase& db, Manifest* source) {
                             " from message_attachment_join j join attachment a on a.ROWID = "
                             "j.attachment_id order by j.message_id, a.ROWID";
     const Manifest* checked = source != nullptr ? GuardedAccess(source) : nullptr;
+    // The files in row order with the message of each and the record of its copy (null for
+    // none), the copies checked together once all rows are read.
+    std::vector<std::pair<int64_t, ChatAttachment>> files;
+    std::vector<const ManifestRecord*> records;
     db.Run(sql.c_str(), [&](const BackupRow& row) {
         if (countOnly_ || row.Column(0) == nullptr) {
             return;
@@ -254,20 +258,32 @@ void Sms::ReadAttachments(BackupDatabase& db, Manifest* source) {
         file.mimeType = TextOrEmpty(row.Column(2));
         // The stored path only selects a manifest record of the media domain; the copy's
         // location comes from the record.
+        const ManifestRecord* record = nullptr;
         if (checked != nullptr && !file.queryPath.empty()) {
-            const ManifestRecord* record = checked->FindFirst("MediaDomain", file.queryPath);
-            uint64_t size = 0;
-            if (record != nullptr && checked->HasContent(*record, &size)) {
-                file.path = checked->BackedUpFilePath(*record);
-                file.size = size;
-                ManifestDetails details;
-                if (checked->Details(*record, &details)) {
-                    file.modified = details.lastModified;
-                }
+            record = checked->FindFirst("MediaDomain", file.queryPath);
+        }
+        records.push_back(record);
+        try {
+            files.emplace_back(TextToInt64(row.Column(0)), std::move(file));
+        } catch (...) {
+            records.pop_back();  // the two stay side by side
+            throw;
+        }
+    });
+    if (checked != nullptr && !files.empty()) {
+        std::vector<ContentCheck> copies = checked->CheckContents(records);
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (copies[i].found) {
+                ChatAttachment& file = files[i].second;
+                file.path = std::move(copies[i].path);
+                file.size = copies[i].size;
+                file.modified = copies[i].modified;
             }
         }
-        byMessage[TextToInt64(row.Column(0))].push_back(std::move(file));
-    });
+    }
+    for (auto& file : files) {
+        byMessage[file.first].push_back(std::move(file.second));
+    }
     if (byMessage.empty()) {
         return;
     }
@@ -277,7 +293,7 @@ void Sms::ReadAttachments(BackupDatabase& db, Manifest* source) {
         if (found == byMessage.end()) {
             continue;
         }
-        plist_t files = plist_new_array();
+        plist_t list = plist_new_array();
         for (const ChatAttachment& file : found->second) {
             plist_t attached = plist_new_dict();
             InsertText(attached, "file_name", file.fileName);
@@ -288,9 +304,9 @@ void Sms::ReadAttachments(BackupDatabase& db, Manifest* source) {
             plist_dict_set_item(attached, "modified",
                                 plist_new_uint(static_cast<uint64_t>(
                                     file.modified > 0 ? file.modified : 0)));
-            plist_array_append_item(files, attached);
+            plist_array_append_item(list, attached);
         }
-        plist_dict_set_item(message.second, "attachments", files);
+        plist_dict_set_item(message.second, "attachments", list);
     }
 }
 
