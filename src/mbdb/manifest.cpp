@@ -113,7 +113,7 @@ void Manifest::CheckRange(const std::vector<const ManifestRecord*>& wanted,
                           const std::vector<std::pair<std::string, size_t>>& order, size_t first,
                           size_t end, std::vector<ContentCheck>* out) const {
     const int folder = FolderDescriptor();
-    // The folder of the wanted last checked, open while the next ones share it.
+    // The folder of the entries last checked, open while the next ones share it.
     std::string openFolder;
     int dir = -1;
     for (size_t i = first; i < end; ++i) {
@@ -176,10 +176,10 @@ std::vector<ContentCheck> Manifest::CheckContents(
         }
         return out;
     }
-    // The part below the folder of each entry's content, in byte order, so that the wanted
-    // of one sub-folder come together.
+    // The part below the folder of each entry's content, those of one sub-folder together.
     std::vector<std::pair<std::string, size_t>> order;
     order.reserve(wanted.size());
+    bool nested = false;
     for (size_t i = 0; i < wanted.size(); ++i) {
         if (wanted[i] == nullptr) {
             continue;
@@ -191,9 +191,19 @@ std::vector<ContentCheck> Manifest::CheckContents(
             continue;
         }
         order.emplace_back(path.substr(folderPath.size()), i);
+        nested = nested || order.back().first.find('/') != std::string::npos;
     }
-    std::sort(order.begin(), order.end());
-    // A thread for each few thousand wanted, on the cores there are: a check is a system
+    if (nested) {
+        // By sub-folder only; the order within one does not matter.
+        const auto folderOf = [](const std::string& stored) {
+            const size_t slash = stored.rfind('/');
+            return std::string_view(stored).substr(0, slash == std::string::npos ? 0 : slash);
+        };
+        std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+            return folderOf(a.first) < folderOf(b.first);
+        });
+    }
+    // A thread for each few thousand entries, on the cores there are: a check is a system
     // call and the details of an entry may be a decoding, both independent of the others.
     constexpr size_t kPerThread = 2048;
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
