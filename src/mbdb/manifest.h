@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -245,10 +246,17 @@ class Manifest : public TavBase {
     bool encrypted = false;
 
   private:
-    // CheckContents of wanted[order[first].second] up to wanted[order[end - 1].second].
+    using NameSet = std::unordered_set<std::string>;
+    // CheckContents of wanted[order[first].second] up to wanted[order[end - 1].second]; a
+    // listing given for a position (none when `listings` is empty) holds every name of
+    // its folder that may be a regular file.
     void CheckRange(const std::vector<const ManifestRecord*>& wanted,
-                    const std::vector<std::pair<std::string, size_t>>& order, size_t first,
-                    size_t end, std::vector<ContentCheck>* out) const;
+                    const std::vector<std::pair<std::string, size_t>>& order,
+                    const std::vector<const NameSet*>& listings, size_t first, size_t end,
+                    std::vector<ContentCheck>* out) const;
+    // The names of the folder that holds `stored` that may be regular files; null when it
+    // cannot be read whole or holds more than `maxNames` names.
+    std::unique_ptr<NameSet> ListFolder(const std::string& stored, size_t maxNames) const;
     std::unique_ptr<ClassKeys> keys;
     void BuildFirstIndex() const;
     // The backup folder, opened on the first check of an entry's content and kept open, so

@@ -29,8 +29,13 @@ std::string PathOf(int i) {
 // What lies in the place of entry i's copy.
 enum class Place { kStored, kNotStored, kLinkOut, kLinkIn, kFifo, kFolder };
 
-Place PlaceOf(int i) {
-    switch (i % 23) {
+// Most entries stored, or (`sparse`) most left out, as a backup may leave out the files of
+// a kind; among those stored, some of every other place.
+Place PlaceOf(int i, bool sparse) {
+    if (sparse && i % 10 != 0) {
+        return Place::kNotStored;
+    }
+    switch ((sparse ? i / 10 : i) % 23) {
         case 3:
             return Place::kNotStored;
         case 7:
@@ -49,18 +54,24 @@ Place PlaceOf(int i) {
 // Enough entries for the checks to be shared by several threads.
 constexpr int kEntries = 6000;
 
-class ContentChecks : public testing::TestWithParam<bool> {};
+struct Backup {
+    bool encrypted;
+    bool sparse;
+};
+
+class ContentChecks : public testing::TestWithParam<Backup> {};
 
 TEST_P(ContentChecks, AnswerAsEachEntryAlone) {
     fixture::TempDir temp;
     const std::string outside = temp.Path() + "outside";
     fixture::WriteFile(outside, "a file outside the backup");
     fixture::BackupBuilder builder(temp.Path(), "backup");
-    if (GetParam()) {
+    const bool sparse = GetParam().sparse;
+    if (GetParam().encrypted) {
         builder.EncryptWith("password");
     }
     for (int i = 0; i < kEntries; ++i) {
-        if (PlaceOf(i) == Place::kNotStored) {
+        if (PlaceOf(i, sparse) == Place::kNotStored) {
             fixture::ManifestEntry entry;
             entry.domain = kDomain;
             entry.path = PathOf(i);
@@ -74,7 +85,7 @@ TEST_P(ContentChecks, AnswerAsEachEntryAlone) {
     const std::string inside = builder.StoredPath(kDomain, PathOf(0));
     for (int i = 0; i < kEntries; ++i) {
         const std::string stored = builder.StoredPath(kDomain, PathOf(i));
-        switch (PlaceOf(i)) {
+        switch (PlaceOf(i, sparse)) {
             case Place::kLinkOut:
                 fs::remove(stored);
                 fs::create_symlink(outside, stored);
@@ -99,7 +110,7 @@ TEST_P(ContentChecks, AnswerAsEachEntryAlone) {
     std::unique_ptr<BackupRecord, int (*)(BackupRecord*)> record(
         OpenBackupFolder(builder.Folder().c_str()), &FreeBackupRecords);
     ASSERT_NE(record, nullptr);
-    if (GetParam()) {
+    if (GetParam().encrypted) {
         ASSERT_EQ(UnlockBackup(record.get(), "password"), 0);
     }
     ASSERT_NE(record->manifest, nullptr);
@@ -135,17 +146,20 @@ TEST_P(ContentChecks, AnswerAsEachEntryAlone) {
         ASSERT_TRUE(manifest.Details(*wanted[i], &details));
         EXPECT_EQ(checks[i].modified, details.lastModified);
     }
-    // Only the stored regular files (and the entry given twice) are copies.
-    size_t stored = 1;
+    // Only the stored regular files (and the entry given twice, when it is one) are copies.
+    size_t stored = PlaceOf(kEntries - 1, sparse) == Place::kStored ? 1 : 0;
     for (int i = 0; i < kEntries; ++i) {
-        stored += PlaceOf(i) == Place::kStored ? 1 : 0;
+        stored += PlaceOf(i, sparse) == Place::kStored ? 1 : 0;
     }
     EXPECT_EQ(found, stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backups, ContentChecks, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& row) {
-                             return row.param ? "Encrypted" : "Plain";
+INSTANTIATE_TEST_SUITE_P(Backups, ContentChecks,
+                         testing::Values(Backup{false, false}, Backup{true, false},
+                                         Backup{false, true}, Backup{true, true}),
+                         [](const testing::TestParamInfo<Backup>& row) {
+                             return std::string(row.param.encrypted ? "Encrypted" : "Plain") +
+                                    (row.param.sparse ? "MostlyLeftOut" : "MostlyStored");
                          });
 
 // A sub-folder of the newer layout that is a link, even to the backup's own folder, holds
