@@ -623,9 +623,34 @@ void Manifest::BuildFirstIndex() const {
     std::call_once(firstIndexOnce, [this] {
         firstIndex.Reset(entries.size());
         std::vector<uint64_t> hashes(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i) {
-            hashes[i] = PairHash(entries[i]->domain, entries[i]->path);
+        const auto hashRange = [&](size_t first, size_t end) {
+            for (size_t i = first; i < end; ++i) {
+                hashes[i] = PairHash(entries[i]->domain, entries[i]->path);
+            }
+        };
+        // The hashes of a large manifest are shared among a few threads; the table is filled
+        // in order on this one, so that the first of equal keys is the one kept.
+        constexpr size_t kPerThread = 32768;
+        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t threads = std::min({cores, size_t{4}, entries.size() / kPerThread});
+        std::vector<std::thread> workers;
+        const size_t share = threads > 1 ? (entries.size() + threads - 1) / threads : entries.size();
+        size_t done = share;
+        for (size_t t = 1; t < threads; ++t) {
+            const size_t first = t * share;
+            const size_t end = std::min(entries.size(), first + share);
+            try {
+                workers.emplace_back(hashRange, first, end);
+                done = end;
+            } catch (...) {
+                break;  // no thread to be had: the rest is hashed here
+            }
         }
+        hashRange(0, std::min(share, entries.size()));
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+        hashRange(done, entries.size());
         firstIndex.AddAllFirst(hashes, [&](size_t other, size_t adding) {
             return entries[other]->path == entries[adding]->path &&
                    entries[other]->domain == entries[adding]->domain;
