@@ -302,6 +302,8 @@ ManifestDb::DetailsReader ManifestDb::TakeReader() const {
     if (!db) {
         return DetailsReader();
     }
+    // A read takes a few pages; the readers kept stay small beside the manifest.
+    sqlite3_exec(db.get(), "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db.get(), "SELECT file FROM Files WHERE rowid = ?1", -1, &raw,
                            nullptr) != SQLITE_OK) {
