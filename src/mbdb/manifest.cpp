@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <thread>
 #include <unordered_set>
@@ -342,9 +343,18 @@ std::vector<ContentCheck> Manifest::CheckContents(
             failed[t] = 1;  // no thread to be had: checked here below
         }
     }
-    CheckRange(wanted, order, listings, 0, std::min(order.size(), share), &out);
+    // The workers are joined whatever happens here, before anything they use goes.
+    std::exception_ptr fault;
+    try {
+        CheckRange(wanted, order, listings, 0, std::min(order.size(), share), &out);
+    } catch (...) {
+        fault = std::current_exception();
+    }
     for (std::thread& worker : workers) {
         worker.join();
+    }
+    if (fault) {
+        std::rethrow_exception(fault);
     }
     for (size_t t = 1; t < threads; ++t) {
         if (failed[t] != 0) {
