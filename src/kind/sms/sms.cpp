@@ -128,8 +128,11 @@ bool Sms::ReadMessages(BackupDatabase& db) {
         }
         PlistPtr item(plist_new_dict());
         InsertText(item.get(), "country", row.Column(1));
-        // A message without a handle (the owner's in a group) names its own service.
-        InsertText(item.get(), "service", row.Column(11) == nullptr ? row.Column(10) : row.Column(2));
+        // A message without a handle (the owner's in a group) names its own service. (The
+        // handle's row number is a number or NULL, never text.)
+        int64_t handleRow = 0;
+        InsertText(item.get(), "service",
+                   row.Number(11, &handleRow) ? row.Column(2) : row.Column(10));
         InsertText(item.get(), "text", MessageText(row.Column(4), row.Column(9)));
         InsertText(item.get(), "date", DateText(row, 5));
         const int32_t type = Int32Column(row, 6);
