@@ -166,6 +166,13 @@ bool RegularFileInsideFolder(int folderFd, const std::string& storedPath, uint64
     return regular;
 }
 
+int OpenParentInside(int folderFd, const std::string& storedPath, std::string* last) {
+    if (folderFd < 0) {
+        return -1;
+    }
+    return WalkToParent(folderFd, false, storedPath, last, nullptr);
+}
+
 bool ReadDescriptor(int fd, size_t maxBytes, std::string* out) {
     out->clear();
     struct stat st;

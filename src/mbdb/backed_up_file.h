@@ -32,6 +32,11 @@ bool RegularFileInside(const std::string& folder, const std::string& storedPath,
 // The same below the open folder `folderFd` (left open): one look at the file, no open of
 // the folder by its path, for checks of many files of one backup.
 bool RegularFileInsideFolder(int folderFd, const std::string& storedPath, uint64_t* size = nullptr);
+// The folder that holds the last component of `storedPath` below the open folder `folderFd`
+// (left open), each component opened without following a link, as a descriptor of its own
+// (a copy of `folderFd` when the path has no folder part); -1 when a component is missing,
+// no folder or a link. The last component goes to `last`, for RegularFileInsideFolder.
+int OpenParentInside(int folderFd, const std::string& storedPath, std::string* last);
 // Reads the whole file of descriptor `fd` (left open) into `out`; false when it holds more
 // than `maxBytes` bytes or a read fails.
 bool ReadDescriptor(int fd, size_t maxBytes, std::string* out);

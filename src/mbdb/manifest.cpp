@@ -1,6 +1,7 @@
 // The layout-independent lookups of a manifest.
 #include "mbdb/manifest.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -10,7 +11,10 @@
 #include <cstring>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
+#include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -106,6 +110,259 @@ bool Manifest::HasContent(const ManifestRecord& entry, uint64_t* size) const {
         *size = details.size;
     }
     return true;
+}
+
+void Manifest::CheckRange(const std::vector<const ManifestRecord*>& wanted,
+                          const std::vector<std::pair<std::string, size_t>>& order,
+                          const std::vector<const NameSet*>& listings, size_t first, size_t end,
+                          std::vector<ContentCheck>* out) const {
+    const int folder = FolderDescriptor();
+    // The folder of the entries last checked, open while the next ones share it.
+    std::string openFolder;
+    int dir = -1;
+    for (size_t i = first; i < end; ++i) {
+        const std::string& stored = order[i].first;
+        const ManifestRecord& entry = *wanted[order[i].second];
+        ContentCheck& check = (*out)[order[i].second];
+        const size_t slash = stored.rfind('/');
+        const size_t folderPart = slash == std::string::npos ? 0 : slash;
+        std::string last;
+        if (dir < 0 || stored.compare(0, folderPart, openFolder) != 0 ||
+            openFolder.size() != folderPart) {
+            if (dir >= 0) {
+                close(dir);
+            }
+            dir = OpenParentInside(folder, stored, &last);
+            openFolder.assign(stored, 0, folderPart);
+        } else {
+            last.assign(stored, slash == std::string::npos ? 0 : slash + 1, std::string::npos);
+        }
+        // A name the folder's listing lacks is missing without a look; any other is looked
+        // at as ever.
+        const NameSet* listing = listings.empty() ? nullptr : listings[i];
+        if (listing != nullptr && listing->count(last) == 0) {
+            continue;
+        }
+        uint64_t size = 0;
+        if (dir < 0 || last.find('/') != std::string::npos ||
+            !RegularFileInsideFolder(dir, last, &size)) {
+            continue;
+        }
+        ManifestDetails details;
+        const bool detailed = Details(entry, &details);
+        if (encrypted) {
+            // The stored copy is padded; the size that counts is the decrypted one.
+            if (!detailed) {
+                continue;
+            }
+            size = details.size;
+        }
+        check.found = true;
+        check.path = folderPath + stored;
+        check.size = size;
+        check.modified = detailed ? details.lastModified : 0;
+    }
+    if (dir >= 0) {
+        close(dir);
+    }
+}
+
+std::unique_ptr<Manifest::NameSet> Manifest::ListFolder(const std::string& stored,
+                                                        size_t maxNames) const {
+    std::string last;
+    const int dir = OpenParentInside(FolderDescriptor(), stored, &last);
+    if (dir < 0) {
+        return nullptr;
+    }
+    struct stat st;
+    // A folder of ext4 and its like takes some 40 bytes a name of 40 characters: one much
+    // larger than the names that would be saved a look is not read.
+    if (fstat(dir, &st) != 0 || !S_ISDIR(st.st_mode) ||
+        static_cast<uint64_t>(st.st_size) / 40 > maxNames) {
+        close(dir);
+        return nullptr;
+    }
+    DIR* folder = fdopendir(dir);  // takes the descriptor over
+    if (folder == nullptr) {
+        close(dir);
+        return nullptr;
+    }
+    auto names = std::make_unique<NameSet>();
+    errno = 0;
+    while (const dirent* item = readdir(folder)) {
+        // A link, folder, FIFO, device or socket is no copy; a type the file system does not
+        // tell is looked at.
+        if (item->d_type == DT_REG || item->d_type == DT_UNKNOWN) {
+            names->emplace(item->d_name);
+        }
+        if (names->size() > maxNames) {
+            break;
+        }
+    }
+    const bool whole = errno == 0 && names->size() <= maxNames;
+    closedir(folder);
+    return whole ? std::move(names) : nullptr;
+}
+
+std::vector<ContentCheck> Manifest::CheckContents(
+    const std::vector<const ManifestRecord*>& wanted) const {
+    std::vector<ContentCheck> out(wanted.size());
+    if (FolderDescriptor() < 0) {
+        // The folder cannot be opened once: each entry is looked at by its path.
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            if (wanted[i] == nullptr || !HasContent(*wanted[i], &out[i].size)) {
+                out[i].size = 0;
+                continue;
+            }
+            out[i].found = true;
+            out[i].path = BackedUpFilePath(*wanted[i]);
+            ManifestDetails details;
+            if (Details(*wanted[i], &details)) {
+                out[i].modified = details.lastModified;
+            }
+        }
+        return out;
+    }
+    // The part below the folder of each entry's content, those of one sub-folder together.
+    std::vector<std::pair<std::string, size_t>> order;
+    order.reserve(wanted.size());
+    bool nested = false;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (wanted[i] == nullptr) {
+            continue;
+        }
+        std::string path = BackedUpFilePath(*wanted[i]);
+        // Every layout keeps content below its folder; the part after it is what is checked.
+        if (path.size() <= folderPath.size() ||
+            path.compare(0, folderPath.size(), folderPath) != 0) {
+            continue;
+        }
+        order.emplace_back(path.substr(folderPath.size()), i);
+        nested = nested || order.back().first.find('/') != std::string::npos;
+    }
+    const auto folderOf = [](const std::string& stored) {
+        const size_t slash = stored.rfind('/');
+        return std::string_view(stored).substr(0, slash == std::string::npos ? 0 : slash);
+    };
+    if (nested) {
+        // By sub-folder only; the order within one does not matter.
+        std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+            return folderOf(a.first) < folderOf(b.first);
+        });
+    }
+    // Where most entries of a large sub-folder turn out missing (as when a backup left most
+    // files of a kind out), the folder's names are read once, so that the missing ones cost
+    // no look each: some entries of each such folder are checked first to tell.
+    std::vector<const NameSet*> listings;
+    std::vector<std::unique_ptr<NameSet>> listed;
+    std::vector<char> sampled;
+    constexpr size_t kSample = 64;
+    for (size_t begin = 0, end = 0; begin < order.size(); begin = end) {
+        const std::string_view folderPart = folderOf(order[begin].first);
+        end = begin + 1;
+        while (end < order.size() && folderOf(order[end].first) == folderPart) {
+            ++end;
+        }
+        if (end - begin < 4 * kSample) {
+            continue;
+        }
+        // Entries spread over the folder's share, as the first ones may all be there.
+        const std::vector<const NameSet*> none;
+        if (sampled.empty()) {
+            sampled.assign(order.size(), 0);
+        }
+        size_t missing = 0;
+        const size_t step = (end - begin) / kSample;
+        for (size_t k = 0; k < kSample; ++k) {
+            const size_t i = begin + k * step;
+            CheckRange(wanted, order, none, i, i + 1, &out);
+            sampled[i] = 1;
+            missing += out[order[i].second].found ? 0 : 1;
+        }
+        if (missing * 2 < kSample) {
+            continue;
+        }
+        // Worth it while the folder holds not many more names than are missing.
+        const size_t expected = (end - begin - kSample) * missing / kSample;
+        std::unique_ptr<NameSet> names = ListFolder(order[begin].first, 8 * expected);
+        if (names == nullptr) {
+            continue;
+        }
+        if (listings.empty()) {
+            listings.assign(order.size(), nullptr);
+        }
+        for (size_t i = begin; i < end; ++i) {
+            listings[i] = names.get();
+        }
+        listed.push_back(std::move(names));
+    }
+    if (!sampled.empty()) {
+        // The sampled entries are answered; the rest go on below.
+        size_t kept = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (sampled[i] != 0) {
+                continue;
+            }
+            if (kept != i) {
+                order[kept] = std::move(order[i]);
+                if (!listings.empty()) {
+                    listings[kept] = listings[i];
+                }
+            }
+            ++kept;
+        }
+        order.resize(kept);
+        if (!listings.empty()) {
+            listings.resize(kept);
+        }
+    }
+    // A thread for each few thousand entries, on the cores there are: a check is a system
+    // call and the details of an entry may be a decoding, both independent of the others.
+    constexpr size_t kPerThread = 2048;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min({cores, size_t{8}, (order.size() + kPerThread - 1) / kPerThread});
+    if (threads <= 1) {
+        CheckRange(wanted, order, listings, 0, order.size(), &out);
+        return out;
+    }
+    std::vector<std::thread> workers;
+    std::vector<char> failed(threads, 0);
+    const size_t share = (order.size() + threads - 1) / threads;
+    for (size_t t = 1; t < threads; ++t) {
+        const size_t first = std::min(order.size(), t * share);
+        const size_t end = std::min(order.size(), first + share);
+        try {
+            workers.emplace_back([&, t, first, end] {
+                try {
+                    CheckRange(wanted, order, listings, first, end, &out);
+                } catch (...) {
+                    failed[t] = 1;
+                }
+            });
+        } catch (...) {
+            failed[t] = 1;  // no thread to be had: checked here below
+        }
+    }
+    // The workers are joined whatever happens here, before anything they use goes.
+    std::exception_ptr fault;
+    try {
+        CheckRange(wanted, order, listings, 0, std::min(order.size(), share), &out);
+    } catch (...) {
+        fault = std::current_exception();
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    if (fault) {
+        std::rethrow_exception(fault);
+    }
+    for (size_t t = 1; t < threads; ++t) {
+        if (failed[t] != 0) {
+            const size_t first = std::min(order.size(), t * share);
+            CheckRange(wanted, order, listings, first, std::min(order.size(), first + share), &out);
+        }
+    }
+    return out;
 }
 
 ContentBytes::~ContentBytes() {
@@ -376,9 +633,34 @@ void Manifest::BuildFirstIndex() const {
     std::call_once(firstIndexOnce, [this] {
         firstIndex.Reset(entries.size());
         std::vector<uint64_t> hashes(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i) {
-            hashes[i] = PairHash(entries[i]->domain, entries[i]->path);
+        const auto hashRange = [&](size_t first, size_t end) {
+            for (size_t i = first; i < end; ++i) {
+                hashes[i] = PairHash(entries[i]->domain, entries[i]->path);
+            }
+        };
+        // The hashes of a large manifest are shared among a few threads; the table is filled
+        // in order on this one, so that the first of equal keys is the one kept.
+        constexpr size_t kPerThread = 32768;
+        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t threads = std::min({cores, size_t{4}, entries.size() / kPerThread});
+        std::vector<std::thread> workers;
+        const size_t share = threads > 1 ? (entries.size() + threads - 1) / threads : entries.size();
+        size_t done = share;
+        for (size_t t = 1; t < threads; ++t) {
+            const size_t first = t * share;
+            const size_t end = std::min(entries.size(), first + share);
+            try {
+                workers.emplace_back(hashRange, first, end);
+                done = end;
+            } catch (...) {
+                break;  // no thread to be had: the rest is hashed here
+            }
         }
+        hashRange(0, std::min(share, entries.size()));
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+        hashRange(done, entries.size());
         firstIndex.AddAllFirst(hashes, [&](size_t other, size_t adding) {
             return entries[other]->path == entries[adding]->path &&
                    entries[other]->domain == entries[adding]->domain;

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "mbdb/backed_up_file.h"
@@ -127,6 +129,14 @@ class ContentBytes {
     size_t size_ = 0;
 };
 
+// What Manifest::CheckContents tells of one entry.
+struct ContentCheck {
+    bool found = false;  // HasContent holds
+    std::string path;    // BackedUpFilePath, when found
+    uint64_t size = 0;   // as HasContent gives it
+    int64_t modified = 0;  // the lastModified of the entry's Details; 0 when it has none
+};
+
 // What Manifest::Unlock answers (the values of UnlockBackup).
 enum UnlockResult { kUnlockReadable = 0, kUnlockWrongPassword = 1, kUnlockKeysUnreadable = 2 };
 
@@ -156,6 +166,10 @@ class Manifest : public TavBase {
     // True when the entry's content is a regular file inside the backup folder; its size goes
     // to `size`.
     bool HasContent(const ManifestRecord& entry, uint64_t* size = nullptr) const;
+    // HasContent of each entry (null counts as not found), with the path, size and record's
+    // modification time of each one found, in the order given. Entries of one folder are
+    // checked from one descriptor of it, and many entries on several threads.
+    std::vector<ContentCheck> CheckContents(const std::vector<const ManifestRecord*>& wanted) const;
     // The path of the entry's content when HasContent holds; else empty.
     std::string CheckedContentPath(const ManifestRecord& entry) const;
 
@@ -232,6 +246,17 @@ class Manifest : public TavBase {
     bool encrypted = false;
 
   private:
+    using NameSet = std::unordered_set<std::string>;
+    // CheckContents of wanted[order[first].second] up to wanted[order[end - 1].second]; a
+    // listing given for a position (none when `listings` is empty) holds every name of
+    // its folder that may be a regular file.
+    void CheckRange(const std::vector<const ManifestRecord*>& wanted,
+                    const std::vector<std::pair<std::string, size_t>>& order,
+                    const std::vector<const NameSet*>& listings, size_t first, size_t end,
+                    std::vector<ContentCheck>* out) const;
+    // The names of the folder that holds `stored` that may be regular files; null when it
+    // cannot be read whole or holds more than `maxNames` names.
+    std::unique_ptr<NameSet> ListFolder(const std::string& stored, size_t maxNames) const;
     std::unique_ptr<ClassKeys> keys;
     void BuildFirstIndex() const;
     // The backup folder, opened on the first check of an entry's content and kept open, so

@@ -271,33 +271,88 @@ std::string ManifestDb::BackedUpFilePath(const ManifestRecord& entry) const {
     return path;
 }
 
+namespace {
+
+void CloseReader(sqlite3* db, sqlite3_stmt* read) {
+    sqlite3_finalize(read);
+    sqlite3_close(db);
+}
+
+// Enough for the threads of a check of many entries; a reader beyond is closed after use.
+constexpr size_t kMaxIdleReaders = 16;
+
+}  // namespace
+
+ManifestDb::~ManifestDb() {
+    for (const DetailsReader& reader : idleReaders) {
+        CloseReader(reader.db, reader.read);
+    }
+}
+
+ManifestDb::DetailsReader ManifestDb::TakeReader() const {
+    {
+        std::lock_guard<std::mutex> hold(detailsLock);
+        if (!idleReaders.empty()) {
+            const DetailsReader reader = idleReaders.back();
+            idleReaders.pop_back();
+            return reader;
+        }
+    }
+    DatabasePtr db(OpenManifestDatabase(SQLITE_OPEN_NOMUTEX));
+    if (!db) {
+        return DetailsReader();
+    }
+    // A read takes a few pages; the readers kept stay small beside the manifest.
+    sqlite3_exec(db.get(), "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "SELECT file FROM Files WHERE rowid = ?1", -1, &raw,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return DetailsReader();
+    }
+    DetailsReader reader;
+    reader.db = db.release();
+    reader.read = raw;
+    return reader;
+}
+
+void ManifestDb::GiveBack(DetailsReader reader) const {
+    sqlite3_reset(reader.read);
+    {
+        std::lock_guard<std::mutex> hold(detailsLock);
+        if (idleReaders.size() < kMaxIdleReaders) {
+            idleReaders.push_back(reader);
+            return;
+        }
+    }
+    CloseReader(reader.db, reader.read);
+}
+
 bool ManifestDb::Details(const ManifestRecord& entry, ManifestDetails* out) const {
     if (!Holds(entry)) {
         return false;
     }
     // Every entry this reader adds is one of its own rows.
     const auto& row = static_cast<const Record&>(entry);
-    DatabasePtr db(OpenManifestDatabase(0));
-    if (!db) {
+    const DetailsReader reader = TakeReader();
+    if (reader.read == nullptr) {
         return false;
     }
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "SELECT file FROM Files WHERE rowid = ?1", -1, &raw,
-                           nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
+    struct Return {
+        const ManifestDb* manifest;
+        DetailsReader reader;
+        ~Return() { manifest->GiveBack(reader); }
+    } giveBack{this, reader};
+    sqlite3_bind_int64(reader.read, 1, row.rowid);
+    if (sqlite3_step(reader.read) != SQLITE_ROW ||
+        sqlite3_column_type(reader.read, 0) != SQLITE_BLOB) {
         return false;
     }
-    StatementPtr statement(raw);
-    sqlite3_bind_int64(statement.get(), 1, row.rowid);
-    if (sqlite3_step(statement.get()) != SQLITE_ROW ||
-        sqlite3_column_type(statement.get(), 0) != SQLITE_BLOB) {
-        return false;
-    }
-    const int length = sqlite3_column_bytes(statement.get(), 0);
+    const int length = sqlite3_column_bytes(reader.read, 0);
     if (length <= 0 || length > kMaxFileRecordBytes) {
         return false;
     }
-    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement.get(), 0));
+    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(reader.read, 0));
     return DecodeFileRecord(bytes, static_cast<size_t>(length), out);
 }
 

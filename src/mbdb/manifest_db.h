@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -28,7 +29,7 @@ class ManifestDb : public Manifest {
     };
 
     ManifestDb() = default;
-    ~ManifestDb() override = default;
+    ~ManifestDb() override;
     ManifestDb(const ManifestDb&) = delete;
     ManifestDb& operator=(const ManifestDb&) = delete;
 
@@ -39,7 +40,7 @@ class ManifestDb : public Manifest {
     // an entry whose stored name is not 40 lower-case hex digits.
     std::string BackedUpFilePath(const ManifestRecord& entry) const override;
     // The details that the row's archived file record holds; read from the database on each
-    // call, never during Parse.
+    // call (through one connection kept for these reads), never during Parse.
     bool Details(const ManifestRecord& entry, ManifestDetails* out) const override;
 
     // Every row, in the order of the table.
@@ -68,6 +69,20 @@ class ManifestDb : public Manifest {
     std::unordered_set<std::string_view> domains;
     // The decrypted Manifest.db of an encrypted backup (its connections read it in place).
     ContentBytes plainManifest;
+    // A connection of Details with its statement.
+    struct DetailsReader {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* read = nullptr;
+    };
+    // A reader of its own for the calling thread, taken from those kept or opened (null
+    // when the manifest cannot be opened, as before Unlock of an encrypted backup).
+    DetailsReader TakeReader() const;
+    // Keeps the reader for the next call.
+    void GiveBack(DetailsReader reader) const;
+    // The readers not in use, closed with the manifest (before the decrypted bytes that an
+    // encrypted backup's connections read in place).
+    mutable std::mutex detailsLock;
+    mutable std::vector<DetailsReader> idleReaders;
 };
 
 // True when `name` is 40 lower-case hexadecimal digits, the only form of a stored name.

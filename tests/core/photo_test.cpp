@@ -109,8 +109,14 @@ TEST_P(PhotoAssetTest, ReturnsTheAssetForItsCode) {
         backup_.AddFile("CameraRollDomain", GetParam().manifestPath, fixture::JpegBytes());
     }
     auto manifest = WriteAndRead(backup_);
+    // Counts, first on a kind of their own, give what the queries give.
+    Photo counted;
+    const int32_t cameraRollCount = counted.CountItems(manifest.get(), 1);
+    const int32_t photosCount = counted.CountItems(manifest.get(), 0);
     PlistPtr cameraRoll(kind_.Query(manifest.get(), 1));
     PlistPtr photos(kind_.Query(manifest.get(), 0));
+    EXPECT_EQ(cameraRollCount, TreeItemCount(cameraRoll.get()));
+    EXPECT_EQ(photosCount, TreeItemCount(photos.get()));
     const bool isAsset =
         GetParam().directory.Literal() != "NULL" && GetParam().fileName.Literal() != "NULL";
     ASSERT_EQ(cameraRoll != nullptr, isAsset);

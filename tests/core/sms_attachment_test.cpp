@@ -158,8 +158,12 @@ TEST_P(SmsAttachmentCase, GivesTheDefinedList) {
         fixture::AddMessagesDatabase(backup.Builder(), script);
     }
     backup.Finish();
+    // A count on a kind of its own reads the same list.
+    SmsAttachment counted;
+    const int32_t count = counted.CountItems(&backup.Manifest(), 0);
     PlistPtr tree(backup.Attachments().Query(&backup.Manifest(), 0));
     EXPECT_EQ(Summary(tree.get()), c.expected);
+    EXPECT_EQ(count, TreeItemCount(tree.get()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -205,7 +205,25 @@ TEST_P(SmsEdge, GivesTheDefinedTree) {
     backup.Builder().AddDatabase(fixture::kMessagesDomain, fixture::kMessagesPath,
                                  GetParam().script());
     backup.Finish();
-    EXPECT_EQ(backup.QueryText(), GetParam().expected);
+    // A count on a kind of its own reads as the query does: as many conversations as the
+    // tree has, and the same sources found.
+    Sms counted;
+    SourceReport countSources;
+    int32_t count = -1;
+    {
+        ScopedSourceReport collecting(&countSources);
+        count = counted.CountItems(&backup.Manifest(), 0);
+    }
+    SourceReport querySources;
+    PlistPtr tree;
+    {
+        ScopedSourceReport collecting(&querySources);
+        tree.reset(backup.Messages().Query(&backup.Manifest(), 0));
+    }
+    EXPECT_EQ(fixture::FirstKeysText(tree.get()), GetParam().expected);
+    EXPECT_EQ(count, TreeItemCount(tree.get()));
+    EXPECT_EQ(countSources.found, querySources.found);
+    EXPECT_EQ(countSources.damaged, querySources.damaged);
 }
 
 // A database without constraints, for rows that no device writes.

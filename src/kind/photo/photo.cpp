@@ -48,33 +48,49 @@ void Photo::FindCopies(Manifest* source) {
         return;
     }
     const Manifest* checked = GuardedAccess(source);
+    // The names from the database only select a manifest record; the copy's location comes
+    // from the record alone, so it always lies inside the backup folder. Copies of the camera
+    // roll and the photo library are the camera roll domain's; a file of the same path in
+    // another domain is not one of them.
+    std::vector<const ManifestRecord*> records;
+    records.reserve(assets.size());
     for (const auto& asset : assets) {
-        GenericAsset* current = GuardedAccess(asset.get());
-        // The names from the database only select a manifest record; the copy's location
-        // comes from the record alone, so it always lies inside the backup folder.
-        // Copies of the camera roll and the photo library are the camera roll domain's; a file
-        // of the same path in another domain is not one of them.
-        const ManifestRecord* record = checked->FindFirst(kSourceDomain, current->queryPath);
-        uint64_t size = 0;
-        // A manifest entry whose file the backup does not hold as a regular file (missing,
-        // or a link, FIFO, device or folder in its place) is no copy either.
-        if (record == nullptr || !checked->HasContent(*record, &size)) {
+        records.push_back(checked->FindFirst(kSourceDomain, GuardedAccess(asset.get())->queryPath));
+    }
+    // A manifest entry whose file the backup does not hold as a regular file (missing, or a
+    // link, FIFO, device or folder in its place) is no copy either.
+    std::vector<ContentCheck> copies = checked->CheckContents(records);
+    for (size_t i = 0; i < assets.size(); ++i) {
+        if (!copies[i].found) {
             continue;
         }
-        current->path = checked->BackedUpFilePath(*record);
-        current->size = size;
-        ManifestDetails details;
-        if (checked->Details(*record, &details)) {
-            current->modified = details.lastModified;
-        }
+        GenericAsset* current = assets[i].get();
+        current->path = std::move(copies[i].path);
+        current->size = copies[i].size;
+        current->modified = copies[i].modified;
     }
 }
 
-plist_t Photo::Query(Manifest* source, int32_t flag) {
+void Photo::Load(Manifest* source) {
     if (assets.empty()) {
         ReadDatabase(source);
         FindCopies(source);
     }
+}
+
+int32_t Photo::CountItems(Manifest* source, int32_t flag) {
+    Load(source);
+    size_t count = 0;
+    for (const auto& asset : assets) {
+        if (GuardedAccess(asset.get())->type == flag) {
+            ++count;
+        }
+    }
+    return ItemCountOf(count);
+}
+
+plist_t Photo::Query(Manifest* source, int32_t flag) {
+    Load(source);
     if (assets.empty()) {
         return nullptr;
     }

@@ -25,8 +25,11 @@ class Photo : public Kind {
     // asset whose copy the backup lacks is kept with an empty path and size 0. Null when
     // the library lists no asset at all.
     plist_t Query(Manifest* manifest, int32_t flag) override;
+    // The number of entries Query would give for the flag, from the assets read once.
+    int32_t CountItems(Manifest* manifest, int32_t flag) override;
 
   private:
+    void Load(Manifest* source);
     void ReadDatabase(Manifest* source);
     void FindCopies(Manifest* source);
 

@@ -52,14 +52,13 @@ const char* FirstNonEmpty(const char* a, const char* b) {
     return b != nullptr && *b != '\0' ? b : nullptr;
 }
 
-// Keeps where the memo's file was on the device and when its record was last changed.
-void NoteSource(const Manifest& manifest, const ManifestRecord& record, VoiceMemos* memo) {
+// Keeps the memo's file, where it was on the device and when its record was last changed.
+void NoteCopy(const ManifestRecord& record, ContentCheck& copy, VoiceMemos* memo) {
+    memo->path = std::move(copy.path);
+    memo->size = copy.size;
     memo->domain = record.domain;
     memo->queryPath = record.path;
-    ManifestDetails details;
-    if (manifest.Details(record, &details)) {
-        memo->modified = details.lastModified;
-    }
+    memo->modified = copy.modified;
 }
 
 }  // namespace
@@ -78,7 +77,10 @@ bool Recording::ReadCloudRecordings(Manifest* source) {
                             columns.Or("r", "ZCUSTOMLABEL") + "," +
                             columns.Or("r", "ZENCRYPTEDTITLE") + "," + columns.Or("r", "ZPATH") +
                             " from ZCLOUDRECORDING r order by r.rowid";
-    db.Run(sql.c_str(), [this, source](const BackupRow& row) {
+    // The record of each memo's file (null for none), checked together once all are read.
+    std::vector<const ManifestRecord*> records;
+    const Manifest* checked = source != nullptr ? GuardedAccess(source) : nullptr;
+    db.Run(sql.c_str(), [this, checked, &records](const BackupRow& row) {
         auto memo = std::make_unique<VoiceMemos>();
         memo->date = Epoch2001ColumnText(row, 0);
         memo->duration = DurationColumnText(row, 1);
@@ -87,19 +89,26 @@ bool Recording::ReadCloudRecordings(Manifest* source) {
         memo->name = label != nullptr ? std::string(label) : fileName;
         // The stored name only selects a manifest record of the memo folder; the file's
         // location comes from the record.
-        if (!PlainFileName(fileName).empty() && source != nullptr) {
-            const Manifest* checked = GuardedAccess(source);
-            const ManifestRecord* record =
-                checked->FindFirst(kCloudDomain, std::string(kCloudFolder) + fileName);
-            uint64_t size = 0;
-            if (record != nullptr && checked->HasContent(*record, &size)) {
-                memo->path = checked->BackedUpFilePath(*record);
-                memo->size = size;
-                NoteSource(*checked, *record, memo.get());
+        const ManifestRecord* record = nullptr;
+        if (!PlainFileName(fileName).empty() && checked != nullptr) {
+            record = checked->FindFirst(kCloudDomain, std::string(kCloudFolder) + fileName);
+        }
+        records.push_back(record);
+        try {
+            memos.push_back(std::move(memo));
+        } catch (...) {
+            records.pop_back();  // the two stay side by side
+            throw;
+        }
+    });
+    if (checked != nullptr) {
+        std::vector<ContentCheck> copies = checked->CheckContents(records);
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (copies[i].found) {
+                NoteCopy(*records[i], copies[i], memos[i].get());
             }
         }
-        memos.push_back(std::move(memo));
-    });
+    }
     return true;
 }
 
@@ -123,22 +132,21 @@ void Recording::MatchFiles(Manifest* source) {
         return;
     }
     const Manifest* checked = GuardedAccess(source);
+    std::vector<const ManifestRecord*> records;
+    records.reserve(memos.size());
     for (const auto& memo : memos) {
-        VoiceMemos* current = GuardedAccess(memo.get());
         // The memo's file is the one of exactly its name in the recordings folder of the
         // media domain: "1.m4a" never gets "11.m4a", and a name that is no plain file name
         // ("." or "..") gets nothing.
-        const std::string name = PlainFileName(current->name);
-        if (name.empty()) {
-            continue;
-        }
-        const ManifestRecord* record =
-            checked->FindFirst(kSourceDomain, std::string(kRecordingsFolder) + name);
-        uint64_t size = 0;
-        if (record != nullptr && checked->HasContent(*record, &size)) {
-            current->path = checked->BackedUpFilePath(*record);
-            current->size = size;
-            NoteSource(*checked, *record, current);
+        const std::string name = PlainFileName(GuardedAccess(memo.get())->name);
+        records.push_back(name.empty() ? nullptr
+                                       : checked->FindFirst(kSourceDomain,
+                                                            std::string(kRecordingsFolder) + name));
+    }
+    std::vector<ContentCheck> copies = checked->CheckContents(records);
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (copies[i].found) {
+            NoteCopy(*records[i], copies[i], memos[i].get());
         }
     }
 }

@@ -28,9 +28,9 @@ bool IsEmpty(const char* text) {
 }
 
 // A missing date stays empty rather than showing as the first second of 2001.
-std::string DateText(const char* stored) {
+std::string DateText(const BackupRow& row, int index) {
     int64_t value = 0;
-    if (!ColumnNumber(stored, &value)) {
+    if (!row.Number(index, &value)) {
         return std::string();
     }
     if (value >= kNanosecondDates || value <= -kNanosecondDates) {
@@ -49,6 +49,12 @@ std::string MessageText(const char* text, const char* attributedBodyHex) {
 
 uint64_t UnsignedNode(int32_t value) {
     return static_cast<uint64_t>(static_cast<int64_t>(value));
+}
+
+// The column as TextToInt32 reads its text (a stored integer is taken as it is).
+int32_t Int32Column(const BackupRow& row, int index) {
+    const int64_t value = row.Integer(index);
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
 }
 
 // The statement of the messages, columns in this order: conversation, handle country,
@@ -97,7 +103,10 @@ bool Sms::ReadMessages(BackupDatabase& db) {
     // table names twice for one conversation is filed once.
     std::unordered_map<int32_t, int64_t> lastRow;
     const std::string sql = MessageStatement(db, joined);
-    return db.Run(sql.c_str(), [this, &lastRow](const BackupRow& row) {
+    return db.Run(sql.c_str(), [this, &lastRow, joined](const BackupRow& row) {
+        if (countOnly_) {
+            return;
+        }
         const char* chatId = row.Column(0);
         if (chatId == nullptr) {
             return;  // filed under no conversation
@@ -107,27 +116,29 @@ bool Sms::ReadMessages(BackupDatabase& db) {
             return;
         }
         Chat* chat = GuardedAccess(found->second.get());
-        const char* messageRow = row.Column(8);
-        if (messageRow != nullptr) {
-            const int64_t rowId = TextToInt64(messageRow);
+        // Only the joined statement names the message row (never NULL there).
+        int64_t rowId = -1;
+        if (joined) {
+            rowId = row.Integer(8);
             auto last = lastRow.find(chat->id);
             if (last != lastRow.end() && last->second == rowId) {
                 return;
             }
             lastRow[chat->id] = rowId;
         }
-        ChatMessage message;
-        if (messageRow != nullptr) {
-            message.rowId = TextToInt64(messageRow);
-        }
-        message.country = TextOrEmpty(row.Column(1));
-        // A message without a handle (the owner's in a group) names its own service.
-        message.service = TextOrEmpty(row.Column(11) == nullptr ? row.Column(10) : row.Column(2));
-        message.text = MessageText(row.Column(4), row.Column(9));
-        message.date = DateText(row.Column(5));
-        message.type = TextToInt32(row.Column(6));
-        if (message.type == 0) {
-            message.sender = TextOrEmpty(row.Column(7));
+        PlistPtr item(plist_new_dict());
+        InsertText(item.get(), "country", row.Column(1));
+        // A message without a handle (the owner's in a group) names its own service. (The
+        // handle's row number is a number or NULL, never text.)
+        int64_t handleRow = 0;
+        InsertText(item.get(), "service",
+                   row.Number(11, &handleRow) ? row.Column(2) : row.Column(10));
+        InsertText(item.get(), "text", MessageText(row.Column(4), row.Column(9)));
+        InsertText(item.get(), "date", DateText(row, 5));
+        const int32_t type = Int32Column(row, 6);
+        plist_dict_set_item(item.get(), "type", plist_new_uint(UnsignedNode(type)));
+        if (type == 0 && !IsEmpty(row.Column(7))) {
+            InsertText(item.get(), "sender", row.Column(7));
         }
         if (chat->phone.empty()) {
             const char* address = row.Column(3);
@@ -136,8 +147,18 @@ bool Sms::ReadMessages(BackupDatabase& db) {
             }
             chat->phone = TextOrEmpty(address);
         }
-        chat->messages.push_back(std::move(message));
+        if (rowId >= 0) {
+            filed_.emplace_back(rowId, item.get());
+        }
+        FileMessage(chat, std::move(item));
     });
+}
+
+void Sms::FileMessage(Chat* chat, PlistPtr item) {
+    if (!chat->messages) {
+        chat->messages.reset(plist_new_array());
+    }
+    plist_array_append_item(chat->messages.get(), item.release());
 }
 
 // The oldest databases (device software until 2011) keep threads in msg_group, their
@@ -166,22 +187,26 @@ bool Sms::ReadMessageGroups(BackupDatabase& db) {
                                  message.Or("m", "flags") + "," + message.Or("m", "address") +
                                  " from message m order by m.ROWID";
     return db.Run(messages.c_str(), [this](const BackupRow& row) {
+        if (countOnly_) {
+            return;
+        }
         auto found = chats.find(TextToInt32(row.Column(0)));
         if (row.Column(0) == nullptr || found == chats.end()) {
             return;
         }
         Chat* chat = GuardedAccess(found->second.get());
-        ChatMessage item;
-        item.country = TextOrEmpty(row.Column(1));
-        item.service = "SMS";
-        item.text = TextOrEmpty(row.Column(2));
-        item.date = UnixColumnText(row.Column(3));
+        PlistPtr item(plist_new_dict());
+        InsertText(item.get(), "country", row.Column(1));
+        InsertText(item.get(), "service", "SMS");
+        InsertText(item.get(), "text", row.Column(2));
+        InsertText(item.get(), "date", UnixColumnText(row.Column(3)));
         // Flags 2 mark a received message, 3 a sent one: the low bit tells the direction.
-        item.type = (TextToInt64(row.Column(4)) & 1) != 0 ? 1 : 0;
+        const uint64_t type = (TextToInt64(row.Column(4)) & 1) != 0 ? 1 : 0;
+        plist_dict_set_item(item.get(), "type", plist_new_uint(type));
         if (chat->phone.empty()) {
             chat->phone = TextOrEmpty(row.Column(5));
         }
-        chat->messages.push_back(std::move(item));
+        FileMessage(chat, std::move(item));
     });
 }
 
@@ -194,6 +219,9 @@ void Sms::ReadMembers(BackupDatabase& db) {
                             " from chat_handle_join j join handle h on h.ROWID = j.handle_id "
                             "order by j.rowid";
     db.Run(sql.c_str(), [this](const BackupRow& row) {
+        if (countOnly_) {
+            return;
+        }
         auto found = chats.find(TextToInt32(row.Column(0)));
         if (row.Column(0) == nullptr || found == chats.end() || IsEmpty(row.Column(1))) {
             return;
@@ -214,8 +242,12 @@ void Sms::ReadAttachments(BackupDatabase& db, Manifest* source) {
                             " from message_attachment_join j join attachment a on a.ROWID = "
                             "j.attachment_id order by j.message_id, a.ROWID";
     const Manifest* checked = source != nullptr ? GuardedAccess(source) : nullptr;
+    // The files in row order with the message of each and the record of its copy (null for
+    // none), the copies checked together once all rows are read.
+    std::vector<std::pair<int64_t, ChatAttachment>> files;
+    std::vector<const ManifestRecord*> records;
     db.Run(sql.c_str(), [&](const BackupRow& row) {
-        if (row.Column(0) == nullptr) {
+        if (countOnly_ || row.Column(0) == nullptr) {
             return;
         }
         ChatAttachment file;
@@ -229,27 +261,55 @@ void Sms::ReadAttachments(BackupDatabase& db, Manifest* source) {
         file.mimeType = TextOrEmpty(row.Column(2));
         // The stored path only selects a manifest record of the media domain; the copy's
         // location comes from the record.
+        const ManifestRecord* record = nullptr;
         if (checked != nullptr && !file.queryPath.empty()) {
-            const ManifestRecord* record = checked->FindFirst("MediaDomain", file.queryPath);
-            uint64_t size = 0;
-            if (record != nullptr && checked->HasContent(*record, &size)) {
-                file.path = checked->BackedUpFilePath(*record);
-                file.size = size;
-                ManifestDetails details;
-                if (checked->Details(*record, &details)) {
-                    file.modified = details.lastModified;
-                }
-            }
+            record = checked->FindFirst("MediaDomain", file.queryPath);
         }
-        byMessage[TextToInt64(row.Column(0))].push_back(std::move(file));
+        records.push_back(record);
+        try {
+            files.emplace_back(TextToInt64(row.Column(0)), std::move(file));
+        } catch (...) {
+            records.pop_back();  // the two stay side by side
+            throw;
+        }
     });
-    for (auto& entry : chats) {
-        for (ChatMessage& message : entry.second->messages) {
-            const auto found = byMessage.find(message.rowId);
-            if (message.rowId >= 0 && found != byMessage.end()) {
-                message.attachments = found->second;
+    if (checked != nullptr && !files.empty()) {
+        std::vector<ContentCheck> copies = checked->CheckContents(records);
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (copies[i].found) {
+                ChatAttachment& file = files[i].second;
+                file.path = std::move(copies[i].path);
+                file.size = copies[i].size;
+                file.modified = copies[i].modified;
             }
         }
+    }
+    for (auto& file : files) {
+        byMessage[file.first].push_back(std::move(file.second));
+    }
+    if (byMessage.empty()) {
+        return;
+    }
+    // Each message filed gets the files of its row, in the order of the statement.
+    for (const auto& message : filed_) {
+        const auto found = byMessage.find(message.first);
+        if (found == byMessage.end()) {
+            continue;
+        }
+        plist_t list = plist_new_array();
+        for (const ChatAttachment& file : found->second) {
+            plist_t attached = plist_new_dict();
+            InsertText(attached, "file_name", file.fileName);
+            InsertText(attached, "path", file.path);
+            InsertText(attached, "mime_type", file.mimeType);
+            InsertText(attached, "query_path", file.queryPath);
+            plist_dict_set_item(attached, "size", plist_new_uint(file.size));
+            plist_dict_set_item(attached, "modified",
+                                plist_new_uint(static_cast<uint64_t>(
+                                    file.modified > 0 ? file.modified : 0)));
+            plist_array_append_item(list, attached);
+        }
+        plist_dict_set_item(message.second, "attachments", list);
     }
 }
 
@@ -270,15 +330,21 @@ void Sms::NameParties(Manifest* source) {
     }
 }
 
-plist_t Sms::Query(Manifest* source, int32_t) {
-    plist_t array = plist_new_array();
-    BackupDatabase db;
-    if (!db.OpenBackedUp(source, kSourceDomain, kSourcePath)) {
-        return array;
-    }
-    // Every query starts afresh: a conversation of an earlier read that the database no
+bool Sms::ReadThreads(BackupDatabase& db, Manifest* source, bool countOnly) {
+    // Every read starts afresh: a conversation of an earlier read that the database no
     // longer holds must not stay behind.
     chats.clear();
+    filed_.clear();
+    countOnly_ = countOnly;
+    struct Reset {
+        Sms* kind;
+        ~Reset() {
+            kind->countOnly_ = false;
+            // The positions point into the trees of the messages: none outlives the read.
+            kind->filed_.clear();
+            kind->filed_.shrink_to_fit();
+        }
+    } reset{this};
     // A database damaged part way keeps what was read before the fault: the conversations
     // read (each with the messages filed in it), not all or nothing.
     // A statement the database cannot run (a table it lacks) still gives nothing.
@@ -290,13 +356,29 @@ plist_t Sms::Query(Manifest* source, int32_t) {
         read = (conversations || db.Damaged()) && ReadMessages(db) && conversations;
     }
     if ((!read && !db.Damaged()) || chats.empty()) {
-        return array;
+        chats.clear();
+        return false;
     }
     ReadMembers(db);
     ReadAttachments(db, source);
-    NameParties(source);
-    for (const auto& entry : chats) {
-        const Chat* chat = GuardedAccess(entry.second.get());
+    return true;
+}
+
+int32_t Sms::CountItems(Manifest* source, int32_t) {
+    BackupDatabase db;
+    if (!db.OpenBackedUp(source, kSourceDomain, kSourcePath)) {
+        return 0;
+    }
+    const int32_t count = ReadThreads(db, source, true) ? ItemCountOf(chats.size()) : 0;
+    chats.clear();
+    return count;
+}
+
+plist_t Sms::TakeTree() {
+    PlistPtr array(plist_new_array());
+    for (auto& entry : chats) {
+        std::unique_ptr<Chat> owned = std::move(entry.second);
+        const Chat* chat = GuardedAccess(owned.get());
         plist_t dict = plist_new_dict();
         plist_dict_set_item(dict, "id", plist_new_uint(UnsignedNode(chat->id)));
         InsertText(dict, "phone", chat->phone);
@@ -308,39 +390,23 @@ plist_t Sms::Query(Manifest* source, int32_t) {
             }
             plist_dict_set_item(dict, "members", members);
         }
-        if (!chat->messages.empty()) {
-            plist_t messages = plist_new_array();
-            for (const ChatMessage& message : chat->messages) {
-                plist_t item = plist_new_dict();
-                InsertText(item, "country", message.country);
-                InsertText(item, "service", message.service);
-                InsertText(item, "text", message.text);
-                InsertText(item, "date", message.date);
-                plist_dict_set_item(item, "type", plist_new_uint(UnsignedNode(message.type)));
-                if (!message.sender.empty()) {
-                    InsertText(item, "sender", message.sender);
-                }
-                if (!message.attachments.empty()) {
-                    plist_t files = plist_new_array();
-                    for (const ChatAttachment& file : message.attachments) {
-                        plist_t attached = plist_new_dict();
-                        InsertText(attached, "file_name", file.fileName);
-                        InsertText(attached, "path", file.path);
-                        InsertText(attached, "mime_type", file.mimeType);
-                        InsertText(attached, "query_path", file.queryPath);
-                        plist_dict_set_item(attached, "size", plist_new_uint(file.size));
-                        plist_dict_set_item(attached, "modified",
-                                            plist_new_uint(static_cast<uint64_t>(
-                                                file.modified > 0 ? file.modified : 0)));
-                        plist_array_append_item(files, attached);
-                    }
-                    plist_dict_set_item(item, "attachments", files);
-                }
-                plist_array_append_item(messages, item);
-            }
-            plist_dict_set_item(dict, "message", messages);
+        if (chat->messages) {
+            plist_dict_set_item(dict, "message", owned->messages.release());
         }
-        plist_array_append_item(array, dict);
+        plist_array_append_item(array.get(), dict);
     }
-    return array;
+    chats.clear();
+    return array.release();
+}
+
+plist_t Sms::Query(Manifest* source, int32_t) {
+    BackupDatabase db;
+    if (!db.OpenBackedUp(source, kSourceDomain, kSourcePath)) {
+        return plist_new_array();
+    }
+    if (!ReadThreads(db, source, false)) {
+        return plist_new_array();
+    }
+    NameParties(source);
+    return TakeTree();
 }

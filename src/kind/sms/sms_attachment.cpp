@@ -53,23 +53,39 @@ void SmsAttachment::ReadAssets(Manifest* source) {
     // The device path is only ever a key into the manifest: the copy's location comes
     // from the manifest, never from the path itself.
     const Manifest* checked = GuardedAccess(source);
+    std::vector<const ManifestRecord*> records;
+    records.reserve(assets.size());
     for (const auto& asset : assets) {
-        AttachmentAsset* item = GuardedAccess(asset.get());
-        if (item->queryPath.empty()) {
-            continue;  // the empty path names a domain's root folder, never a file
+        const AttachmentAsset* item = GuardedAccess(asset.get());
+        // The empty path names a domain's root folder, never a file.
+        records.push_back(item->queryPath.empty()
+                              ? nullptr
+                              : checked->FindFirst(kAttachmentDomain, item->queryPath));
+    }
+    // A copy that is not a regular file inside the backup counts as missing.
+    std::vector<ContentCheck> copies = checked->CheckContents(records);
+    for (size_t i = 0; i < assets.size(); ++i) {
+        if (!copies[i].found) {
+            continue;
         }
-        const ManifestRecord* record = checked->FindFirst(kAttachmentDomain, item->queryPath);
-        uint64_t size = 0;
-        // A copy that is not a regular file inside the backup counts as missing.
-        if (record != nullptr && checked->HasContent(*record, &size)) {
-            item->path = checked->BackedUpFilePath(*record);
-            item->size = size;
-            ManifestDetails details;
-            if (checked->Details(*record, &details)) {
-                item->modified = details.lastModified;
-            }
+        AttachmentAsset* item = assets[i].get();
+        item->path = std::move(copies[i].path);
+        item->size = copies[i].size;
+        item->modified = copies[i].modified;
+    }
+}
+
+int32_t SmsAttachment::CountItems(Manifest* source, int32_t) {
+    if (assets.empty()) {
+        ReadAssets(source);
+    }
+    size_t count = 0;
+    for (const auto& asset : assets) {
+        if (!GuardedAccess(asset.get())->path.empty()) {
+            ++count;
         }
     }
+    return ItemCountOf(count);
 }
 
 plist_t SmsAttachment::Query(Manifest* source, int32_t) {

@@ -22,6 +22,8 @@ class SmsAttachment : public Kind {
     // One entry per attachment with a backed-up copy, in row order; null when the database
     // names no attachment. The attachments are read once and kept.
     plist_t Query(Manifest* manifest, int32_t flag) override;
+    // The number of entries Query would give, from the attachments read once.
+    int32_t CountItems(Manifest* manifest, int32_t flag) override;
 
   private:
     void ReadAssets(Manifest* source);
