@@ -63,16 +63,9 @@ class Responsiveness : public ::testing::Test {
     static void SetUpTestSuite() { LoadSkin(GetSkinFilePath()); }
 
     void SetUp() override {
-        const SkinEntry* place = GetSkinEntry("/face/kindwindow");
-        ASSERT_NE(place, nullptr);
-        frame_ = new wxFrame(nullptr, wxID_ANY, "responsiveness", wxPoint(0, 0),
-                             wxSize(place->width + 20, place->height + 20));
-        const wxBitmap background = ImageUtil::GetSkinBitmap("image/base/bg2.png");
         screen_ = new TestKindWindow;
-        ASSERT_TRUE(screen_->Create(ImageUtil::NewCroppedBitmap(background, place->x, place->y,
-                                                                place->width, place->height),
-                                    new wxPanel(frame_), 1, wxPoint(0, 0),
-                                    wxSize(place->width, place->height), wxBORDER_SUNKEN));
+        frame_ = screen_test::NewKindScreenFrame(screen_, "responsiveness");
+        ASSERT_NE(frame_, nullptr) << "the skin of the build tree holds the kind screen";
         frame_->Show();
         Pump();
     }

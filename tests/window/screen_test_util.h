@@ -13,19 +13,45 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
 #include "backup_builder.h"
+#include "common/image_util.h"
 #include "common/orb_observer.h"
+#include "common/skin.h"
 #include "domain/domain_ib.h"
 #include "domain/kind_obj.h"
 #include "window/base/pel_grid.h"
+#include "window/content/sk_recovery_kind_window.h"
 
 namespace screen_test {
+
+// A new frame (not shown yet) holding `screen`, created as the main frame creates the kind
+// screen: at the skin's size, on its piece of the background picture. Null when the skin of
+// the build tree lacks either.
+inline wxFrame* NewKindScreenFrame(SkRecoveryKindWindow* screen, const wxString& title,
+                                   long style = wxBORDER_SUNKEN) {
+    const SkinEntry* place = GetSkinEntry("/face/kindwindow");
+    const wxBitmap background = ImageUtil::GetSkinBitmap("image/base/bg2.png");
+    if (place == nullptr || !background.IsOk()) {
+        return nullptr;
+    }
+    auto* frame = new wxFrame(nullptr, wxID_ANY, title, wxPoint(0, 0),
+                              wxSize(place->width + 20, place->height + 20));
+    if (!screen->Create(
+            ImageUtil::NewCroppedBitmap(background, place->x, place->y, place->width, place->height),
+            new wxPanel(frame), 1, wxPoint(0, 0), wxSize(place->width, place->height), style)) {
+        frame->Destroy();
+        return nullptr;
+    }
+    return frame;
+}
 
 // Runs the event loop (input, paints, queued events) until `done` holds or `seconds` have
 // passed; true when it held.

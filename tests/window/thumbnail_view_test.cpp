@@ -56,17 +56,9 @@ class PhotoGridTest : public ::testing::Test {
     static void SetUpTestSuite() { LoadSkin(GetSkinFilePath()); }
 
     void SetUp() override {
-        const SkinEntry* place = GetSkinEntry("/face/kindwindow");
-        ASSERT_NE(place, nullptr) << "the skin description of the build tree is read";
-        frame_ = new wxFrame(nullptr, wxID_ANY, "photo grid", wxPoint(0, 0),
-                             wxSize(place->width + 20, place->height + 20));
-        const wxBitmap background = ImageUtil::GetSkinBitmap("image/base/bg2.png");
-        ASSERT_TRUE(background.IsOk());
         screen_ = new SkRecoveryKindWindow;
-        ASSERT_TRUE(screen_->Create(ImageUtil::NewCroppedBitmap(background, place->x, place->y,
-                                                                place->width, place->height),
-                                    new wxPanel(frame_), 1, wxPoint(0, 0),
-                                    wxSize(place->width, place->height), wxBORDER_SUNKEN));
+        frame_ = screen_test::NewKindScreenFrame(screen_, "photo grid");
+        ASSERT_NE(frame_, nullptr) << "the skin of the build tree holds the kind screen";
         frame_->Show();
         Pump();
     }
