@@ -21,6 +21,7 @@
 #include "common/image_util.h"
 #include "gui_test_util.h"
 #include "large_backups.h"
+#include "atk_tree.h"
 #include "screen_test_util.h"
 #include "window/base/pel_grid.h"
 #include "window/base/sk_pdf_item_grid_cell_renderer.h"
@@ -411,33 +412,10 @@ TEST_F(ListScreenTest, KeyboardAndDoubleClickOpenTheSelectedBackup) {
     EXPECT_EQ(dialogs_.others, 2) << "the folder dialog";
 }
 
-// The accessibility tree of the frame, as a screen reader reads it: "role:name" of every
-// object below the window's own.
-void DumpAccessible(AtkObject* object, int depth, std::vector<std::string>* out) {
-    if (object == nullptr || depth > 40) {
-        return;
-    }
-    const char* name = atk_object_get_name(object);
-    out->push_back(std::string(atk_role_get_name(atk_object_get_role(object))) + ":" +
-                   (name != nullptr ? name : ""));
-    for (int i = 0; i < atk_object_get_n_accessible_children(object); ++i) {
-        AtkObject* child = atk_object_ref_accessible_child(object, i);
-        DumpAccessible(child, depth + 1, out);
-        if (child != nullptr) {
-            g_object_unref(child);
-        }
-    }
-}
-
 TEST_F(ListScreenTest, ListAndButtonsCarryAccessibleNamesInTheLanguage) {
     WriteBackups();
     Show();
-    const auto dump = [&] {
-        std::vector<std::string> lines;
-        DumpAccessible(gtk_widget_get_accessible(static_cast<GtkWidget*>(frame_->GetHandle())), 0,
-                       &lines);
-        return lines;
-    };
+    const auto dump = [&] { return atk_tree::Of(frame_); };
     const auto holds = [](const std::vector<std::string>& lines, const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     };
