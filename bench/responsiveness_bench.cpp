@@ -42,6 +42,7 @@
 #include "event_probe.h"
 #include "large_backups.h"
 #include "photo_fixture.h"
+#include "notes_device.h"
 #include "photo_jpeg.h"
 #include "sms_fixture.h"
 #include "window/base/pel_grid.h"
@@ -98,24 +99,6 @@ bool PumpUntil(const std::function<bool()>& done, double seconds = 600) {
 void Pump(int ms) {
     const auto start = bench::Clock::now();
     PumpUntil([&] { return bench::MillisecondsSince(start) > ms; });
-}
-
-std::unique_ptr<Device> NotesDevice(int notes) {
-    auto device = std::make_unique<Device>();
-    for (auto& list : device->lists) {
-        list = std::make_shared<RecordList>();
-    }
-    wxString body;
-    while (body.length() < 1024) {
-        body += "<div>A line of a note, <b>bold</b> in places &amp; plain.</div>";
-    }
-    for (int i = 0; i < notes; ++i) {
-        Note* note = device->lists[kKindNotes]->AppendNew<Note>();
-        note->createDate = "2013-05-31 11:33:20";
-        note->title = wxString::Format("Note %d", i);
-        note->body = body;
-    }
-    return device;
 }
 
 // One piece of work watched over the rounds: the longest wait of each round, and how long
@@ -275,7 +258,7 @@ int main(int argc, char** argv) {
 
     // Opening a kind of ROWS notes, from another kind.
     if (picked("open")) {
-        const std::unique_ptr<Device> device = NotesDevice(rows);
+        const std::unique_ptr<Device> device = notes_device::NotesDevice(rows);
         screen->Update(nullptr, reinterpret_cast<intptr_t>(device.get()));
         PumpUntil(idleScreen);
         Watch open;

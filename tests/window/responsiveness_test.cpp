@@ -26,6 +26,7 @@
 #include "domain/kind_obj.h"
 #include "event_probe.h"
 #include "photo_fixture.h"
+#include "notes_device.h"
 #include "photo_jpeg.h"
 #include "screen_test_util.h"
 #include "sms_fixture.h"
@@ -74,25 +75,6 @@ class Responsiveness : public ::testing::Test {
         PumpUntil([&] { return screen_->GetBusyCount() == 0; });
         frame_->Destroy();
         Pump(20);
-    }
-
-    // A device of `notes` notes of 1 KB, its other kinds loaded and empty.
-    static std::unique_ptr<Device> NotesDevice(int notes) {
-        auto device = std::make_unique<Device>();
-        for (auto& list : device->lists) {
-            list = std::make_shared<RecordList>();
-        }
-        wxString body;
-        while (body.length() < 1024) {
-            body += "<div>A line of a note, <b>bold</b> in places &amp; plain.</div>";
-        }
-        for (int i = 0; i < notes; ++i) {
-            Note* note = device->lists[kKindNotes]->AppendNew<Note>();
-            note->createDate = "2013-05-31 11:33:20";
-            note->title = wxString::Format("Note %d", i);
-            note->body = body;
-        }
-        return device;
     }
 
     void Select(uint32_t kind) { screen_->GetTree()->SelectItem(screen_->GetKindItem(kind)); }
@@ -159,7 +141,7 @@ TEST_F(Responsiveness, ScanOfALargeBackupLeavesTheWindowAnswering) {
 }
 
 TEST_F(Responsiveness, OpeningAKindOf200000RowsLeavesTheWindowAnswering) {
-    const std::unique_ptr<Device> device = NotesDevice(200000);
+    const std::unique_ptr<Device> device = notes_device::NotesDevice(200000);
     screen_->Update(nullptr, reinterpret_cast<intptr_t>(device.get()));
     UntilIdle();
     Select(kKindContacts);
@@ -212,7 +194,7 @@ TEST_F(Responsiveness, ThumbnailsOfACameraRollLeaveTheWindowAnswering) {
 }
 
 TEST_F(Responsiveness, RecoveryOfManyNotesLeavesTheWindowAnswering) {
-    const std::unique_ptr<Device> device = NotesDevice(40000);
+    const std::unique_ptr<Device> device = notes_device::NotesDevice(40000);
     screen_->Update(nullptr, reinterpret_cast<intptr_t>(device.get()));
     UntilIdle();
     Select(kKindNotes);
