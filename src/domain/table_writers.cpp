@@ -55,8 +55,16 @@ void AppendCsvRecord(std::string* out, const std::vector<std::string>& fields, s
     *out += "\r\n";
 }
 
+// Where the validator's copy of the bytes goes: nowhere, so that checking a text allocates
+// nothing.
+struct Discarded {
+    using Ch = char;
+    void Put(char) {}
+    void Flush() {}
+};
+
 bool IsUtf8(const std::string& text) {
-    rapidjson::StringBuffer ignored;
+    Discarded ignored;
     size_t at = 0;
     while (at < text.size()) {
         // A run of ASCII needs no decoder.
@@ -67,7 +75,6 @@ bool IsUtf8(const std::string& text) {
             break;
         }
         rapidjson::StringStream stream(text.c_str() + at);
-        ignored.Clear();
         if (!rapidjson::UTF8<>::Validate(stream, ignored)) {
             return false;
         }
