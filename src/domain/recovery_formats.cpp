@@ -140,7 +140,7 @@ PartRows FormatRows(const RecoveryPart& part, const NameIndex* names) {
 std::string FormatText(RecoveryFormat format, const RecoveryTask& task, const RecoveryPart& part) {
     if (format == kFormatCsv || format == kFormatJson) {
         const NameIndex names = part.kind == kKindMessages && task.contacts
-                                    ? RecoveryPage::Names(task.contacts.get())
+                                    ? RecoveryPage::NamesFor(task.contacts.get(), part)
                                     : NameIndex();
         return FormatText(format, task, part,
                           FormatRows(part, task.contacts ? &names : nullptr));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include <rapidjson/stringbuffer.h>
@@ -112,13 +113,32 @@ void AddTexts(PageWriter& writer, const PageContext& context) {
     Text(writer, context.task != nullptr ? context.task->language : "en");
 }
 
-// The address book as address key to name, made once per recovered kind.
-NameIndex IndexNames(const RecordList* contacts) {
+// The key of a value of the address book, as AddressKey gives it: a number's digits are
+// taken from its characters as they are (a digit is one byte in UTF-8, and no byte of
+// another character is one), so that only an e-mail address is converted.
+std::string ValueKey(const wxString& value) {
+    if (value.Find('@') != wxNOT_FOUND) {
+        return AddressKey(Utf8(value));
+    }
+    std::string digits;
+    for (const wxUniChar c : value) {
+        const auto code = c.GetValue();
+        if (code >= '0' && code <= '9') {
+            digits += static_cast<char>(code);
+        }
+    }
+    return digits.size() > 9 ? digits.substr(digits.size() - 9) : digits;
+}
+
+// The address book as address key to name, made once per recovered kind; with `wanted`,
+// only the keys in it (the first contact of a key still wins).
+NameIndex IndexNames(const RecordList* contacts,
+                     const std::unordered_set<std::string>* wanted = nullptr) {
     NameIndex names;
     if (contacts == nullptr) {
         return names;
     }
-    names.reserve(contacts->Size() * 2);
+    names.reserve(wanted != nullptr ? wanted->size() : contacts->Size() * 2);
     for (size_t i = 0; i < contacts->Size(); ++i) {
         const Contact* contact = contacts->Get<Contact>(i);
         if (contact == nullptr || contact->name.empty()) {
@@ -126,8 +146,9 @@ NameIndex IndexNames(const RecordList* contacts) {
         }
         std::string name;
         for (const LabeledValue& value : contact->properties) {
-            std::string key = AddressKey(Utf8(value.value));
-            if (key.empty() || names.count(key) != 0) {
+            std::string key = ValueKey(value.value);
+            if (key.empty() || (wanted != nullptr && wanted->count(key) == 0) ||
+                names.count(key) != 0) {
                 continue;
             }
             if (name.empty()) {
@@ -486,6 +507,32 @@ PartRows RecoveryPage::Rows(const RecoveryPart& part, const KindRow& kind) {
 
 NameIndex RecoveryPage::Names(const RecordList* contacts) {
     return IndexNames(contacts);
+}
+
+NameIndex RecoveryPage::NamesFor(const RecordList* contacts, const RecoveryPart& part) {
+    std::unordered_set<std::string> wanted;
+    const auto want = [&wanted](const wxString& address) {
+        std::string key = AddressKey(Utf8(address));
+        if (!key.empty()) {
+            wanted.insert(std::move(key));
+        }
+    };
+    for (int32_t index : part.indices) {
+        const Sms* thread = part.records && index >= 0
+                                ? part.records->Get<Sms>(static_cast<size_t>(index))
+                                : nullptr;
+        if (thread == nullptr) {
+            continue;
+        }
+        want(thread->phone);
+        for (const wxString& member : thread->members) {
+            want(member);
+        }
+        for (const auto& message : thread->messages) {
+            want(message->sender);
+        }
+    }
+    return IndexNames(contacts, &wanted);
 }
 
 std::string RecoveryPage::NameIn(const NameIndex& names, const std::string& address) {

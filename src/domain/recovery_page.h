@@ -59,6 +59,9 @@ class RecoveryPage {
     static PartRows Rows(const RecoveryPart& part, const KindRow& kind);
     // The address book's names; empty for no address book.
     static NameIndex Names(const RecordList* contacts);
+    // The same for the addresses of the threads of `part` only (their numbers, members and
+    // senders): what the part's page, CSV and JSON look up.
+    static NameIndex NamesFor(const RecordList* contacts, const RecoveryPart& part);
     // The name of an address in `names`, or the address itself.
     static std::string NameIn(const NameIndex& names, const std::string& address);
     // The sender's name from the address book, or the address itself.

@@ -379,7 +379,7 @@ class Runner {
         const bool html = (formats & kFormatHtml) != 0;
         NameIndex names;
         if (part.kind == kKindMessages && task_.contacts && (table || html)) {
-            names = RecoveryPage::Names(task_.contacts.get());
+            names = RecoveryPage::NamesFor(task_.contacts.get(), part);
         }
         PartRows rows;
         if (table || !html || part.kind != kKindMessages) {
