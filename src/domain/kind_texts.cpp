@@ -180,9 +180,17 @@ std::string Utf8(const wxString& text) {
 
 wxString ValueText(const wxString& value) {
     static_cast<void>(kWordsRegistered);
-    for (const ValueWord& word : ValueWords()) {
-        if (value == word.value) {
-            return StringUtil::FromUtf8(SharedTranslation(word.text));
+    // The words as strings once: a comparison with a char pointer converts it every time.
+    static const std::vector<wxString> values = [] {
+        std::vector<wxString> list;
+        for (const ValueWord& word : ValueWords()) {
+            list.push_back(wxString::FromUTF8(word.value));
+        }
+        return list;
+    }();
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (value == values[i]) {
+            return StringUtil::FromUtf8(SharedTranslation(ValueWords()[i].text));
         }
     }
     return value;
@@ -212,8 +220,19 @@ wxString ColumnTitle(const char* title) {
 
 wxString ContactLabelText(const wxString& label) {
     static_cast<void>(kWordsRegistered);
-    for (const LabelWord& word : LabelWords()) {
-        if (label == word.stored) {
+    static const std::vector<wxString> stored = [] {
+        std::vector<wxString> list;
+        for (const LabelWord& word : LabelWords()) {
+            list.push_back(wxString::FromUTF8(word.stored));
+        }
+        return list;
+    }();
+    if (label.empty()) {
+        return label;
+    }
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const LabelWord& word = LabelWords()[i];
+        if (label == stored[i]) {
             const std::string key = ContextKey(word.text);
             const std::string shown = SharedTranslation(key);
             // Before any catalog, or without a translation: the English text.
