@@ -129,8 +129,19 @@ size_t TextBytes(const TextRows& rows) {
 
 std::string CsvText(const std::vector<std::string>& titles, const TextRows& rows) {
     const size_t width = Width(titles, rows);
+    // Room for every quote doubled too: a text that outgrows its reservation is copied whole.
+    size_t quotes = 0;
+    const auto count = [&quotes](const std::vector<std::string>& fields) {
+        for (const std::string& field : fields) {
+            quotes += static_cast<size_t>(std::count(field.begin(), field.end(), '"'));
+        }
+    };
+    count(titles);
+    for (const auto& row : rows) {
+        count(row);
+    }
     std::string out;
-    out.reserve(TextBytes(rows) + TextBytes({titles}) + rows.size() * (width + 2));
+    out.reserve(TextBytes(rows) + TextBytes({titles}) + rows.size() * (width + 2) + quotes);
     AppendCsvRecord(&out, titles, width);
     for (const auto& row : rows) {
         AppendCsvRecord(&out, row, width);
