@@ -115,10 +115,11 @@ void AddTexts(PageWriter& writer, const PageContext& context) {
 
 // The key of a value of the address book, as AddressKey gives it: a number's digits are
 // taken from its characters as they are (a digit is one byte in UTF-8, and no byte of
-// another character is one), so that only an e-mail address is converted.
-std::string ValueKey(const wxString& value) {
+// another character is one), so that only an e-mail address is converted. Without `emails`
+// an e-mail address gives no key.
+std::string ValueKey(const wxString& value, bool emails = true) {
     if (value.Find('@') != wxNOT_FOUND) {
-        return AddressKey(Utf8(value));
+        return emails ? AddressKey(Utf8(value)) : std::string();
     }
     std::string digits;
     for (const wxUniChar c : value) {
@@ -139,6 +140,17 @@ NameIndex IndexNames(const RecordList* contacts,
         return names;
     }
     names.reserve(wanted != nullptr ? wanted->size() : contacts->Size() * 2);
+    // A number's key holds only digits: when no wanted key is an e-mail address, no e-mail
+    // address of the book can be one.
+    bool emails = wanted == nullptr;
+    if (wanted != nullptr) {
+        for (const std::string& key : *wanted) {
+            if (key.find('@') != std::string::npos) {
+                emails = true;
+                break;
+            }
+        }
+    }
     for (size_t i = 0; i < contacts->Size(); ++i) {
         const Contact* contact = contacts->Get<Contact>(i);
         if (contact == nullptr || contact->name.empty()) {
@@ -146,7 +158,7 @@ NameIndex IndexNames(const RecordList* contacts,
         }
         std::string name;
         for (const LabeledValue& value : contact->properties) {
-            std::string key = ValueKey(value.value);
+            std::string key = ValueKey(value.value, emails);
             if (key.empty() || (wanted != nullptr && wanted->count(key) == 0) ||
                 names.count(key) != 0) {
                 continue;
@@ -512,7 +524,7 @@ NameIndex RecoveryPage::Names(const RecordList* contacts) {
 NameIndex RecoveryPage::NamesFor(const RecordList* contacts, const RecoveryPart& part) {
     std::unordered_set<std::string> wanted;
     const auto want = [&wanted](const wxString& address) {
-        std::string key = AddressKey(Utf8(address));
+        std::string key = ValueKey(address);
         if (!key.empty()) {
             wanted.insert(std::move(key));
         }
