@@ -27,40 +27,19 @@ std::vector<const T*> RecordsOf(const RecoveryPart& part) {
     return records;
 }
 
-// The page's table: its column titles in the interface language and one row per item (per
-// message for messages).
-void PageTable(const RecoveryTask& task, const RecoveryPart& part, std::vector<std::string>* titles,
-               TextRows* rows) {
+// The page's column titles in the interface language.
+std::vector<std::string> PageTitles(const RecoveryPart& part) {
+    std::vector<std::string> titles;
     const KindRow* kind = FindKind(part.kind);
     if (kind == nullptr || kind->page == nullptr) {
-        return;
+        return titles;
     }
     const PageRecovery& page = *kind->page;
     for (size_t c = 0; c < page.columns.size(); ++c) {
-        titles->push_back(c < part.columnTitles.size() ? part.columnTitles[c]
-                                                       : std::string(page.columns[c]));
+        titles.push_back(c < part.columnTitles.size() ? part.columnTitles[c]
+                                                      : std::string(page.columns[c]));
     }
-    ExportTable table;
-    int id = 0;
-    for (int32_t index : part.indices) {
-        ++id;
-        const TavBase* record = RecordOf(part, index);
-        if (record != nullptr) {
-            page.rows(table, record, id);
-        }
-    }
-    if (part.kind == kKindMessages && task.contacts) {
-        // A thread without a contact name gets the one its number has in the address book,
-        // as on the page.
-        const auto nameOf = RecoveryPage::NameLookup(task.contacts.get());
-        for (auto& row : table) {
-            if (row.size() > 1 && row[0].empty() && !row[1].empty()) {
-                const std::string name = nameOf(row[1]);
-                row[0] = name == row[1] ? std::string() : name;
-            }
-        }
-    }
-    *rows = std::move(table);
+    return titles;
 }
 
 std::string LastPart(std::string path) {
@@ -137,15 +116,45 @@ unsigned FormatsOfKind(uint32_t kind, unsigned asked) {
     return formats & asked;
 }
 
+PartRows FormatRows(const RecoveryPart& part, const NameIndex* names) {
+    const KindRow* kind = FindKind(part.kind);
+    if (kind == nullptr || kind->page == nullptr) {
+        return PartRows();
+    }
+    PartRows rows = RecoveryPage::Rows(part, *kind);
+    if (part.kind == kKindMessages && names != nullptr) {
+        // A thread without a contact name gets the one its number has in the address book,
+        // as on the page.
+        for (auto& row : rows.rows) {
+            if (row.size() > 1 && row[0].empty() && !row[1].empty()) {
+                std::string name = RecoveryPage::NameIn(*names, row[1]);
+                if (name != row[1]) {
+                    row[0] = std::move(name);
+                }
+            }
+        }
+    }
+    return rows;
+}
+
 std::string FormatText(RecoveryFormat format, const RecoveryTask& task, const RecoveryPart& part) {
+    if (format == kFormatCsv || format == kFormatJson) {
+        const NameIndex names = part.kind == kKindMessages && task.contacts
+                                    ? RecoveryPage::NamesFor(task.contacts.get(), part)
+                                    : NameIndex();
+        return FormatText(format, task, part,
+                          FormatRows(part, task.contacts ? &names : nullptr));
+    }
+    return FormatText(format, task, part, PartRows());
+}
+
+std::string FormatText(RecoveryFormat format, const RecoveryTask& task, const RecoveryPart& part,
+                       const PartRows& rows) {
     switch (format) {
         case kFormatCsv:
-        case kFormatJson: {
-            std::vector<std::string> titles;
-            TextRows rows;
-            PageTable(task, part, &titles, &rows);
-            return format == kFormatCsv ? CsvText(titles, rows) : JsonText(titles, rows);
-        }
+            return CsvText(PageTitles(part), rows.rows);
+        case kFormatJson:
+            return JsonText(PageTitles(part), rows.rows);
         case kFormatVcf:
             return VCardText(RecordsOf<Contact>(part));
         case kFormatIcs: {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "domain/recovery_page.h"
+
 namespace harvest {
 
 struct RecoveryTask;
@@ -38,6 +40,14 @@ unsigned FormatsOfKind(uint32_t kind, unsigned asked);
 // The bytes of one file of `part` in `format` (not html, whose page recovery_page makes).
 // Items whose record is not of the kind's type are left out.
 std::string FormatText(RecoveryFormat format, const RecoveryTask& task, const RecoveryPart& part);
+// The same with the rows of the part's table already made (by FormatRows), so that the CSV
+// and the JSON of a part share them.
+std::string FormatText(RecoveryFormat format, const RecoveryTask& task, const RecoveryPart& part,
+                       const PartRows& rows);
+// The rows of the page's table of `part` as the CSV and the JSON hold them: one per item
+// (per message for messages), a thread without a contact name given the one its number
+// has in `names` (may be null: no address book).
+PartRows FormatRows(const RecoveryPart& part, const NameIndex* names);
 
 }  // namespace harvest
 

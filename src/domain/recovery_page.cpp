@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include <rapidjson/stringbuffer.h>
@@ -112,28 +113,66 @@ void AddTexts(PageWriter& writer, const PageContext& context) {
     Text(writer, context.task != nullptr ? context.task->language : "en");
 }
 
-// The address book as address key to name, made once per page.
-std::map<std::string, std::string> NameIndex(const RecordList* contacts) {
-    std::map<std::string, std::string> names;
+// The key of a value of the address book, as AddressKey gives it: a number's digits are
+// taken from its characters as they are (a digit is one byte in UTF-8, and no byte of
+// another character is one), so that only an e-mail address is converted. Without `emails`
+// an e-mail address gives no key.
+std::string ValueKey(const wxString& value, bool emails = true) {
+    if (value.Find('@') != wxNOT_FOUND) {
+        return emails ? AddressKey(Utf8(value)) : std::string();
+    }
+    std::string digits;
+    for (const wxUniChar c : value) {
+        const auto code = c.GetValue();
+        if (code >= '0' && code <= '9') {
+            digits += static_cast<char>(code);
+        }
+    }
+    return digits.size() > 9 ? digits.substr(digits.size() - 9) : digits;
+}
+
+// The address book as address key to name, made once per recovered kind; with `wanted`,
+// only the keys in it (the first contact of a key still wins).
+NameIndex IndexNames(const RecordList* contacts,
+                     const std::unordered_set<std::string>* wanted = nullptr) {
+    NameIndex names;
     if (contacts == nullptr) {
         return names;
+    }
+    names.reserve(wanted != nullptr ? wanted->size() : contacts->Size() * 2);
+    // A number's key holds only digits: when no wanted key is an e-mail address, no e-mail
+    // address of the book can be one.
+    bool emails = wanted == nullptr;
+    if (wanted != nullptr) {
+        for (const std::string& key : *wanted) {
+            if (key.find('@') != std::string::npos) {
+                emails = true;
+                break;
+            }
+        }
     }
     for (size_t i = 0; i < contacts->Size(); ++i) {
         const Contact* contact = contacts->Get<Contact>(i);
         if (contact == nullptr || contact->name.empty()) {
             continue;
         }
+        std::string name;
         for (const LabeledValue& value : contact->properties) {
-            const std::string key = AddressKey(Utf8(value.value));
-            if (!key.empty()) {
-                names.emplace(key, Utf8(contact->name));
+            std::string key = ValueKey(value.value, emails);
+            if (key.empty() || (wanted != nullptr && wanted->count(key) == 0) ||
+                names.count(key) != 0) {
+                continue;
             }
+            if (name.empty()) {
+                name = Utf8(contact->name);
+            }
+            names.emplace(std::move(key), name);
         }
     }
     return names;
 }
 
-std::string Named(const std::map<std::string, std::string>& names, const std::string& address) {
+std::string Named(const NameIndex& names, const std::string& address) {
     const auto found = names.find(AddressKey(address));
     return found != names.end() ? found->second : address;
 }
@@ -156,8 +195,11 @@ std::string ConversationJson(const PageContext& context, int* failed) {
     PageWriter writer(buffer);
     writer.StartObject();
     AddTexts(writer, context);
-    const std::map<std::string, std::string> names =
-        NameIndex(context.task != nullptr ? context.task->contacts.get() : nullptr);
+    NameIndex made;
+    if (context.names == nullptr) {
+        made = IndexNames(context.task != nullptr ? context.task->contacts.get() : nullptr);
+    }
+    const NameIndex& names = context.names != nullptr ? *context.names : made;
     Key(writer, "threads");
     writer.StartArray();
     const RecoveryPart& part = *context.part;
@@ -240,23 +282,14 @@ std::string ConversationJson(const PageContext& context, int* failed) {
 std::string TableJson(const PageContext& context, const KindRow& kind, int* failed) {
     const RecoveryPart& part = *context.part;
     const PageRecovery& page = *kind.page;
-    ExportTable table;
-    int id = 0;
-    size_t bytes = 0;
-    for (int32_t index : part.indices) {
-        ++id;
-        const TavBase* record =
-            part.records && index >= 0 ? part.records->At(static_cast<size_t>(index)) : nullptr;
-        const size_t before = table.size();
-        if (record == nullptr || !page.rows(table, record, id)) {
-            ++*failed;
-        }
-        for (size_t r = before; r < table.size(); ++r) {
-            for (const std::string& cell : table[r]) {
-                bytes += cell.size() + 3;
-            }
-        }
+    PartRows made;
+    if (context.rows == nullptr) {
+        made = RecoveryPage::Rows(part, kind);
     }
+    const PartRows& rows = context.rows != nullptr ? *context.rows : made;
+    *failed += rows.failed;
+    const ExportTable& table = rows.rows;
+    const size_t bytes = rows.bytes;
     rapidjson::StringBuffer buffer(nullptr, bytes + bytes / 16 + 4096);
     PageWriter writer(buffer);
     writer.StartObject();
@@ -460,13 +493,71 @@ bool RecoveryPage::IsPhoneNumber(const std::string& value) {
     return LooksLikePhoneNumber(value);
 }
 
+PartRows RecoveryPage::Rows(const RecoveryPart& part, const KindRow& kind) {
+    PartRows rows;
+    if (kind.page == nullptr) {
+        return rows;
+    }
+    rows.rows.reserve(part.indices.size());
+    int id = 0;
+    for (int32_t index : part.indices) {
+        ++id;
+        const TavBase* record =
+            part.records && index >= 0 ? part.records->At(static_cast<size_t>(index)) : nullptr;
+        const size_t before = rows.rows.size();
+        if (record == nullptr || !kind.page->rows(rows.rows, record, id)) {
+            ++rows.failed;
+        }
+        for (size_t r = before; r < rows.rows.size(); ++r) {
+            for (const std::string& cell : rows.rows[r]) {
+                rows.bytes += cell.size() + 3;
+            }
+        }
+    }
+    return rows;
+}
+
+NameIndex RecoveryPage::Names(const RecordList* contacts) {
+    return IndexNames(contacts);
+}
+
+NameIndex RecoveryPage::NamesFor(const RecordList* contacts, const RecoveryPart& part) {
+    std::unordered_set<std::string> wanted;
+    const auto want = [&wanted](const wxString& address) {
+        std::string key = ValueKey(address);
+        if (!key.empty()) {
+            wanted.insert(std::move(key));
+        }
+    };
+    for (int32_t index : part.indices) {
+        const Sms* thread = part.records && index >= 0
+                                ? part.records->Get<Sms>(static_cast<size_t>(index))
+                                : nullptr;
+        if (thread == nullptr) {
+            continue;
+        }
+        want(thread->phone);
+        for (const wxString& member : thread->members) {
+            want(member);
+        }
+        for (const auto& message : thread->messages) {
+            want(message->sender);
+        }
+    }
+    return IndexNames(contacts, &wanted);
+}
+
+std::string RecoveryPage::NameIn(const NameIndex& names, const std::string& address) {
+    return Named(names, address);
+}
+
 std::string RecoveryPage::NameOf(const RecordList* contacts, const std::string& address) {
-    return Named(NameIndex(contacts), address);
+    return Named(IndexNames(contacts), address);
 }
 
 std::function<std::string(const std::string&)> RecoveryPage::NameLookup(
     const RecordList* contacts) {
-    auto names = std::make_shared<const std::map<std::string, std::string>>(NameIndex(contacts));
+    auto names = std::make_shared<const NameIndex>(IndexNames(contacts));
     return [names](const std::string& address) { return Named(*names, address); };
 }
 

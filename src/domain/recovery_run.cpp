@@ -373,8 +373,22 @@ class Runner {
                                                : RecoveryRun::ReasonOf(errno, where);
             }
         };
-        if ((formats & kFormatHtml) != 0) {
+        // The kind's rows and the address book's names are made once and shared by the page,
+        // the CSV and the JSON; the conversations' page needs no rows.
+        const bool table = (formats & (kFormatCsv | kFormatJson)) != 0;
+        const bool html = (formats & kFormatHtml) != 0;
+        NameIndex names;
+        if (part.kind == kKindMessages && task_.contacts && (table || html)) {
+            names = RecoveryPage::NamesFor(task_.contacts.get(), part);
+        }
+        PartRows rows;
+        if (table || !html || part.kind != kKindMessages) {
+            rows = FormatRows(part, task_.contacts ? &names : nullptr);
+        }
+        if (html) {
             PageContext context;
+            context.rows = &rows;
+            context.names = &names;
             context.task = &task_;
             context.part = &part;
             context.folder = folder;
@@ -405,15 +419,7 @@ class Runner {
                 written(kFormatHtml, page);
             }
         } else {
-            for (int32_t index : part.indices) {
-                const TavBase* record = part.records && index >= 0
-                                            ? part.records->At(static_cast<size_t>(index))
-                                            : nullptr;
-                ExportTable ignored;
-                if (record == nullptr || !kind.page->rows(ignored, record, 1)) {
-                    ++rowsFailed;
-                }
-            }
+            rowsFailed = rows.failed;
         }
         for (RecoveryFormat format : FormatOrder()) {
             if (format == kFormatHtml || (formats & format) == 0 || failed) {
@@ -424,7 +430,7 @@ class Runner {
                 IsCancelled(control_)
                     ? std::string()
                     : DomainExport::WriteNewFile(folder, part.label + "." + FormatName(format),
-                                                 FormatText(format, task_, part));
+                                                 FormatText(format, task_, part, rows));
             if (path.empty()) {
                 notWritten(folder);
             } else {

@@ -55,8 +55,16 @@ void AppendCsvRecord(std::string* out, const std::vector<std::string>& fields, s
     *out += "\r\n";
 }
 
+// Where the validator's copy of the bytes goes: nowhere, so that checking a text allocates
+// nothing.
+struct Discarded {
+    using Ch = char;
+    void Put(char) {}
+    void Flush() {}
+};
+
 bool IsUtf8(const std::string& text) {
-    rapidjson::StringBuffer ignored;
+    Discarded ignored;
     size_t at = 0;
     while (at < text.size()) {
         // A run of ASCII needs no decoder.
@@ -67,7 +75,6 @@ bool IsUtf8(const std::string& text) {
             break;
         }
         rapidjson::StringStream stream(text.c_str() + at);
-        ignored.Clear();
         if (!rapidjson::UTF8<>::Validate(stream, ignored)) {
             return false;
         }
@@ -122,8 +129,19 @@ size_t TextBytes(const TextRows& rows) {
 
 std::string CsvText(const std::vector<std::string>& titles, const TextRows& rows) {
     const size_t width = Width(titles, rows);
+    // Room for every quote doubled too: a text that outgrows its reservation is copied whole.
+    size_t quotes = 0;
+    const auto count = [&quotes](const std::vector<std::string>& fields) {
+        for (const std::string& field : fields) {
+            quotes += static_cast<size_t>(std::count(field.begin(), field.end(), '"'));
+        }
+    };
+    count(titles);
+    for (const auto& row : rows) {
+        count(row);
+    }
     std::string out;
-    out.reserve(TextBytes(rows) + TextBytes({titles}) + rows.size() * (width + 2));
+    out.reserve(TextBytes(rows) + TextBytes({titles}) + rows.size() * (width + 2) + quotes);
     AppendCsvRecord(&out, titles, width);
     for (const auto& row : rows) {
         AppendCsvRecord(&out, row, width);

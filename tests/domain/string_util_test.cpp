@@ -78,6 +78,16 @@ TEST_P(ToUtf8Test, EncodesEachLengthAtItsBounds) {
     EXPECT_EQ(StringUtil::ToUtf8(text), GetParam().utf8);
 }
 
+// The recovered pages encode their cells in place; the bytes must be the same.
+TEST_P(ToUtf8Test, RecordTextsEncodeTheSame) {
+    wxString text = "plain ";
+    for (uint32_t code : GetParam().codes) {
+        text += wxUniChar(code);
+    }
+    EXPECT_EQ(harvest::Utf8(text), "plain " + GetParam().utf8);
+    EXPECT_EQ(harvest::Utf8(text.Mid(6)), GetParam().utf8);
+}
+
 // Expected bytes worked out from the encoding's table of lead and continuation bytes.
 INSTANTIATE_TEST_SUITE_P(
     Bounds, ToUtf8Test,
