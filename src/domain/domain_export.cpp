@@ -328,6 +328,13 @@ std::string DomainExport::TableToJson(const ExportTable& table) {
 
 std::string DomainExport::WritePage(const std::string& templatePath, const std::string& pagePath,
                                     const std::string& json, const std::string& title) {
+    return WritePage(
+        templatePath, pagePath, [&json](TextSink& out) { out.Append(json); }, title);
+}
+
+std::string DomainExport::WritePage(const std::string& templatePath, const std::string& pagePath,
+                                    const std::function<void(TextSink&)>& data,
+                                    const std::string& title) {
     static const std::string kDataMarker = "var data = [];";
     static const std::string kTitleMarker = "<title></title>";
     std::string page;
@@ -339,49 +346,99 @@ std::string DomainExport::WritePage(const std::string& templatePath, const std::
             return "";
         }
     }
-    const size_t data = page.find(kDataMarker);
-    if (data == std::string::npos) {
+    const size_t dataAt = page.find(kDataMarker);
+    if (dataAt == std::string::npos) {
         // A page without its data line would look like an empty export.
         return "";
     }
-    page.replace(data, kDataMarker.size(), "var data = " + json + ";");
-    const size_t titlePosition = page.find(kTitleMarker);
-    if (titlePosition != std::string::npos) {
-        page.replace(titlePosition, kTitleMarker.size(), "<title>" + title + "</title>");
-    }
+    // The title is the first "<title></title>" of the template, before or after the data
+    // line; the page is written as the template's parts around the title and the data.
+    const size_t titleAt = page.find(kTitleMarker);
+    const bool titleFirst = titleAt != std::string::npos && titleAt < dataAt;
+    const bool titleAfter = titleAt == std::string::npos
+                                ? false
+                                : !titleFirst && titleAt >= dataAt + kDataMarker.size();
     const size_t slash = pagePath.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : pagePath.substr(0, slash);
     const std::string name = slash == std::string::npos ? pagePath : pagePath.substr(slash + 1);
-    return WriteNewFile(folder, name, page);
+    NewFile out(folder);
+    size_t at = 0;
+    const auto copyTo = [&](size_t end) {
+        out.Append(page.data() + at, end - at);
+        at = end;
+    };
+    const auto putTitle = [&]() {
+        copyTo(titleAt);
+        out.Append("<title>" + title + "</title>");
+        at += kTitleMarker.size();
+    };
+    if (titleFirst) {
+        putTitle();
+    }
+    copyTo(dataAt);
+    out.Append("var data = ", 11);
+    data(out);
+    out.Put(';');
+    at += kDataMarker.size();
+    if (titleAfter) {
+        putTitle();
+    }
+    copyTo(page.size());
+    return out.Finish(name);
 }
 
-std::string DomainExport::WriteNewFile(const std::string& folder, const std::string& name,
-                                       const std::string& bytes) {
-    // The file is written whole into a temporary file beside its place and only then moved
-    // there: a full disk or a failed write leaves every earlier file as it was.
-    std::string temporary;
-    const int fd = CreateTemporary(folder, &temporary);
-    if (fd < 0) {
-        return "";
+NewFile::NewFile(const std::string& folder)
+    : TextSink(1 << 20), folder_(folder), fd_(CreateTemporary(folder, &temporary_)) {
+    if (fd_ < 0) {
+        error_ = errno != 0 ? errno : EIO;
+    } else {
+        buffer_.reserve(1 << 20);
     }
-    bool written = true;
+}
+
+NewFile::~NewFile() {
+    if (fd_ >= 0) {
+        close(fd_);
+        unlink(temporary_.c_str());
+    }
+}
+
+void NewFile::Take(const char* data, size_t size) {
     size_t done = 0;
-    while (written && done < bytes.size()) {
-        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+    while (error_ == 0 && done < size) {
+        const ssize_t put = write(fd_, data + done, size - done);
         if (put < 0 && errno == EINTR) {
             continue;
         }
-        written = put > 0;
-        done += written ? static_cast<size_t>(put) : 0;
+        if (put <= 0) {
+            error_ = put < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<size_t>(put);
     }
-    written = written && fsync(fd) == 0;
-    written = (close(fd) == 0) && written;
-    int error = errno;
-    if (written) {
-        const size_t limit = NameLimit(folder);
+}
+
+std::string NewFile::Finish(const std::string& name) {
+    // The file is written whole into a temporary file beside its place and only then moved
+    // there: a full disk or a failed write leaves every earlier file as it was.
+    if (fd_ < 0) {
+        errno = error_;
+        return "";
+    }
+    Drain();
+    if (error_ == 0 && fsync(fd_) != 0) {
+        error_ = errno;
+    }
+    if (close(fd_) != 0 && error_ == 0) {
+        error_ = errno;
+    }
+    fd_ = -1;
+    int error = error_;
+    if (error == 0) {
+        const size_t limit = NameLimit(folder_);
         for (int number = 1; number <= kMaxNameTries; ++number) {
-            const std::string target = folder + "/" + NumberedName(name, number, limit);
-            error = MoveWithoutReplacing(temporary, target);
+            const std::string target = folder_ + "/" + NumberedName(name, number, limit);
+            error = MoveWithoutReplacing(temporary_, target);
             if (error == 0) {
                 return target;
             }
@@ -390,10 +447,24 @@ std::string DomainExport::WriteNewFile(const std::string& folder, const std::str
             }
         }
     }
-    unlink(temporary.c_str());
+    unlink(temporary_.c_str());
     // The caller tells the user why: the error of the write, not of the clean-up.
     errno = error;
     return "";
+}
+
+std::string DomainExport::WriteNewFile(const std::string& folder, const std::string& name,
+                                       const std::string& bytes) {
+    NewFile out(folder);
+    out.Append(bytes);
+    return out.Finish(name);
+}
+
+std::string DomainExport::WriteNewFile(const std::string& folder, const std::string& name,
+                                       const std::function<void(TextSink&)>& write) {
+    NewFile out(folder);
+    write(out);
+    return out.Finish(name);
 }
 
 std::string DomainExport::CreateFolder(const std::string& parent, const wxString& name) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "common/task_thread.h"
 #include "domain/kind_obj.h"
 #include "domain/kind_table.h"
+#include "domain/table_writers.h"
 
 namespace harvest {
 
@@ -60,6 +62,29 @@ class HtmlSafeJsonStream {
     std::string* out_;
 };
 
+// A new file of a folder written as it is made: its text goes through a 1 MiB buffer into a
+// temporary file beside its place, which Finish syncs and moves into place without
+// replacing anything. A file that is not finished (a failed write, a return on the way) is
+// removed with its temporary file, so that no partial file is ever left.
+class NewFile : public TextSink {
+  public:
+    explicit NewFile(const std::string& folder);
+    ~NewFile() override;
+    // Writes what is left, syncs and moves the file in as `name`, or "name (2)" and so on
+    // when the name is taken. The path written; empty on failure, with errno telling why
+    // (the first failed write's) and nothing left behind.
+    std::string Finish(const std::string& name);
+
+  protected:
+    void Take(const char* data, size_t size) override;
+
+  private:
+    std::string folder_;
+    std::string temporary_;
+    int fd_ = -1;
+    int error_ = 0;  // of the first failed call; 0 while all went well
+};
+
 // Static operations only; never instantiated.
 class DomainExport {
   public:
@@ -93,12 +118,20 @@ class DomainExport {
     // written (a full disk).
     static std::string WritePage(const std::string& templatePath, const std::string& pagePath,
                                  const std::string& json, const std::string& title);
+    // The same with the JSON written into the page by `data` as it is made, between the
+    // template's parts (not called when the template cannot be used).
+    static std::string WritePage(const std::string& templatePath, const std::string& pagePath,
+                                 const std::function<void(TextSink&)>& data,
+                                 const std::string& title);
     // Writes `bytes` into a new file `name` of `folder` the way WritePage writes a page:
     // whole and synced into a temporary file, then moved in without replacing anything
     // (" (2)" and so on when the name is taken). The path written; empty on failure, with
     // errno telling why and nothing left behind.
     static std::string WriteNewFile(const std::string& folder, const std::string& name,
                                     const std::string& bytes);
+    // The same with the bytes written by `write` as they are made.
+    static std::string WriteNewFile(const std::string& folder, const std::string& name,
+                                    const std::function<void(TextSink&)>& write);
     // Makes a new, empty sub-folder of `parent` under the safe form of `name`, or "name (2)"
     // and so on when the name is taken by anything; an existing folder is never reused. Its
     // path; empty on failure, with errno telling why.

@@ -150,25 +150,35 @@ std::string FormatText(RecoveryFormat format, const RecoveryTask& task, const Re
 
 std::string FormatText(RecoveryFormat format, const RecoveryTask& task, const RecoveryPart& part,
                        const PartRows& rows) {
+    StringSink out;
+    WriteFormat(format, task, part, rows, out);
+    return out.Text();
+}
+
+void WriteFormat(RecoveryFormat format, const RecoveryTask& task, const RecoveryPart& part,
+                 const PartRows& rows, TextSink& out) {
     switch (format) {
         case kFormatCsv:
-            return CsvText(PageTitles(part), rows.rows);
+            WriteCsv(PageTitles(part), rows.rows, out);
+            return;
         case kFormatJson:
-            return JsonText(PageTitles(part), rows.rows);
+            WriteJson(PageTitles(part), rows.rows, out);
+            return;
         case kFormatVcf:
-            return VCardText(RecordsOf<Contact>(part));
+            out.Append(VCardText(RecordsOf<Contact>(part)));
+            return;
         case kFormatIcs: {
             // The same backup gives the same UIDs on every run, wherever its folder is.
             ICalendarOptions options;
             options.uidSeed = task.backup.serialNumber + "/" + LastPart(task.backup.backupFolder);
             const std::vector<const Calendar*> items = RecordsOf<Calendar>(part);
-            return part.kind == kKindReminders ? ICalendarText({}, items, options)
-                                               : ICalendarText(items, {}, options);
+            out.Append(part.kind == kKindReminders ? ICalendarText({}, items, options)
+                                                   : ICalendarText(items, {}, options));
+            return;
         }
         case kFormatHtml:
             break;
     }
-    return std::string();
 }
 
 }  // namespace harvest

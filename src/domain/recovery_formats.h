@@ -44,6 +44,9 @@ std::string FormatText(RecoveryFormat format, const RecoveryTask& task, const Re
 // and the JSON of a part share them.
 std::string FormatText(RecoveryFormat format, const RecoveryTask& task, const RecoveryPart& part,
                        const PartRows& rows);
+// The same bytes written into `out` as they are made.
+void WriteFormat(RecoveryFormat format, const RecoveryTask& task, const RecoveryPart& part,
+                 const PartRows& rows, TextSink& out);
 // The rows of the page's table of `part` as the CSV and the JSON hold them: one per item
 // (per message for messages), a thread without a contact name given the one its number
 // has in `names` (may be null: no address book).

@@ -25,28 +25,30 @@ namespace harvest {
 namespace {
 
 // The page's data goes straight from the records into the text, no document built first.
-// The writer's buffer then becomes the page's text with every "<" written as \u003c (as
+// The writer's buffer goes into the page's text piece by piece with every "<" written as \u003c (as
 // HtmlSafeJsonStream does), so that no text can end the page's script block: "<" only ever
 // occurs inside the strings.
 using PageWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
-std::string HtmlSafe(const rapidjson::StringBuffer& buffer) {
+// What the writer's buffer holds goes into `out` in the page's form; the buffer is emptied,
+// and the writer goes on where it was.
+constexpr size_t kSpillBytes = 64 * 1024;
+
+void SpillHtmlSafe(rapidjson::StringBuffer& buffer, TextSink& out) {
     const char* text = buffer.GetString();
     const size_t size = buffer.GetSize();
-    std::string out;
-    out.reserve(size + size / 64);
     size_t at = 0;
     while (at < size) {
         const void* found = std::memchr(text + at, '<', size - at);
         const size_t end = found == nullptr ? size : static_cast<size_t>(
                                                          static_cast<const char*>(found) - text);
-        out.append(text + at, end - at);
+        out.Append(text + at, end - at);
         if (end < size) {
-            out.append("\\u003c");
+            out.Append("\\u003c", 6);
         }
         at = end + 1;
     }
-    return out;
+    buffer.Clear();
 }
 
 void Key(PageWriter& writer, const char* key) {
@@ -190,8 +192,8 @@ bool IsPicture(const MessageAttachment& attachment) {
     return false;
 }
 
-std::string ConversationJson(const PageContext& context, int* failed) {
-    rapidjson::StringBuffer buffer;
+void ConversationJson(const PageContext& context, int* failed, TextSink& out) {
+    rapidjson::StringBuffer buffer(nullptr, 2 * kSpillBytes);
     PageWriter writer(buffer);
     writer.StartObject();
     AddTexts(writer, context);
@@ -273,13 +275,16 @@ std::string ConversationJson(const PageContext& context, int* failed) {
         }
         writer.EndArray();
         writer.EndObject();
+        if (buffer.GetSize() >= kSpillBytes) {
+            SpillHtmlSafe(buffer, out);
+        }
     }
     writer.EndArray();
     writer.EndObject();
-    return HtmlSafe(buffer);
+    SpillHtmlSafe(buffer, out);
 }
 
-std::string TableJson(const PageContext& context, const KindRow& kind, int* failed) {
+void TableJson(const PageContext& context, const KindRow& kind, int* failed, TextSink& out) {
     const RecoveryPart& part = *context.part;
     const PageRecovery& page = *kind.page;
     PartRows made;
@@ -289,8 +294,7 @@ std::string TableJson(const PageContext& context, const KindRow& kind, int* fail
     const PartRows& rows = context.rows != nullptr ? *context.rows : made;
     *failed += rows.failed;
     const ExportTable& table = rows.rows;
-    const size_t bytes = rows.bytes;
-    rapidjson::StringBuffer buffer(nullptr, bytes + bytes / 16 + 4096);
+    rapidjson::StringBuffer buffer(nullptr, 2 * kSpillBytes);
     PageWriter writer(buffer);
     writer.StartObject();
     AddTexts(writer, context);
@@ -313,10 +317,13 @@ std::string TableJson(const PageContext& context, const KindRow& kind, int* fail
             Text(writer, cell);
         }
         writer.EndArray();
+        if (buffer.GetSize() >= kSpillBytes) {
+            SpillHtmlSafe(buffer, out);
+        }
     }
     writer.EndArray();
     writer.EndObject();
-    return HtmlSafe(buffer);
+    SpillHtmlSafe(buffer, out);
 }
 
 // Decodes the character reference at `at` ("&amp;", "&#233;", "&#x1F600;"); false when
@@ -406,18 +413,24 @@ const std::vector<const char*>& RecoveryPage::Texts() {
 }
 
 std::string RecoveryPage::Json(const PageContext& context, const KindRow& kind, int* failed) {
+    StringSink out;
+    WriteJson(context, kind, failed, out);
+    return out.Text();
+}
+
+void RecoveryPage::WriteJson(const PageContext& context, const KindRow& kind, int* failed,
+                             TextSink& out) {
     int ignored = 0;
     int* count = failed != nullptr ? failed : &ignored;
     if (context.part == nullptr) {
-        return "{}";
+        out.Append("{}", 2);
+    } else if (kind.code == kKindMessages) {
+        ConversationJson(context, count, out);
+    } else if (kind.page == nullptr) {
+        out.Append("{}", 2);
+    } else {
+        TableJson(context, kind, count, out);
     }
-    if (kind.code == kKindMessages) {
-        return ConversationJson(context, count);
-    }
-    if (kind.page == nullptr) {
-        return "{}";
-    }
-    return TableJson(context, kind, count);
 }
 
 std::string RecoveryPage::PlainText(const std::string& markup) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "domain/kind_table.h"
+#include "domain/table_writers.h"
 
 namespace harvest {
 
@@ -50,6 +51,9 @@ class RecoveryPage {
     static const std::vector<const char*>& Texts();
     // The page's JSON; items whose record is of another type count in `failed`.
     static std::string Json(const PageContext& context, const KindRow& kind, int* failed);
+    // The same JSON written into `out` as it is made, in pieces of some tens of kilobytes.
+    static void WriteJson(const PageContext& context, const KindRow& kind, int* failed,
+                          TextSink& out);
     // A note's body as plain text: markup removed (a line break for each break, paragraph
     // and division), character references decoded, nothing ever rendered.
     static std::string PlainText(const std::string& markup);

@@ -404,7 +404,7 @@ class Runner {
                 }
                 return copy.empty() ? copy : LastPart(copy);
             };
-            const std::string json = RecoveryPage::Json(context, kind, &rowsFailed);
+            // The page's data goes into the page as it is made.
             errno = 0;
             const std::string page =
                 IsCancelled(control_)
@@ -412,7 +412,11 @@ class Runner {
                     : DomainExport::WritePage(
                           part.kind == kKindMessages ? task_.conversationTemplatePath
                                                      : task_.templatePath,
-                          folder + "/" + part.label + ".html", json, Escape(part.label));
+                          folder + "/" + part.label + ".html",
+                          [&](TextSink& out) {
+                              RecoveryPage::WriteJson(context, kind, &rowsFailed, out);
+                          },
+                          Escape(part.label));
             if (page.empty()) {
                 notWritten(folder);
             } else {
@@ -429,8 +433,9 @@ class Runner {
             const std::string path =
                 IsCancelled(control_)
                     ? std::string()
-                    : DomainExport::WriteNewFile(folder, part.label + "." + FormatName(format),
-                                                 FormatText(format, task_, part, rows));
+                    : DomainExport::WriteNewFile(
+                          folder, part.label + "." + FormatName(format),
+                          [&](TextSink& out) { WriteFormat(format, task_, part, rows, out); });
             if (path.empty()) {
                 notWritten(folder);
             } else {

@@ -114,53 +114,42 @@ void WriteString(rapidjson::Writer<rapidjson::StringBuffer>& writer, const std::
     writer.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
 }
 
-// The bytes the fields of `rows` take, for one reservation of the whole text.
-size_t TextBytes(const TextRows& rows) {
-    size_t bytes = 0;
-    for (const auto& row : rows) {
-        for (const std::string& field : row) {
-            bytes += field.size() + 4;
-        }
-    }
-    return bytes;
-}
-
 }  // namespace
 
 std::string CsvText(const std::vector<std::string>& titles, const TextRows& rows) {
+    StringSink out;
+    WriteCsv(titles, rows, out);
+    return out.Text();
+}
+
+void WriteCsv(const std::vector<std::string>& titles, const TextRows& rows, TextSink& out) {
     const size_t width = Width(titles, rows);
-    // Room for every quote doubled too: a text that outgrows its reservation is copied whole.
-    size_t quotes = 0;
-    const auto count = [&quotes](const std::vector<std::string>& fields) {
-        for (const std::string& field : fields) {
-            quotes += static_cast<size_t>(std::count(field.begin(), field.end(), '"'));
-        }
-    };
-    count(titles);
+    // Each record is made in one reused text and then handed to the sink.
+    std::string record;
+    AppendCsvRecord(&record, titles, width);
+    out.Append(record);
     for (const auto& row : rows) {
-        count(row);
+        record.clear();
+        AppendCsvRecord(&record, row, width);
+        out.Append(record);
     }
-    std::string out;
-    out.reserve(TextBytes(rows) + TextBytes({titles}) + rows.size() * (width + 2) + quotes);
-    AppendCsvRecord(&out, titles, width);
-    for (const auto& row : rows) {
-        AppendCsvRecord(&out, row, width);
-    }
-    return out;
 }
 
 std::string JsonText(const std::vector<std::string>& titles, const TextRows& rows) {
+    StringSink out;
+    WriteJson(titles, rows, out);
+    return out.Text();
+}
+
+void WriteJson(const std::vector<std::string>& titles, const TextRows& rows, TextSink& out) {
     const size_t width = Width(titles, rows);
     const std::vector<std::string> keys = Keys(titles, width);
-    size_t keyBytes = 0;
-    for (const std::string& key : keys) {
-        keyBytes += key.size() + 4;
-    }
-    // One buffer for every object: each is written whole, then the writer starts anew.
-    rapidjson::StringBuffer buffer(nullptr, TextBytes(rows) + rows.size() * (keyBytes + 4) + 8);
+    // One buffer for every object: each is written whole and handed to the sink, then the
+    // writer starts anew.
+    rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     static const std::string kEmpty;
-    buffer.Put('[');
+    out.Put('[');
     for (size_t r = 0; r < rows.size(); ++r) {
         if (r > 0) {
             buffer.Put(',');
@@ -173,13 +162,13 @@ std::string JsonText(const std::vector<std::string>& titles, const TextRows& row
             WriteString(writer, i < rows[r].size() ? rows[r][i] : kEmpty);
         }
         writer.EndObject();
+        out.Append(buffer.GetString(), buffer.GetSize());
+        buffer.Clear();
     }
     if (!rows.empty()) {
-        buffer.Put('\n');
+        out.Put('\n');
     }
-    buffer.Put(']');
-    buffer.Put('\n');
-    return std::string(buffer.GetString(), buffer.GetSize());
+    out.Append("]\n", 2);
 }
 
 }  // namespace harvest

@@ -268,6 +268,36 @@ TEST_F(ExportTest, TemplateOutsideTheMarkersIsCopiedUnchanged) {
     EXPECT_EQ(page, kTemplate);
 }
 
+// The data is written into the page as it is made, in pieces of every size around the
+// writer's buffer of 1 MiB: the page holds them in order between the template's parts, the
+// title filled in also when it comes after the data line, and no temporary file is left.
+TEST_F(ExportTest, DataWrittenInPiecesFillsThePageInOrder) {
+    const std::string before = "<html><body><script>var data = [];";
+    const std::string after = "\nshow(data);</script><title></title></body></html>\n";
+    WriteFile(templatePath_, before + after);
+    std::string expected;
+    const auto data = [&expected](harvest::TextSink& out) {
+        for (size_t piece : {size_t{3}, size_t{1} << 20, size_t{1}, (size_t{1} << 20) - 5,
+                             size_t{3} << 20, size_t{17}}) {
+            const std::string text(piece, static_cast<char>('a' + expected.size() % 26));
+            out.Append(text);
+            out.Put('|');
+            expected += text + "|";
+        }
+    };
+    const std::string path =
+        DomainExport::WritePage(templatePath_, output_ + "/Big.html", data, "Big &amp; small");
+    ASSERT_EQ(path, output_ + "/Big.html");
+    EXPECT_EQ(Page("Big.html"), "<html><body><script>var data = " + expected +
+                                    ";\nshow(data);</script><title>Big &amp; small</title>"
+                                    "</body></html>\n");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(output_)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, (std::vector<std::string>{"Big.html"}));
+}
+
 // A page already there is never replaced: the second export is written beside it.
 TEST_F(ExportTest, SecondExportKeepsThePageAndWritesBesideIt) {
     RecordList notes;
