@@ -165,7 +165,7 @@ void WriteFormat(RecoveryFormat format, const RecoveryTask& task, const Recovery
             WriteJson(PageTitles(part), rows.rows, out);
             return;
         case kFormatVcf:
-            out.Append(VCardText(RecordsOf<Contact>(part)));
+            WriteVCards(RecordsOf<Contact>(part), out);
             return;
         case kFormatIcs: {
             // The same backup gives the same UIDs on every run, wherever its folder is.

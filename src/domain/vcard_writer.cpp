@@ -275,13 +275,21 @@ std::string VCardBirthday(const std::string& stored) {
 }
 
 std::string VCardText(const std::vector<const Contact*>& contacts) {
-    std::string out;
+    StringSink out;
+    WriteVCards(contacts, out);
+    return out.Text();
+}
+
+void WriteVCards(const std::vector<const Contact*>& contacts, TextSink& out) {
+    std::string card;
+    card.reserve(4096);
     for (const Contact* contact : contacts) {
         if (contact != nullptr) {
-            AppendCard(&out, *contact);
+            card.clear();
+            AppendCard(&card, *contact);
+            out.Append(card);
         }
     }
-    return out;
 }
 
 }  // namespace harvest

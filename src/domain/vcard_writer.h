@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "domain/kind_obj.h"
+#include "domain/table_writers.h"
 
 namespace harvest {
 
@@ -26,6 +27,8 @@ namespace harvest {
 // A birthday stored as seconds since 2001 becomes its date in UTC; one already written as
 // a date keeps it; any other text is left out.
 std::string VCardText(const std::vector<const Contact*>& contacts);
+// The same cards written into `out` one by one, each made in one reused buffer.
+void WriteVCards(const std::vector<const Contact*>& contacts, TextSink& out);
 
 // The birthday of the address book as a vCard date ("YYYY-MM-DD"); empty when the text is
 // neither seconds since 2001 nor such a date.
