@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -86,33 +87,70 @@ wxString StringUtil::FromUtf8(const std::string& text) {
     return DecodeLenient(text.data(), text.size());
 }
 
-std::string StringUtil::ToUtf8(const wxString& text) {
-    // Encoded here, not through utf8_str(): a wx conversion may fill a cache inside the
-    // string, and another thread may be converting the same text (to draw it) at once.
-    std::string out;
-    out.reserve(text.length());
-    for (const wxUniChar character : text) {
-        uint32_t code = character.GetValue();
-        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            code = 0xFFFD;  // not a character: the replacement sign keeps the rest intact
+namespace {
+
+// The code point encoded for a character: one that is no character becomes the replacement
+// sign, which keeps the rest intact.
+uint32_t Encodable(uint32_t code) {
+    return code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ? 0xFFFD : code;
+}
+
+// UTF-8 of the `length` code points that `codeAt` gives: the bytes counted first, then
+// written once into a string of that size.
+template <typename CodeAt>
+std::string EncodeUtf8(size_t length, const CodeAt& codeAt) {
+    size_t size = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const uint32_t code = codeAt(i);
+        size += code < 0x80 ? 1 : code < 0x800 ? 2 : Encodable(code) < 0x10000 ? 3 : 4;
+    }
+    std::string out(size, '\0');
+    char* at = out.data();
+    if (size == length) {
+        for (size_t i = 0; i < length; ++i) {
+            at[i] = static_cast<char>(codeAt(i));
         }
+        return out;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        const uint32_t code = Encodable(codeAt(i));
         if (code < 0x80) {
-            out += static_cast<char>(code);
+            *at++ = static_cast<char>(code);
         } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
+            *at++ = static_cast<char>(0xC0 | (code >> 6));
+            *at++ = static_cast<char>(0x80 | (code & 0x3F));
         } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
+            *at++ = static_cast<char>(0xE0 | (code >> 12));
+            *at++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *at++ = static_cast<char>(0x80 | (code & 0x3F));
         } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
+            *at++ = static_cast<char>(0xF0 | (code >> 18));
+            *at++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            *at++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *at++ = static_cast<char>(0x80 | (code & 0x3F));
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string StringUtil::ToUtf8(const wxString& text) {
+    // Encoded here, not through utf8_str(): a wx conversion may fill a cache inside the
+    // string, and another thread may be converting the same text (to draw it) at once.
+#if wxUSE_UNICODE_WCHAR && SIZEOF_WCHAR_T == 4
+    // The string's own characters, read in place.
+    const wchar_t* const characters = text.wx_str();
+    return EncodeUtf8(text.length(),
+                      [characters](size_t i) { return static_cast<uint32_t>(characters[i]); });
+#else
+    std::vector<uint32_t> codes;
+    codes.reserve(text.length());
+    for (const wxUniChar character : text) {
+        codes.push_back(character.GetValue());
+    }
+    return EncodeUtf8(codes.size(), [&codes](size_t i) { return codes[i]; });
+#endif
 }
 
 int32_t StringUtil::ToInt(const char* text) {

@@ -132,50 +132,7 @@ std::string Shown(const wxString& value) {
 }  // namespace
 
 std::string Utf8(const wxString& text) {
-#if wxUSE_UNICODE_WCHAR && SIZEOF_WCHAR_T == 4
-    // The string's own characters, read in place (no conversion cache is touched): the
-    // bytes are counted first, then written into a string of that size.
-    const wchar_t* const characters = text.wx_str();
-    const size_t length = text.length();
-    const auto encoded = [](uint32_t code) -> uint32_t {
-        // Not a character: the replacement sign keeps the rest intact.
-        return code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ? 0xFFFD : code;
-    };
-    size_t size = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const uint32_t code = static_cast<uint32_t>(characters[i]);
-        size += code < 0x80 ? 1 : code < 0x800 ? 2 : encoded(code) < 0x10000 ? 3 : 4;
-    }
-    std::string out(size, '\0');
-    char* at = out.data();
-    if (size == length) {
-        for (size_t i = 0; i < length; ++i) {
-            at[i] = static_cast<char>(characters[i]);
-        }
-        return out;
-    }
-    for (size_t i = 0; i < length; ++i) {
-        const uint32_t code = encoded(static_cast<uint32_t>(characters[i]));
-        if (code < 0x80) {
-            *at++ = static_cast<char>(code);
-        } else if (code < 0x800) {
-            *at++ = static_cast<char>(0xC0 | (code >> 6));
-            *at++ = static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            *at++ = static_cast<char>(0xE0 | (code >> 12));
-            *at++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            *at++ = static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            *at++ = static_cast<char>(0xF0 | (code >> 18));
-            *at++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            *at++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            *at++ = static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
-#else
     return StringUtil::ToUtf8(text);
-#endif
 }
 
 wxString ValueText(const wxString& value) {
